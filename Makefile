@@ -1,0 +1,15 @@
+# The two set-up commands of a fresh machine.
+.PHONY: demo test deps build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default
+
+demo: build
+	scripts/demo.sh
+
+test: deps
+	scripts/run-tests.sh

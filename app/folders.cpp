@@ -1,0 +1,48 @@
+#include "app/folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tovra
+{
+namespace
+{
+
+QString WithSlash(QString path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+QString OwnFolder(QStandardPaths::StandardLocation base, const char* leaf)
+{
+    QString root = QStandardPaths::writableLocation(base);
+    if (root.isEmpty())
+        root = QDir::homePath();
+    const QString folder = WithSlash(root) + "tovra-viewer/" + leaf;
+    QDir().mkpath(folder);
+    return WithSlash(folder);
+}
+
+} // namespace
+
+Folders Folders::ForThisProcess()
+{
+    Folders f;
+    f.program = WithSlash(QCoreApplication::applicationDirPath());
+    f.working = OwnFolder(QStandardPaths::GenericCacheLocation, "work");
+    f.settings = OwnFolder(QStandardPaths::GenericConfigLocation, "");
+    return f;
+}
+
+int SweepStaleCopies(const QString& workingFolder)
+{
+    QDir dir(workingFolder);
+    int deleted = 0;
+    const QStringList copies = dir.entryList({"*.avi"}, QDir::Files | QDir::Hidden);
+    for (const QString& name : copies)
+        deleted += dir.remove(name) ? 1 : 0;
+    return deleted;
+}
+
+} // namespace tovra

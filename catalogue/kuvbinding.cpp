@@ -1,0 +1,203 @@
+#include "catalogue/kuvbinding.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+namespace tovra
+{
+
+const char* const KuvBinding::kEntryPoints[] = {
+    "KUV_Create",
+    "KUV_Delete",
+    "KUV_Open",
+    "KUV_Close",
+    "KUV_Read",
+    "KUV_Write",
+    "KUV_Format*",
+    "KUV_Check_Kuv_Device",
+    "KUV_Check_Version*",
+    "KUV_Get_File_Frame_Cnt",
+    "KUV_Get_File_Index_Info",
+    "KUV_Get_File_Cnt",
+    "KUV_Get_File_List",
+    "KUV_Get_File_Flag",
+    "KUV_Find_Start_Stop",
+    "KUV_Get_PB_Pos",
+    "KUV_Set_Seek_Pos",
+    "KUV_Set_Pcfolder",
+    "KUV_PB_Init",
+    "KUV_PB_DeInit",
+    "KUV_PB_Start",
+    "KUV_PB_Stop",
+    "KUV_FAT_PB_Start*",
+    "KUV_FAT_PB_Stop*",
+    "KUV_Read_Frame",
+    "KUV_Make_Avi_File",
+    "KUV_Make_Kuv_File",
+    "KUV_Make_Play_File",
+    "KUV_Stop_Make_Play_File",
+    "KUV_Make_Data_File",
+    "KUV_Set_Config_Data",
+    "KUV_Get_Config_Data",
+    "KUV_Get_Device_Name",
+    "KUV_Set_Device",
+    "KUV_Make_Picture_File",
+};
+const int KuvBinding::kEntryPointCount = sizeof(kEntryPoints) / sizeof(kEntryPoints[0]);
+
+namespace
+{
+// Places in kEntryPoints of the calls the viewer makes.
+enum Entry {
+    kCreate = 0,
+    kDelete = 1,
+    kOpen = 2,
+    kGetFileCnt = 11,
+    kGetFileList = 12,
+    kGetFileFlag = 13,
+    kSetPcfolder = 17,
+    kMakeAviFile = 25,
+    kMakeKuvFile = 26,
+    kMakePlayFile = 27,
+    kStopMakePlayFile = 28,
+    kSetDevice = 33,
+    kMakePictureFile = 34,
+};
+} // namespace
+
+// Every resolved address, by its place in kEntryPoints.
+struct KuvBinding::Api {
+    void* fn[sizeof(kEntryPoints) / sizeof(kEntryPoints[0])] = {};
+
+    template <typename F>
+    F get(Entry e) const
+    {
+        return reinterpret_cast<F>(fn[e]);
+    }
+};
+
+KuvBinding::~KuvBinding()
+{
+    Unload();
+}
+
+bool KuvBinding::Load(const std::string& programFolder)
+{
+    Unload();
+    std::string beside = programFolder;
+    if (!beside.empty() && beside.back() != '/')
+        beside += '/';
+    beside += "libKUVLib.so";
+    void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string path = beside;
+    if (!module) {
+        module = dlopen("libKUVLib.so", RTLD_NOW | RTLD_LOCAL);
+        path = "libKUVLib.so";
+    }
+    if (!module)
+        return false;
+
+    auto* api = new Api;
+    for (int i = 0; i < kEntryPointCount; ++i) {
+        std::string name = kEntryPoints[i];
+        const bool optional = name.back() == '*';
+        if (optional)
+            name.pop_back();
+        api->fn[i] = dlsym(module, name.c_str());
+        if (!api->fn[i] && !optional) {
+            std::printf("KUVLib: missing entry point %s \n", name.c_str());
+            delete api;
+            dlclose(module);
+            return false;
+        }
+    }
+    auto create = api->get<KUV_HANDLE (*)()>(kCreate);
+    KUV_HANDLE handle = create();
+    if (!handle) {
+        delete api;
+        dlclose(module);
+        return false;
+    }
+    m_module = module;
+    m_api = api;
+    m_handle = handle;
+    m_path = path;
+    return true;
+}
+
+void KuvBinding::Unload()
+{
+    if (m_handle)
+        m_api->get<void (*)(KUV_HANDLE)>(kDelete)(m_handle);
+    m_handle = nullptr;
+    delete m_api;
+    m_api = nullptr;
+    if (m_module)
+        dlclose(m_module);
+    m_module = nullptr;
+    m_path.clear();
+}
+
+namespace
+{
+template <typename F, typename... Args>
+int CallOrZero(void* fn, KUV_HANDLE h, Args... args)
+{
+    return fn ? reinterpret_cast<F>(fn)(h, args...) : 0;
+}
+} // namespace
+
+#define KUV_CALL(entry, type, ...)                                                                 \
+    (m_handle ? CallOrZero<type>(m_api->fn[entry], m_handle, ##__VA_ARGS__) : 0)
+
+int KuvBinding::Open(const char* path)
+{
+    return KUV_CALL(kOpen, int (*)(KUV_HANDLE, const char*), path);
+}
+int KuvBinding::Set_Device(uint8_t* device)
+{
+    return KUV_CALL(kSetDevice, int (*)(KUV_HANDLE, uint8_t*), device);
+}
+int KuvBinding::Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d)
+{
+    return KUV_CALL(kGetFileFlag, int (*)(KUV_HANDLE, uint8_t*, uint8_t*, uint8_t*, void*), a, b, c,
+                    d);
+}
+int KuvBinding::Get_File_Cnt(uint8_t type)
+{
+    return KUV_CALL(kGetFileCnt, int (*)(KUV_HANDLE, uint8_t), type);
+}
+int KuvBinding::Get_File_List(uint8_t type, int count, char* names, int32_t* v1, int32_t* v2)
+{
+    return KUV_CALL(kGetFileList, int (*)(KUV_HANDLE, uint8_t, int, char*, int32_t*, int32_t*),
+                    type, count, names, v1, v2);
+}
+int KuvBinding::Set_Pcfolder(const char* folder)
+{
+    return KUV_CALL(kSetPcfolder, int (*)(KUV_HANDLE, const char*), folder);
+}
+int KuvBinding::Make_Play_File(const char* name, uint8_t* gsensor, uint8_t* gps)
+{
+    return KUV_CALL(kMakePlayFile, int (*)(KUV_HANDLE, const char*, uint8_t*, uint8_t*), name,
+                    gsensor, gps);
+}
+int KuvBinding::Stop_Make_Play_File()
+{
+    return KUV_CALL(kStopMakePlayFile, int (*)(KUV_HANDLE));
+}
+int KuvBinding::Make_Avi_File(const char* name)
+{
+    return KUV_CALL(kMakeAviFile, int (*)(KUV_HANDLE, const char*), name);
+}
+int KuvBinding::Make_Kuv_File(const char* name)
+{
+    return KUV_CALL(kMakeKuvFile, int (*)(KUV_HANDLE, const char*), name);
+}
+int KuvBinding::Make_Picture_File(const char* name, uint32_t* length, uint8_t* buffer)
+{
+    return KUV_CALL(kMakePictureFile, int (*)(KUV_HANDLE, const char*, uint32_t*, uint8_t*), name,
+                    length, buffer);
+}
+
+} // namespace tovra

@@ -1,0 +1,59 @@
+// The one object through which the viewer calls the container library libKUVLib.so.
+// It is loaded at start from the program folder (then from the default search path) and
+// unloaded at the end. Without the library every call does nothing and answers 0.
+//
+// Thread use: Load and Unload on the UI thread only. The calls may come from the UI
+// thread and from the preparation or conversion workers at once; the library says which
+// of its calls it serialises.
+#pragma once
+
+#include "kuv/KUVLib.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tovra
+{
+
+class KuvBinding
+{
+public:
+    KuvBinding() = default;
+    ~KuvBinding();
+    KuvBinding(const KuvBinding&) = delete;
+    KuvBinding& operator=(const KuvBinding&) = delete;
+
+    // Loads the library, resolves every entry point and makes a handle. On any failure
+    // nothing stays loaded and false is answered; the caller tells the user.
+    bool Load(const std::string& programFolder);
+    // KUV_Delete(handle), then unload. Safe to call when nothing is loaded.
+    void Unload();
+    bool IsLoaded() const { return m_handle != nullptr; }
+    // The path the library was loaded from, empty when none.
+    const std::string& LoadedPath() const { return m_path; }
+
+    int Open(const char* path);
+    int Set_Device(uint8_t* device);
+    int Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d);
+    int Get_File_Cnt(uint8_t type);
+    int Get_File_List(uint8_t type, int count, char* names, int32_t* v1, int32_t* v2);
+    int Set_Pcfolder(const char* folder);
+    int Make_Play_File(const char* name, uint8_t* gsensor, uint8_t* gps);
+    int Stop_Make_Play_File();
+    int Make_Avi_File(const char* name);
+    int Make_Kuv_File(const char* name);
+    int Make_Picture_File(const char* name, uint32_t* length, uint8_t* buffer);
+
+    // The entry points in the order they are resolved; a '*' ends an optional one.
+    static const char* const kEntryPoints[];
+    static const int kEntryPointCount;
+
+private:
+    struct Api;
+    void* m_module = nullptr;
+    KUV_HANDLE m_handle = nullptr;
+    Api* m_api = nullptr;
+    std::string m_path;
+};
+
+} // namespace tovra

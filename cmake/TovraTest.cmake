@@ -1,0 +1,30 @@
+# The one helper that registers every test.
+#   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [LABELS ...] [TIMEOUT s])
+# Tests run headless: Qt's offscreen platform unless DISPLAY is given, in which case the
+# test needs the X server that the test script starts with xvfb-run.
+find_package(GTest REQUIRED)
+
+function(tovra_add_test)
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest tovra_test_main)
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  tovra_target_defaults(${ARG_NAME})
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  set(env "TOVRA_PROGRAM_DIR=${TOVRA_PROGRAM_DIR}" "TOVRA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/tests"
+      "TOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "QTWEBENGINE_DISABLE_SANDBOX=1" ${ARG_ENV})
+  if(NOT ARG_DISPLAY)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT}
+                       LABELS "${ARG_LABELS}")
+  if(ARG_SERIAL)
+    set_tests_properties(${ARG_NAME} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()

@@ -1,0 +1,17 @@
+// The embedded skin pictures, by bitmap number.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+namespace tovra
+{
+
+// Makes the embedded resources available; call once before the first picture is asked for
+// (static libraries do not register them by themselves).
+void InitResources();
+// The skin picture of a bitmap number; a null image when there is none.
+QImage SkinImage(int number);
+QPixmap SkinPixmap(int number);
+
+} // namespace tovra

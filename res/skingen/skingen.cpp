@@ -1,0 +1,39 @@
+// Draws the viewer's skin pictures, one PNG per bitmap number, at their exact sizes, and
+// writes the resource list that embeds them.
+//   tovra-skingen OUTDIR
+#include "skinpictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tovra-skingen OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out + "/skin");
+    QString qrc = "<RCC>\n  <qresource prefix=\"/\">\n";
+    for (const skingen::Picture& p : skingen::Pictures()) {
+        const QImage image = p.draw();
+        const QString name = QString("skin/%1.png").arg(p.number, 3, 10, QChar('0'));
+        if (image.size() != p.size || !image.save(out + "/" + name, "PNG")) {
+            std::fprintf(stderr, "skin picture %d could not be made\n", p.number);
+            return 1;
+        }
+        qrc += "    <file>" + name + "</file>\n";
+    }
+    qrc += "  </qresource>\n</RCC>\n";
+    QFile file(out + "/skin.qrc");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    file.write(qrc.toUtf8());
+    return 0;
+}

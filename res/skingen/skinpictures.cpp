@@ -1,0 +1,57 @@
+#include "skinpictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace skingen
+{
+namespace
+{
+
+QImage Blank(QSize size, QColor fill = Qt::transparent)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(fill);
+    return image;
+}
+
+// Icon 128: a camera lens on a charcoal rounded square, lit from the top left.
+QImage DrawIcon()
+{
+    QImage image = Blank({64, 64});
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient body(0, 0, 0, 64);
+    body.setColorAt(0, QColor(74, 78, 84));
+    body.setColorAt(1, QColor(28, 30, 34));
+    p.setPen(QPen(QColor(12, 12, 14), 2));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(3, 3, 58, 58), 12, 12);
+    QRadialGradient lens(QPointF(28, 28), 22);
+    lens.setColorAt(0, QColor(60, 140, 210));
+    lens.setColorAt(0.6, QColor(3, 91, 156));
+    lens.setColorAt(1, QColor(8, 24, 44));
+    p.setPen(QPen(QColor(150, 156, 164), 3));
+    p.setBrush(lens);
+    p.drawEllipse(QPointF(32, 32), 18, 18);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawEllipse(QPointF(26, 25), 5, 4);
+    p.setBrush(QColor(220, 40, 40));
+    p.drawEllipse(QPointF(51, 13), 4, 4);
+    return image;
+}
+
+} // namespace
+
+const std::vector<Picture>& Pictures()
+{
+    static const std::vector<Picture> pictures = {
+        {128, {64, 64}, DrawIcon},
+    };
+    return pictures;
+}
+
+} // namespace skingen

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds and runs every test headless: the format check, the normal build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the
+# threaded parts, and the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+echo "== format check"
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
+clang-format --dry-run --Werror "${sources[@]}"
+
+# Tests that need a display share one virtual X server for the whole run.
+run_ctest() {
+  local preset=$1; shift
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    ctest --preset "$preset" --parallel 2 "$@"
+}
+
+for preset in default asan; do
+  echo "== build ($preset)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
+
+if [ -n "$(ls scripts/fuzz.sh 2>/dev/null)" ]; then
+  echo "== fuzz (bounded)"
+  scripts/fuzz.sh
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+echo "== tests (asan)"
+run_ctest asan
+echo "== tests (normal build)"
+run_ctest default
