@@ -15,11 +15,22 @@
 namespace tovra
 {
 
-class KuvBinding
+// The catalogue calls of the container library (the binding implements them; unit tests
+// of the catalogue give a fake).
+class CatalogueReader
+{
+public:
+    virtual ~CatalogueReader() = default;
+    virtual int Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d) = 0;
+    virtual int Get_File_Cnt(uint8_t type) = 0;
+    virtual int Get_File_List(uint8_t type, int count, char* names, int32_t* v1, int32_t* v2) = 0;
+};
+
+class KuvBinding : public CatalogueReader
 {
 public:
     KuvBinding() = default;
-    ~KuvBinding();
+    ~KuvBinding() override;
     KuvBinding(const KuvBinding&) = delete;
     KuvBinding& operator=(const KuvBinding&) = delete;
 
@@ -34,9 +45,9 @@ public:
 
     int Open(const char* path);
     int Set_Device(uint8_t* device);
-    int Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d);
-    int Get_File_Cnt(uint8_t type);
-    int Get_File_List(uint8_t type, int count, char* names, int32_t* v1, int32_t* v2);
+    int Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d) override;
+    int Get_File_Cnt(uint8_t type) override;
+    int Get_File_List(uint8_t type, int count, char* names, int32_t* v1, int32_t* v2) override;
     int Set_Pcfolder(const char* folder);
     int Make_Play_File(const char* name, uint8_t* gsensor, uint8_t* gps);
     int Stop_Make_Play_File();
