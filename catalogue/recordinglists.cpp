@@ -72,6 +72,7 @@ void RecordingLists::SetupView(QTreeView* view, QStandardItemModel* model)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setMinimumSectionSize(0);
     view->header()->setSectionResizeMode(QHeaderView::Fixed);
     view->header()->setStretchLastSection(false);
     view->header()->setDefaultAlignment(Qt::AlignCenter);

@@ -1,0 +1,121 @@
+#include "catalogue/drives.h"
+#include "catalogue/drivewatch.h"
+#include "catalogue/selectdrivedlg.h"
+#include "skin/privatemessage.h"
+#include "support/fakesystem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tovra
+{
+namespace
+{
+
+struct Notice {
+    long event;
+    QString path;
+};
+
+class Receiver : public QObject
+{
+public:
+    std::vector<Notice> notices;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != PrivateMessage::Type())
+            return QObject::event(e);
+        auto* m = static_cast<PrivateMessage*>(e);
+        if (m->message() == WM_DRIVE_NOTIFY)
+            notices.push_back({static_cast<long>(m->lParam()), m->text()});
+        return true;
+    }
+};
+
+test::FakeSystem TwoCards()
+{
+    test::FakeSystem sys;
+    sys.AddSystemDisk();
+    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
+    sys.AddPartition("sdb", "sdb1", "8:17");
+    sys.AddDisk("sdc", "8:32", "pci0/usb2", true);
+    sys.AddPartition("sdc", "sdc1", "8:33");
+    sys.Mount("8:17", "/media/u/B");
+    sys.Mount("8:33", "/media/u/A");
+    return sys;
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(DriveWatch, RemovalOfAMountedRootIsPostedWithItsPath)
+{
+    test::FakeSystem sys = TwoCards();
+    Receiver receiver;
+    DriveWatch watch(sys.Tables(), &receiver);
+    sys.Unmount("/media/u/B");
+    ASSERT_TRUE(WaitFor([&] { return !receiver.notices.empty(); }));
+    ASSERT_EQ(receiver.notices.size(), 1u);
+    EXPECT_EQ(receiver.notices[0].event, SHCNE_DRIVEREMOVED);
+    EXPECT_EQ(receiver.notices[0].path, "/media/u/B/");
+    // Mounting something new posts nothing.
+    sys.Mount("8:17", "/media/u/C");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_EQ(receiver.notices.size(), 1u);
+}
+
+TEST(SelectDriveDlg, OffersRemovableRootsSortedWithTheirOwnPaths)
+{
+    test::FakeSystem sys = TwoCards();
+    SelectDriveDlg dlg(sys.Tables());
+    ASSERT_EQ(dlg.driveList()->count(), 2);
+    EXPECT_EQ(dlg.driveList()->itemText(0), "/media/u/A/");
+    EXPECT_EQ(dlg.size(), QSize(400, 200));
+    // Choose the second entry: the path follows the entry, whatever the table's order.
+    dlg.driveList()->setCurrentIndex(1);
+    QTimer::singleShot(0, [&] {
+        dlg.findChild<QWidget*>("1")->metaObject()->invokeMethod(dlg.findChild<QWidget*>("1"),
+                                                                 "click");
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.chosenPath(), "/media/u/B/");
+    EXPECT_EQ(dlg.chosenLetter(), 1);
+    EXPECT_EQ(QueryDiskNumber(dlg.chosenPath(), sys.Tables()), 1);
+}
+
+TEST(SelectDriveDlg, ClosesItselfAsCancelledWithoutRemovableDrives)
+{
+    test::FakeSystem sys;
+    sys.AddSystemDisk();
+    SelectDriveDlg dlg(sys.Tables());
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_TRUE(dlg.chosenPath().isEmpty());
+    EXPECT_EQ(dlg.chosenLetter(), -1);
+}
+
+TEST(SelectDriveDlg, DroppingDownReadsTheDrivesAgain)
+{
+    test::FakeSystem sys = TwoCards();
+    SelectDriveDlg dlg(sys.Tables());
+    sys.AddDisk("sdd", "8:48", "pci0/usb3", true);
+    sys.AddPartition("sdd", "sdd1", "8:49");
+    sys.Mount("8:49", "/media/u/0NEW");
+    dlg.show();
+    dlg.driveList()->showPopup();
+    dlg.driveList()->hidePopup();
+    ASSERT_EQ(dlg.driveList()->count(), 3);
+    EXPECT_EQ(dlg.driveList()->itemText(0), "/media/u/0NEW/");
+    EXPECT_EQ(dlg.driveList()->currentIndex(), 0);
+}
+
+} // namespace
+} // namespace tovra
