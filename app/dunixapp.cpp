@@ -3,13 +3,14 @@
 #include "app/dunixdlg.h"
 #include "app/folders.h"
 #include "app/keyfilter.h"
+#include "app/options.h"
 #include "app/singleinstance.h"
 #include "res/resources.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <memory>
 
 namespace tovra
@@ -17,15 +18,21 @@ namespace tovra
 
 int CDunixApp::Run(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Options options = Options::Parse(arguments);
+    if (options.help || options.version || !options.error.isEmpty()) {
+        if (!options.error.isEmpty())
+            std::fprintf(stderr, "tovra-viewer: %s\n", qPrintable(options.error));
+        std::fputs(options.version ? "tovra-viewer 1.0.0.1\n" : Options::HelpText(),
+                   options.error.isEmpty() ? stdout : stderr);
+        return options.error.isEmpty() ? 0 : 2;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Viewer for the recordings of a TOVRA card."));
-    options.addHelpOption();
-    options.addVersionOption();
-    options.process(app);
 
     // A second start raises the running viewer and ends, showing nothing.
     SingleInstance instance;
@@ -54,6 +61,8 @@ int CDunixApp::Run(int argc, char** argv)
                      &CDunixDlg::RaiseAndActivate);
     dlg->OnInitDialog();
     dlg->show();
+    if (!options.cardFolder.isEmpty())
+        dlg->OpenCardFolder(options.cardFolder);
     app.exec();
     app.removeEventFilter(&keys);
     dlg.reset();

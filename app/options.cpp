@@ -1,0 +1,44 @@
+#include "app/options.h"
+
+namespace tovra
+{
+
+Options Options::Parse(const QStringList& arguments)
+{
+    Options o;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version" || a == "-v") {
+            o.version = true;
+        } else if (a == "--card") {
+            if (i + 1 >= arguments.size()) {
+                o.error = "--card needs a folder";
+                break;
+            }
+            o.cardFolder = arguments[++i];
+        } else if (a.startsWith("--card=")) {
+            o.cardFolder = a.mid(7);
+        } else if (a.startsWith('-') && !a.startsWith("-platform") && !a.startsWith("-style")) {
+            o.error = "unknown option " + a;
+            break;
+        } else if (a.startsWith("-platform") || a.startsWith("-style")) {
+            ++i; // Qt's own options take a value
+        }
+    }
+    return o;
+}
+
+const char* Options::HelpText()
+{
+    return "Usage: tovra-viewer [--card DIR]\n"
+           "Viewer for the recordings of a TOVRA black-box camera card.\n"
+           "\n"
+           "  --card DIR   list the card (or a copy of one) in DIR at start,\n"
+           "               without choosing a removable drive\n"
+           "  --help       show this text\n"
+           "  --version    show the version\n";
+}
+
+} // namespace tovra
