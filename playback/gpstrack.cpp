@@ -1,0 +1,221 @@
+#include "playback/gpstrack.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tovra
+{
+namespace
+{
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Splits a sentence at its commas. Leading commas are skipped; every later comma ends one
+// field, so empty fields keep their place; the last field runs to the end of the text.
+std::vector<std::string> SplitFields(const char* text, int length)
+{
+    const int n = std::clamp(length, 0, 1023);
+    std::string s(text, text + n);
+    s.resize(std::strlen(s.c_str())); // the text ends at its first zero byte
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ',')
+        ++i;
+    std::vector<std::string> fields;
+    std::string current;
+    for (; i < s.size(); ++i) {
+        if (s[i] == ',') {
+            fields.push_back(current);
+            current.clear();
+        } else {
+            current += s[i];
+        }
+    }
+    fields.push_back(current);
+    return fields;
+}
+
+int TwoDigits(const std::string& s, std::size_t at)
+{
+    if (at >= s.size())
+        return 0;
+    return std::atoi(s.substr(at, 2).c_str());
+}
+
+bool IsLeapYear(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 31;
+    return month == 2 && IsLeapYear(2000 + year) ? 29 : days[month - 1];
+}
+
+// Moves a UTC date and time forward by nine hours as a whole.
+void ToLocalTime(GpsFix& f)
+{
+    f.hour += 9;
+    if (f.hour < 24)
+        return;
+    f.hour -= 24;
+    if (++f.day <= DaysInMonth(f.year, f.month))
+        return;
+    f.day = 1;
+    if (++f.month <= 12)
+        return;
+    f.month = 1;
+    f.year = (f.year + 1) % 100;
+}
+
+} // namespace
+
+int ParseRmc(const char* text, int length, GpsFix& fix)
+{
+    const std::vector<std::string> f = SplitFields(text, length);
+    const std::size_t have = f.size();
+    if (have < 2)
+        return 0;
+    fix.hour = TwoDigits(f[1], 0);
+    fix.minute = TwoDigits(f[1], 2);
+    fix.second = TwoDigits(f[1], 4);
+    if (have < 3)
+        return 0;
+    fix.valid = !f[2].empty() && f[2][0] == 'A';
+    if (have < 4)
+        return 0;
+    fix.latitude = std::atof(f[3].c_str());
+    if (have < 5)
+        return 0;
+    if (f[4].empty() || f[4][0] != 'N')
+        fix.latitude = -fix.latitude;
+    if (have < 6)
+        return 0;
+    fix.longitude = std::atof(f[5].c_str());
+    if (have < 7)
+        return 0;
+    if (f[6].empty() || f[6][0] != 'E')
+        fix.longitude = -fix.longitude;
+    if (have < 8)
+        return 0;
+    fix.speed = static_cast<float>(std::atof(f[7].c_str())) * 1.852f;
+    if (have < 10)
+        return 0;
+    fix.day = TwoDigits(f[9], 0);
+    fix.month = TwoDigits(f[9], 2);
+    fix.year = TwoDigits(f[9], 4);
+    ToLocalTime(fix);
+    return 1;
+}
+
+int HasValidStatus(const char* text, int length)
+{
+    const std::vector<std::string> f = SplitFields(text, length);
+    return f.size() >= 3 && !f[2].empty() && f[2][0] == 'A';
+}
+
+QString ToDecimalDegrees(const QString& text)
+{
+    const std::string t = text.toStdString();
+    const std::size_t point = t.find('.');
+    if (point == std::string::npos || point < 2)
+        return QStringLiteral("0.000000");
+    const std::size_t p = point - 2;
+    long degrees = 0;
+    for (std::size_t i = 0; i < p; ++i)
+        if (t[i] >= '0' && t[i] <= '9')
+            degrees = degrees * 10 + (t[i] - '0');
+    double minutes = std::atof(t.c_str() + p);
+    if (minutes > 0)
+        minutes /= 60.0;
+    char out[64];
+    std::snprintf(out, sizeof out, "%f", static_cast<double>(degrees) + minutes);
+    QString result = QString::fromLatin1(out);
+    if (std::atof(t.c_str()) < 0)
+        result.prepend('-');
+    return result;
+}
+
+QString FixDateText(const GpsFix& f)
+{
+    return QString::asprintf("20%02d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
+                             f.minute, f.second);
+}
+
+void GpsTrack::Load(const uint8_t* buffer)
+{
+    Reset();
+    for (int w = 0; w < kGpsMaxRecords; ++w) {
+        const uint8_t* record = buffer + w * kGpsRecordSize;
+        const uint32_t length = ReadU32(record + 4);
+        if (length == 0 || length >= 128)
+            break;
+        GpsRecord& slot = m_slots[static_cast<std::size_t>(w)];
+        slot.time = ReadU32(record);
+        slot.length = length;
+        std::memcpy(slot.text, record + 8, length);
+        slot.text[length] = '\0';
+        ++m_count;
+        if (!m_present)
+            m_present = HasValidStatus(slot.text, static_cast<int>(length));
+    }
+}
+
+void GpsTrack::Reset()
+{
+    m_slots = {};
+    m_count = 0;
+    m_present = 0;
+}
+
+std::optional<QString> GpsTrack::StartEndText() const
+{
+    if (m_count < 2)
+        return QString::fromLatin1(kGpsZeroStartEnd);
+    // Each record is parsed with its own length, so a longer last sentence is read whole.
+    GpsFix first, last;
+    const GpsRecord& a = m_slots[0];
+    const GpsRecord& b = m_slots[static_cast<std::size_t>(m_count - 1)];
+    if (!ParseRmc(a.text, static_cast<int>(a.length), first) ||
+        !ParseRmc(b.text, static_cast<int>(b.length), last))
+        return std::nullopt;
+    return FixDateText(first) + " / " + FixDateText(last);
+}
+
+std::optional<GpsStep> GpsTrack::Step(int64_t positionMs) const
+{
+    const uint32_t second = static_cast<uint32_t>(positionMs / 1000);
+    for (const GpsRecord& r : m_slots) {
+        if (r.time <= second)
+            continue;
+        GpsStep step;
+        GpsFix fix;
+        const bool parsed = ParseRmc(r.text, static_cast<int>(r.length), fix) == 1;
+        if (parsed && fix.valid) {
+            step.valid = true;
+            step.latitudeText = QString::asprintf("%010.5f", fix.latitude);
+            step.longitudeText = QString::asprintf("%011.5f", fix.longitude);
+            step.dateText = FixDateText(fix);
+            step.mapLatitude = ToDecimalDegrees(step.latitudeText);
+            step.mapLongitude = ToDecimalDegrees(step.longitudeText);
+            step.fix = fix;
+            step.speedShown = static_cast<int>(fix.speed);
+        } else {
+            step.latitudeText = step.longitudeText = QStringLiteral("0.00000");
+            step.dateText = QString::fromLatin1(kGpsZeroDate);
+        }
+        return step;
+    }
+    return std::nullopt;
+}
+
+} // namespace tovra

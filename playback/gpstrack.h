@@ -1,0 +1,86 @@
+// The GPS track of the opened recording: up to 70 NMEA RMC sentences, each stamped with its
+// second from the start, as the container library lays them into a 16384-byte buffer
+// (records of 136 bytes: time, length, 128 text bytes; little-endian). Parsing and the
+// per-tick step are plain functions; the main window shows their results.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tovra
+{
+
+inline constexpr int kGpsBufferSize = 16384;
+inline constexpr int kGpsRecordSize = 136;
+inline constexpr int kGpsMaxRecords = 70;
+inline constexpr char kGpsZeroStartEnd[] = "0000-00-00 00:00:00 / 0000-00-00 00:00:00";
+inline constexpr char kGpsZeroDate[] = "0000-00-00 00:00:00";
+inline constexpr char kGpsZeroCoordinate[] = "000000";
+
+struct GpsFix {
+    int year = 0; // two digits
+    int month = 0;
+    int day = 0;
+    int hour = 0; // local time (UTC+9)
+    int minute = 0;
+    int second = 0;
+    int valid = 0;
+    double latitude = 0;  // ddmm.mmmm, negative in the south
+    double longitude = 0; // dddmm.mmmm, negative in the west
+    double speed = 0;     // km/h
+};
+
+struct GpsRecord {
+    uint32_t time = 0; // seconds from the start
+    uint32_t length = 0;
+    char text[128] = {};
+};
+
+// 1 when all ten fields were present; fix keeps what was read before a missing field.
+int ParseRmc(const char* text, int length, GpsFix& fix);
+// 1 when field 2 (the status) starts with 'A'.
+int HasValidStatus(const char* text, int length);
+// "3731.12340" (ddmm.mmmmm as "%010.5f" writes it) -> "37.518723"; a negative text keeps its
+// minus sign.
+QString ToDecimalDegrees(const QString& text);
+// "20%02d-%02d-%02d %02d:%02d:%02d" of a fix.
+QString FixDateText(const GpsFix& fix);
+
+// What one playback tick shows.
+struct GpsStep {
+    bool valid = false;
+    QString dateText;      // label 1018
+    QString latitudeText;  // label 1020, "%010.5f" or "0.00000"
+    QString longitudeText; // label 1019, "%011.5f" or "0.00000"
+    QString mapLatitude;   // decimal degrees for the map page (valid fixes only)
+    QString mapLongitude;
+    GpsFix fix;         // the report's current fix (zero for an invalid one)
+    int speedShown = 0; // whole km/h
+};
+
+class GpsTrack
+{
+public:
+    // Reads the records from the buffer (exactly kGpsBufferSize bytes).
+    void Load(const uint8_t* buffer);
+    void Reset();
+
+    int RecordCount() const { return m_count; }
+    int GpsPresent() const { return m_present; }
+    const GpsRecord& Record(int i) const { return m_slots[static_cast<std::size_t>(i)]; }
+    // The start/end label's text; no value when the label keeps its text.
+    std::optional<QString> StartEndText() const;
+    // The sentence for the position: the first record whose time is past the current second.
+    // No value when none is (nothing changes).
+    std::optional<GpsStep> Step(int64_t positionMs) const;
+
+private:
+    std::array<GpsRecord, kGpsMaxRecords> m_slots{};
+    int m_count = 0;
+    int m_present = 0;
+};
+
+} // namespace tovra

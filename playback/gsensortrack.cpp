@@ -1,0 +1,66 @@
+#include "playback/gsensortrack.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tovra
+{
+namespace
+{
+
+template <typename T>
+T Read(const uint8_t* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value); // the buffer is little-endian, as this machine
+    return value;
+}
+
+} // namespace
+
+void GsensorTrack::Load(const uint8_t* buffer, int64_t durationMs)
+{
+    Reset();
+    m_size = std::clamp(Read<int32_t>(buffer), 0, kGsensorBufferSize);
+    const int64_t n = m_size / 12;
+    if (n == 0)
+        return; // a size below one sample gives no divisor and no samples
+    const int64_t step = durationMs / n;
+    for (int i = 0; 4 + 12 * i < m_size && i < kGsensorSlots; ++i) {
+        const uint8_t* s = buffer + 4 + 12 * i;
+        if (4 + 12 * i + 12 > kGsensorBufferSize)
+            break;
+        GsensorSample& slot = m_slots[static_cast<std::size_t>(i)];
+        slot.time = static_cast<uint32_t>(step * (i + 1));
+        slot.x = Read<float>(s);
+        slot.y = Read<float>(s + 4);
+        slot.z = Read<float>(s + 8);
+    }
+}
+
+void GsensorTrack::Reset()
+{
+    m_slots = {};
+    m_size = 0;
+}
+
+const GsensorSample* GsensorTrack::Find(int64_t positionMs) const
+{
+    const uint32_t p = static_cast<uint32_t>(positionMs);
+    for (const GsensorSample& s : m_slots)
+        if (s.time > p)
+            return &s;
+    return nullptr;
+}
+
+QString GsensorTrack::Label(char axis, float value)
+{
+    return QString::asprintf("%c : %+.4f", axis, static_cast<double>(value));
+}
+
+QString GsensorTrack::ResetLabel(char axis)
+{
+    return QString::asprintf("%c : 0.0000", axis);
+}
+
+} // namespace tovra

@@ -1,0 +1,271 @@
+#include "playback/systemvolume.h"
+
+#include <alsa/asoundlib.h>
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovra
+{
+
+uint32_t MulDivRound(uint32_t a, uint32_t b, uint32_t c)
+{
+    if (c == 0)
+        return 0;
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) * b + c / 2) / c);
+}
+
+// One short-lived connection to the sound server for each call, as the volume is read and
+// set only at start-up and when the slider moves.
+struct SystemVolume::Pulse {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    bool ready = false;
+
+    Pulse()
+    {
+        loop = pa_threaded_mainloop_new();
+        if (!loop)
+            return;
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "tovra-viewer");
+        if (!context)
+            return;
+        pa_context_set_state_callback(
+            context,
+            [](pa_context*, void* l) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+            },
+            loop);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return;
+        pa_threaded_mainloop_lock(loop);
+        if (pa_threaded_mainloop_start(loop) < 0) {
+            pa_threaded_mainloop_unlock(loop);
+            return;
+        }
+        for (;;) {
+            const pa_context_state_t s = pa_context_get_state(context);
+            if (s == PA_CONTEXT_READY) {
+                ready = true;
+                break;
+            }
+            if (!PA_CONTEXT_IS_GOOD(s))
+                break;
+            pa_threaded_mainloop_wait(loop);
+        }
+        pa_threaded_mainloop_unlock(loop);
+    }
+
+    ~Pulse()
+    {
+        if (loop)
+            pa_threaded_mainloop_stop(loop);
+        if (context) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        if (loop)
+            pa_threaded_mainloop_free(loop);
+    }
+
+    // Runs one operation to its end; the callbacks signal the loop.
+    void Wait(pa_operation* op)
+    {
+        if (!op)
+            return;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(loop);
+        pa_operation_unref(op);
+    }
+
+    std::string DefaultSink()
+    {
+        std::string name;
+        struct Ctx {
+            pa_threaded_mainloop* loop;
+            std::string* name;
+        } ctx{loop, &name};
+        pa_threaded_mainloop_lock(loop);
+        Wait(pa_context_get_server_info(
+            context,
+            [](pa_context*, const pa_server_info* i, void* u) {
+                auto* c = static_cast<Ctx*>(u);
+                if (i && i->default_sink_name)
+                    *c->name = i->default_sink_name;
+                pa_threaded_mainloop_signal(c->loop, 0);
+            },
+            &ctx));
+        pa_threaded_mainloop_unlock(loop);
+        return name;
+    }
+
+    // The sink's volume (average over its channels, 1.0 = normal) and channel map.
+    bool ReadSink(const std::string& sink, double& volume, pa_cvolume& cv)
+    {
+        struct Ctx {
+            pa_threaded_mainloop* loop;
+            bool found = false;
+            pa_cvolume cv{};
+        } ctx{loop};
+        pa_threaded_mainloop_lock(loop);
+        Wait(pa_context_get_sink_info_by_name(
+            context, sink.c_str(),
+            [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                auto* c = static_cast<Ctx*>(u);
+                if (i && !eol) {
+                    c->found = true;
+                    c->cv = i->volume;
+                }
+                pa_threaded_mainloop_signal(c->loop, 0);
+            },
+            &ctx));
+        pa_threaded_mainloop_unlock(loop);
+        if (!ctx.found)
+            return false;
+        cv = ctx.cv;
+        volume = static_cast<double>(pa_cvolume_avg(&cv)) / PA_VOLUME_NORM;
+        return true;
+    }
+
+    template <typename Start>
+    void Run(Start start)
+    {
+        pa_threaded_mainloop_lock(loop);
+        Wait(start([](pa_context*, int, void* l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+        }));
+        pa_threaded_mainloop_unlock(loop);
+    }
+};
+
+struct SystemVolume::Alsa {
+    snd_mixer_t* mixer = nullptr;
+    snd_mixer_elem_t* master = nullptr;
+    long min = 0;
+    long max = 0;
+    ~Alsa()
+    {
+        if (mixer)
+            snd_mixer_close(mixer);
+    }
+};
+
+SystemVolume::SystemVolume(SystemMessage message) : m_message(std::move(message)) {}
+SystemVolume::~SystemVolume() = default;
+
+bool SystemVolume::InitVolume(VolumeSlider& slider)
+{
+    Pulse pulse;
+    if (pulse.ready) {
+        slider.minimum = 0;
+        slider.maximum = 10;
+        const std::string sink = pulse.DefaultSink();
+        double volume = 0;
+        pa_cvolume cv{};
+        if (!sink.empty() && pulse.ReadSink(sink, volume, cv)) {
+            m_server = true;
+            slider.position = static_cast<int>(volume * 10); // truncated: 0.73 gives 7
+            return true;
+        }
+        return false;
+    }
+    return InitAlsa(slider);
+}
+
+bool SystemVolume::InitAlsa(VolumeSlider& slider)
+{
+    auto alsa = std::make_unique<Alsa>();
+    if (snd_mixer_open(&alsa->mixer, 0) < 0)
+        return false;
+    if (snd_mixer_attach(alsa->mixer, "default") < 0 ||
+        snd_mixer_selem_register(alsa->mixer, nullptr, nullptr) < 0 ||
+        snd_mixer_load(alsa->mixer) < 0) {
+        return false; // no mixer device: the slider is disabled, nothing is shown
+    }
+    m_alsa = std::move(alsa);
+    auto say = [this](const char* caption, const char* text) {
+        if (m_message)
+            m_message(QString::fromUtf8(caption), QString::fromUtf8(text));
+    };
+    snd_mixer_selem_id_t* id = nullptr;
+    snd_mixer_selem_id_alloca(&id);
+    snd_mixer_selem_id_set_name(id, "Master");
+    m_alsa->master = snd_mixer_find_selem(m_alsa->mixer, id);
+    if (!m_alsa->master)
+        return true; // no speakers line: the mixer is open, the slider keeps its state
+    if (!snd_mixer_selem_has_playback_volume(m_alsa->master)) {
+        say("장치 오류", "사용 가능한 기능 부재");
+        return true;
+    }
+    if (snd_mixer_selem_get_playback_volume_range(m_alsa->master, &m_alsa->min, &m_alsa->max) < 0 ||
+        m_alsa->max <= m_alsa->min) {
+        say("장치 정보 오류", "내부함수 수행중 오류(mixerGetLineControls)");
+        return true;
+    }
+    m_steps = static_cast<int>(std::min<long>(m_alsa->max - m_alsa->min, 0x7FFF));
+    slider.minimum = 0;
+    slider.maximum = m_steps;
+    long raw = 0;
+    if (snd_mixer_selem_get_playback_volume(m_alsa->master, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0) {
+        say("내부 함수 오류", "내부함수 오류(mixerGetControlDetails)");
+        return true;
+    }
+    const uint32_t value16 = MulDivRound(static_cast<uint32_t>(raw - m_alsa->min), 65535,
+                                         static_cast<uint32_t>(m_alsa->max - m_alsa->min));
+    slider.position = static_cast<int>(MulDivRound(value16, static_cast<uint32_t>(m_steps), 65535));
+    return true;
+}
+
+void SystemVolume::ApplyVolumeSlider(int position)
+{
+    if (m_server) {
+        Pulse pulse;
+        if (!pulse.ready)
+            return;
+        const std::string sink = pulse.DefaultSink();
+        double now = 0;
+        pa_cvolume cv{};
+        if (sink.empty() || !pulse.ReadSink(sink, now, cv))
+            return;
+        const double scalar = std::clamp(position, 0, 10) * 0.1;
+        pa_cvolume_set(&cv, cv.channels,
+                       static_cast<pa_volume_t>(std::lround(scalar * PA_VOLUME_NORM)));
+        pulse.Run([&](pa_context_success_cb_t done) {
+            return pa_context_set_sink_volume_by_name(pulse.context, sink.c_str(), &cv, done,
+                                                      pulse.loop);
+        });
+        return;
+    }
+    if (m_alsa && m_alsa->master && m_steps > 0) {
+        const uint32_t value16 = MulDivRound(static_cast<uint32_t>(std::max(position, 0)), 65535,
+                                             static_cast<uint32_t>(m_steps));
+        const long raw =
+            m_alsa->min +
+            MulDivRound(value16, static_cast<uint32_t>(m_alsa->max - m_alsa->min), 65535);
+        if (snd_mixer_selem_set_playback_volume_all(m_alsa->master, raw) < 0 && m_message)
+            m_message(QStringLiteral("내부 함수 오류"),
+                      QStringLiteral("내부 함수 오류(mixerSetControlDetails)"));
+    }
+}
+
+void SystemVolume::UnmuteSpeakers(int mute)
+{
+    if (m_server) {
+        Pulse pulse;
+        if (!pulse.ready)
+            return;
+        const std::string sink = pulse.DefaultSink();
+        if (sink.empty())
+            return;
+        pulse.Run([&](pa_context_success_cb_t done) {
+            return pa_context_set_sink_mute_by_name(pulse.context, sink.c_str(), mute, done,
+                                                    pulse.loop);
+        });
+        return;
+    }
+    if (m_alsa && m_alsa->master && snd_mixer_selem_has_playback_switch(m_alsa->master))
+        snd_mixer_selem_set_playback_switch_all(m_alsa->master, mute ? 0 : 1);
+}
+
+} // namespace tovra

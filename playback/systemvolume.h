@@ -1,0 +1,57 @@
+// The system's master output volume behind the volume slider. With a sound server
+// (PulseAudio, or PipeWire's pulse server) the slider's eleven positions 0..10 map to the
+// default sink's volume 0.0..1.0; without one, the ALSA simple mixer "Master" is used with
+// the slider's range taken from its step count. UI thread only.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tovra
+{
+
+// (a * b + c / 2) / c, unsigned with a 64-bit product.
+uint32_t MulDivRound(uint32_t a, uint32_t b, uint32_t c);
+
+struct VolumeSlider {
+    int minimum = 0;
+    int maximum = 0;
+    int position = 0;
+};
+
+class SystemVolume
+{
+public:
+    // A system message box: caption, text. Used by the mixer path for its errors.
+    using SystemMessage = std::function<void(const QString& caption, const QString& text)>;
+
+    explicit SystemVolume(SystemMessage message = {});
+    ~SystemVolume();
+    SystemVolume(const SystemVolume&) = delete;
+    SystemVolume& operator=(const SystemVolume&) = delete;
+
+    // Finds the volume and answers whether the slider can drive it; fills slider's range
+    // and position.
+    bool InitVolume(VolumeSlider& slider);
+    // Sets the volume from a slider position.
+    void ApplyVolumeSlider(int position);
+    void UnmuteSpeakers(int mute = 0);
+
+    bool usesSoundServer() const { return m_server; }
+
+    struct Pulse;
+    struct Alsa;
+
+private:
+    bool InitAlsa(VolumeSlider& slider);
+
+    SystemMessage m_message;
+    bool m_server = false;
+    std::unique_ptr<Alsa> m_alsa;
+    int m_steps = 0;
+};
+
+} // namespace tovra
