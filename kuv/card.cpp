@@ -1,0 +1,256 @@
+#include "kuv/card.h"
+
+#include "kuv/crc32.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tovra::kuv
+{
+namespace
+{
+
+bool PreadAll(int fd, void* dst, size_t n, uint64_t offset)
+{
+    auto* p = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= size_t(got);
+        offset += uint64_t(got);
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<Card> Card::Open(const std::string& path)
+{
+    struct stat st {
+    };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return nullptr;
+    if (S_ISDIR(st.st_mode)) {
+        std::string root = path;
+        if (root.back() != '/')
+            root += '/';
+        const int fd = ::open((root + kStoreFileName).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        return FromFd(fd, false, root);
+    }
+    if (!S_ISREG(st.st_mode))
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return FromFd(fd, true, "");
+}
+
+std::shared_ptr<Card> Card::FromFd(int fd, bool container, const std::string& root)
+{
+    std::shared_ptr<Card> card(new Card());
+    card->m_fd = fd;
+    card->m_container = container;
+    card->m_root = root;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_size < 0)
+        return nullptr;
+    card->m_size = uint64_t(st.st_size);
+    if (!card->Scan())
+        return nullptr;
+    return card;
+}
+
+Card::~Card()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool Card::ReadAt(uint64_t offset, void* dst, size_t n) const
+{
+    if (offset > m_size || n > m_size - offset)
+        return false;
+    return PreadAll(m_fd, dst, n, offset);
+}
+
+std::string Card::CheckEntry(const CardEntry& ce) const
+{
+    const IndexEntry& e = ce.entry;
+    if (e.offset > m_size || e.length > m_size - e.offset)
+        return "the recording lies beyond the end of the store";
+    if (!m_container) {
+        if (m_store.flags & kStoreSlotted) {
+            if (e.offset != m_store.dataOffset + uint64_t(ce.index) * m_store.slotSize ||
+                e.length > m_store.slotSize)
+                return "the recording does not fit its slot";
+        } else if (e.offset < m_store.dataOffset) {
+            return "the recording overlaps the index";
+        }
+    }
+    uint8_t bytes[kRecordingHeaderSize];
+    if (!ReadAt(e.offset, bytes, sizeof bytes))
+        return "the recording cannot be read";
+    const auto h = ParseRecordingHeader(bytes);
+    if (!h)
+        return "the recording's header is damaged or missing";
+    if (h->crc != e.headerCrc || h->length != e.length || h->name != e.name || h->type != e.type ||
+        h->startTime != e.startTime || h->durationMs != e.durationMs)
+        return "the slot holds another recording than its index entry names";
+    return {};
+}
+
+bool Card::Scan()
+{
+    if (m_container) {
+        // A container file holds one recording from its first byte; its index entry is
+        // made up from the header.
+        uint8_t bytes[kRecordingHeaderSize];
+        if (!ReadAt(0, bytes, sizeof bytes))
+            return false;
+        const auto h = ParseRecordingHeader(bytes);
+        if (!h || h->length > m_size)
+            return false;
+        CardEntry ce;
+        ce.entry.sequence = 1;
+        ce.entry.name = h->name;
+        ce.entry.type = h->type;
+        ce.entry.kindLetter = h->kindLetter;
+        ce.entry.startTime = h->startTime;
+        ce.entry.durationMs = h->durationMs;
+        ce.entry.length = h->length;
+        ce.entry.headerCrc = h->crc;
+        ce.entry.value =
+            h->type == kTypePhoto ? uint32_t(h->sections[kSectionPhoto].length) : h->durationMs;
+        m_entries.push_back(ce);
+        return true;
+    }
+    uint8_t sbBytes[kSuperblockSize];
+    if (!ReadAt(0, sbBytes, sizeof sbBytes))
+        return false;
+    const auto sb = ParseSuperblock(sbBytes);
+    if (!sb)
+        return false;
+    m_store = *sb;
+    std::vector<uint8_t> index(size_t(m_store.indexCapacity) * kIndexEntrySize, 0);
+    // A store cut short inside its index keeps the entries that are still whole.
+    uint64_t available = 0;
+    if (m_size > m_store.indexOffset)
+        available = std::min<uint64_t>(index.size(), m_size - m_store.indexOffset);
+    available -= available % kIndexEntrySize;
+    if (available > 0 && !ReadAt(m_store.indexOffset, index.data(), size_t(available)))
+        return false;
+    for (uint32_t i = 0; i < m_store.indexCapacity; ++i) {
+        CardEntry ce;
+        ce.index = i;
+        if (uint64_t(i + 1) * kIndexEntrySize > available) {
+            m_damage.push_back({i, "", "the index is cut short"});
+            break;
+        }
+        const EntryState state =
+            ParseIndexEntry(index.data() + size_t(i) * kIndexEntrySize, ce.entry);
+        if (state == EntryState::Free)
+            continue;
+        if (state == EntryState::Damaged) {
+            m_damage.push_back({i, "", "the index entry is damaged"});
+            continue;
+        }
+        if (auto reason = CheckEntry(ce); !reason.empty()) {
+            m_damage.push_back({i, ce.entry.name, std::move(reason)});
+            continue;
+        }
+        m_entries.push_back(std::move(ce));
+    }
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const CardEntry& a, const CardEntry& b) {
+                         if (a.entry.startTime != b.entry.startTime)
+                             return a.entry.startTime < b.entry.startTime;
+                         if (a.entry.name != b.entry.name)
+                             return a.entry.name < b.entry.name;
+                         return a.entry.sequence < b.entry.sequence;
+                     });
+    return true;
+}
+
+const CardEntry* Card::Find(const std::string& name) const
+{
+    const CardEntry* found = nullptr;
+    for (const auto& e : m_entries)
+        if (e.entry.name == name && (!found || e.entry.sequence > found->entry.sequence))
+            found = &e;
+    return found;
+}
+
+bool RecordingReader::ReadRange(uint64_t offset, void* dst, size_t n) const
+{
+    if (offset > m_header.length || n > m_header.length - offset)
+        return false;
+    return m_card->ReadAt(m_base + offset, dst, n);
+}
+
+bool RecordingReader::ReadSection(int section, uint64_t limit, std::vector<uint8_t>& out) const
+{
+    const auto& s = m_header.sections[section];
+    if (s.length > limit)
+        return false;
+    out.resize(size_t(s.length));
+    if (!out.empty() && !ReadRange(s.offset, out.data(), out.size()))
+        return false;
+    return Crc32(out.data(), out.size()) == s.crc;
+}
+
+bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& entry)
+{
+    m_card = std::move(card);
+    m_base = entry.entry.offset;
+    uint8_t bytes[kRecordingHeaderSize];
+    if (!m_card->ReadAt(m_base, bytes, sizeof bytes))
+        return false;
+    const auto h = ParseRecordingHeader(bytes);
+    if (!h || h->crc != entry.entry.headerCrc || h->length != entry.entry.length)
+        return false;
+    m_header = *h;
+    std::vector<uint8_t> streams, extradata, packets, gps, gsensor;
+    if (!ReadSection(kSectionStreams, kMaxStreams * kStreamRecordSize, streams) ||
+        !ReadSection(kSectionExtradata, kMaxStreams * uint64_t(kMaxExtradataBytes), extradata) ||
+        !ReadSection(kSectionPackets, kMaxPacketTableBytes, packets) ||
+        !ReadSection(kSectionGps, kMaxGpsRecords * kGpsRecordSize, gps) ||
+        !ReadSection(kSectionGsensor, kMaxGsensorSamples * kGsensorSampleSize, gsensor))
+        return false;
+    if (!ParseGps(m_header, gps, m_gps) || !ParseGsensor(m_header, gsensor, m_gsensor))
+        return false;
+    if (m_header.type == kTypePhoto)
+        return m_header.streamCount == 0 && m_header.sections[kSectionPackets].count == 0;
+    return ParseStreams(m_header, streams, extradata, m_streams) &&
+           ParsePackets(m_header, m_streams, packets, m_packets) && !m_packets.empty();
+}
+
+bool RecordingReader::ReadPhoto(std::vector<uint8_t>& out, uint64_t maxBytes) const
+{
+    if (m_header.type != kTypePhoto || m_header.sections[kSectionPhoto].length == 0)
+        return false;
+    return ReadSection(kSectionPhoto, std::min(maxBytes, kMaxPhotoSectionBytes), out);
+}
+
+bool VerifyMedia(const RecordingReader& reader)
+{
+    std::vector<uint8_t> buffer;
+    for (const auto& p : reader.Packets()) {
+        buffer.resize(p.size);
+        if (!reader.ReadRange(reader.MediaOffset() + p.offset, buffer.data(), p.size) ||
+            Crc32(buffer.data(), p.size) != p.crc)
+            return false;
+    }
+    return true;
+}
+
+} // namespace tovra::kuv

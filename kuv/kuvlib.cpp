@@ -1,0 +1,586 @@
+// The library's C entry points over the card reader (card.h), the store writer
+// (storewriter.h) and the copy writers (avimux.h).
+//
+// A handle holds the chosen card as an immutable snapshot and the output folder, behind
+// one lock that is held only to read or swap them; each call works on its own copy of the
+// snapshot, so copies made on a worker run beside catalogue calls and a second copy.
+#include "KUVLib.h"
+
+#include "kuv/avimux.h"
+#include "kuv/card.h"
+#include "kuv/disks.h"
+#include "kuv/storewriter.h"
+#include "kuv/telemetry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace tovra::kuv;
+
+namespace
+{
+
+constexpr uint32_t kHandleMagic = 0x4B55564C; // "KUVL"
+constexpr uint32_t kSectorSize = 512;
+constexpr uint32_t kMaxConfigSize = 4096;
+
+struct PlayJob {
+    std::atomic<bool> stop{false};
+};
+
+struct Handle {
+    uint32_t magic = kHandleMagic;
+    std::mutex mutex; // guards card, cardPath and folder
+    std::shared_ptr<const Card> card;
+    std::string cardPath;
+    std::string folder;
+    std::mutex jobsMutex; // guards playJobs
+    std::vector<std::shared_ptr<PlayJob>> playJobs;
+};
+
+struct Snapshot {
+    std::shared_ptr<const Card> card;
+    std::string cardPath;
+    std::string folder;
+};
+
+Handle* AsHandle(KUV_HANDLE h)
+{
+    auto* handle = static_cast<Handle*>(h);
+    return handle && handle->magic == kHandleMagic ? handle : nullptr;
+}
+
+Snapshot Take(Handle* h)
+{
+    std::lock_guard lock(h->mutex);
+    return {h->card, h->cardPath, h->folder};
+}
+
+void SetCard(Handle* h, std::shared_ptr<const Card> card, const std::string& path)
+{
+    std::lock_guard lock(h->mutex);
+    h->card = std::move(card);
+    h->cardPath = path;
+}
+
+// Runs an entry point's body; nothing thrown crosses the C boundary.
+template <typename F>
+int Guarded(KUV_HANDLE h, F&& body)
+{
+    Handle* handle = AsHandle(h);
+    if (!handle)
+        return 0;
+    try {
+        return body(handle);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The recording of a name on the chosen card, opened for reading; false for a name that
+// is not a plain file name, without a card, or for an unknown or damaged recording.
+bool OpenRecording(const Snapshot& s, const char* name, RecordingReader& reader)
+{
+    if (!IsPlainName(name) || !s.card)
+        return false;
+    const CardEntry* entry = s.card->Find(name);
+    return entry && reader.Open(s.card, *entry);
+}
+
+// The name without its last extension: "20161231_153000_N.avi" gives "20161231_153000_N".
+std::string Stem(const std::string& name)
+{
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        ok = put > 0;
+        done += ok ? size_t(put) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads up to size bytes of the card's "menu.cfg"; the count read, or -1.
+int ReadMenuCfg(const Snapshot& s, uint8_t* data, uint32_t size)
+{
+    if (!s.card || s.card->Root().empty())
+        return -1;
+    const int fd = ::open((s.card->Root() + kMenuFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size = std::min(size, kMaxConfigSize);
+    uint32_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += uint32_t(n);
+    }
+    ::close(fd);
+    return int(got);
+}
+
+} // namespace
+
+extern "C" {
+
+KUV_HANDLE KUV_Create(void)
+{
+    return new (std::nothrow) Handle();
+}
+
+void KUV_Delete(KUV_HANDLE h)
+{
+    Handle* handle = AsHandle(h);
+    if (!handle)
+        return;
+    handle->magic = 0;
+    delete handle;
+}
+
+int KUV_Open(KUV_HANDLE h, const char* path)
+{
+    return Guarded(h, [&](Handle* handle) {
+        if (!path || !*path)
+            return 0;
+        auto card = Card::Open(path);
+        if (!card)
+            return 0;
+        SetCard(handle, std::move(card), path);
+        return 1;
+    });
+}
+
+int KUV_Close(KUV_HANDLE h)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const bool had = Take(handle).card != nullptr;
+        SetCard(handle, nullptr, "");
+        return had ? 1 : 0;
+    });
+}
+
+int KUV_Set_Device(KUV_HANDLE h, uint8_t* device)
+{
+    return Guarded(h, [&](Handle* handle) {
+        if (!device)
+            return 0;
+        if (*device == '0') {
+            SetCard(handle, nullptr, "");
+            return 1;
+        }
+        const int disk = *device;
+        const std::string root =
+            kuvdisk::RootOfDisk(disk, kuvdisk::SystemTables::FromEnvironment());
+        if (disk == 0 || root.empty())
+            return 0;
+        auto card = Card::Open(root);
+        if (!card || card->IsContainerFile())
+            return 0;
+        SetCard(handle, std::move(card), root);
+        return 1;
+    });
+}
+
+int KUV_Check_Kuv_Device(KUV_HANDLE h)
+{
+    return Guarded(h, [&](Handle* handle) { return Take(handle).card ? 1 : 0; });
+}
+
+int KUV_Check_Version(KUV_HANDLE h)
+{
+    return Guarded(h, [&](Handle* handle) { return Take(handle).card ? int(kFormatVersion) : 0; });
+}
+
+int KUV_Get_File_Flag(KUV_HANDLE h, uint8_t* loop, uint8_t* full, uint8_t* damaged, void* info)
+{
+    return Guarded(h, [&](Handle* handle) {
+        // The catalogue is read fresh from here on: the card may have changed since it
+        // was chosen.
+        Snapshot s = Take(handle);
+        if (s.cardPath.empty())
+            return 0;
+        auto card = Card::Open(s.cardPath);
+        SetCard(handle, card, card ? s.cardPath : "");
+        if (!card)
+            return 0;
+        const bool slotted = !card->IsContainerFile() && (card->Store().flags & kStoreSlotted);
+        const uint32_t slots = card->IsContainerFile() ? 1 : card->Store().indexCapacity;
+        const size_t used = card->Entries().size() + size_t(card->DamagedCount());
+        if (loop)
+            *loop = slotted ? 1 : 0;
+        if (full)
+            *full = used >= slots ? 1 : 0;
+        if (damaged)
+            *damaged = card->DamagedCount() > 0 ? 1 : 0;
+        if (info)
+            std::memcpy(info, &slots, sizeof slots);
+        return 1;
+    });
+}
+
+int KUV_Get_File_Cnt(KUV_HANDLE h, uint8_t type)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card)
+            return 0;
+        return int(std::count_if(s.card->Entries().begin(), s.card->Entries().end(),
+                                 [&](const CardEntry& e) { return e.entry.type == type; }));
+    });
+}
+
+int KUV_Get_File_List(KUV_HANDLE h, uint8_t type, int count, char* names, int32_t* values1,
+                      int32_t* values2)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card || !names || count <= 0)
+            return 0;
+        int written = 0;
+        for (const auto& e : s.card->Entries()) {
+            if (written >= count)
+                break;
+            if (e.entry.type != type)
+                continue;
+            char* slot = names + size_t(written) * KUV_NAME_SLOT;
+            std::memset(slot, 0, KUV_NAME_SLOT);
+            std::memcpy(slot, e.entry.name.data(), std::min(e.entry.name.size(), kMaxNameLength));
+            if (values1)
+                values1[written] = int32_t(e.entry.value);
+            if (values2)
+                values2[written] = int32_t(e.entry.flags);
+            ++written;
+        }
+        return written;
+    });
+}
+
+int KUV_Find_Start_Stop(KUV_HANDLE h, uint8_t type, uint32_t* first, uint32_t* last)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card || !first || !last)
+            return 0;
+        bool any = false;
+        uint32_t lo = UINT32_MAX, hi = 0;
+        for (const auto& e : s.card->Entries()) {
+            if (e.entry.type != type)
+                continue;
+            any = true;
+            lo = std::min(lo, e.entry.startTime);
+            hi = std::max(hi, e.entry.startTime);
+        }
+        if (!any)
+            return 0;
+        *first = lo;
+        *last = hi;
+        return 1;
+    });
+}
+
+int KUV_Get_File_Frame_Cnt(KUV_HANDLE h, const char* name)
+{
+    return Guarded(h, [&](Handle* handle) {
+        RecordingReader reader;
+        if (!OpenRecording(Take(handle), name, reader))
+            return 0;
+        int frontStream = -1;
+        for (size_t i = 0; i < reader.Streams().size(); ++i)
+            if (reader.Streams()[i].kind == StreamKind::Video && reader.Streams()[i].channel == 0)
+                frontStream = int(i);
+        return int(std::count_if(reader.Packets().begin(), reader.Packets().end(),
+                                 [&](const PacketInfo& p) { return p.stream == frontStream; }));
+    });
+}
+
+int KUV_Get_File_Index_Info(KUV_HANDLE h, const char* name, uint32_t* startTime,
+                            uint32_t* durationMs)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!IsPlainName(name) || !s.card || !startTime || !durationMs)
+            return 0;
+        const CardEntry* e = s.card->Find(name);
+        if (!e)
+            return 0;
+        *startTime = e->entry.startTime;
+        *durationMs = e->entry.durationMs;
+        return 1;
+    });
+}
+
+int KUV_Read(KUV_HANDLE h, uint32_t sector, uint32_t count, uint8_t* buffer)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card || !buffer || count == 0 || count > 65536)
+            return 0;
+        const uint64_t at = uint64_t(sector) * kSectorSize;
+        if (at >= s.card->FileSize())
+            return 0;
+        const uint32_t sectors =
+            uint32_t(std::min<uint64_t>(count, (s.card->FileSize() - at) / kSectorSize));
+        if (sectors == 0 || !s.card->ReadAt(at, buffer, size_t(sectors) * kSectorSize))
+            return 0;
+        return int(sectors);
+    });
+}
+
+int KUV_Write(KUV_HANDLE h, uint32_t sector, uint32_t count, const uint8_t* buffer)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card || s.card->IsContainerFile() || !buffer || count == 0 || count > 65536)
+            return 0;
+        // Raw writes stay inside the store as it is: they never grow it.
+        const uint64_t at = uint64_t(sector) * kSectorSize;
+        const uint64_t n = uint64_t(count) * kSectorSize;
+        if (at > s.card->FileSize() || n > s.card->FileSize() - at)
+            return 0;
+        const int fd = ::open((s.card->Root() + kStoreFileName).c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        const bool ok = ::pwrite(fd, buffer, size_t(n), off_t(at)) == ssize_t(n);
+        ::close(fd);
+        return ok ? int(count) : 0;
+    });
+}
+
+int KUV_Format(KUV_HANDLE h)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card || s.card->IsContainerFile() || !EmptyStore(s.card->Root()).empty())
+            return 0;
+        SetCard(handle, Card::Open(s.cardPath), s.cardPath);
+        return 1;
+    });
+}
+
+// Playback straight from the card is not supported: the viewer plays the AVI copy.
+int KUV_Get_PB_Pos(KUV_HANDLE)
+{
+    return 0;
+}
+int KUV_Set_Seek_Pos(KUV_HANDLE, int)
+{
+    return 0;
+}
+int KUV_PB_Init(KUV_HANDLE)
+{
+    return 0;
+}
+int KUV_PB_DeInit(KUV_HANDLE)
+{
+    return 0;
+}
+int KUV_PB_Start(KUV_HANDLE, const char*)
+{
+    return 0;
+}
+int KUV_PB_Stop(KUV_HANDLE)
+{
+    return 0;
+}
+int KUV_FAT_PB_Start(KUV_HANDLE, const char*)
+{
+    return 0;
+}
+int KUV_FAT_PB_Stop(KUV_HANDLE)
+{
+    return 0;
+}
+int KUV_Read_Frame(KUV_HANDLE, uint8_t*, uint32_t)
+{
+    return 0;
+}
+
+int KUV_Set_Pcfolder(KUV_HANDLE h, const char* folder)
+{
+    return Guarded(h, [&](Handle* handle) {
+        if (!folder || !*folder)
+            return 0;
+        std::lock_guard lock(handle->mutex);
+        handle->folder = WithSlash(folder);
+        return 1;
+    });
+}
+
+int KUV_Make_Play_File(KUV_HANDLE h, const char* name, uint8_t* gsensor, uint8_t* gps)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        RecordingReader reader;
+        if (s.folder.empty() || !OpenRecording(s, name, reader))
+            return 0;
+        auto job = std::make_shared<PlayJob>();
+        {
+            std::lock_guard lock(handle->jobsMutex);
+            handle->playJobs.push_back(job);
+        }
+        CopyResult result = CopyResult::Failed;
+        try {
+            result = WriteAvi(reader, s.folder + name, &job->stop);
+        } catch (...) {
+        }
+        {
+            std::lock_guard lock(handle->jobsMutex);
+            std::erase(handle->playJobs, job);
+        }
+        if (result != CopyResult::Done)
+            return 0;
+        if (gsensor)
+            FillGsensorBuffer(reader.Gsensor(), gsensor);
+        if (gps)
+            FillGpsBuffer(reader.Gps(), gps);
+        return 1;
+    });
+}
+
+int KUV_Stop_Make_Play_File(KUV_HANDLE h)
+{
+    return Guarded(h, [&](Handle* handle) {
+        std::lock_guard lock(handle->jobsMutex);
+        for (const auto& job : handle->playJobs)
+            job->stop = true;
+        return handle->playJobs.empty() ? 0 : 1;
+    });
+}
+
+int KUV_Make_Avi_File(KUV_HANDLE h, const char* name)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        RecordingReader reader;
+        if (s.folder.empty() || !OpenRecording(s, name, reader))
+            return 0;
+        return WriteAvi(reader, s.folder + name) == CopyResult::Done ? 1 : 0;
+    });
+}
+
+int KUV_Make_Kuv_File(KUV_HANDLE h, const char* name)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        RecordingReader reader;
+        if (s.folder.empty() || !OpenRecording(s, name, reader))
+            return 0;
+        const std::string path = s.folder + Stem(name) + kContainerExtension;
+        return WriteContainer(reader, path) == CopyResult::Done ? 1 : 0;
+    });
+}
+
+int KUV_Make_Data_File(KUV_HANDLE h, const char* name)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        RecordingReader reader;
+        if (s.folder.empty() || !OpenRecording(s, name, reader))
+            return 0;
+        const std::string stem = s.folder + Stem(name);
+        int written = 0;
+        if (!reader.Gps().empty()) {
+            std::string text;
+            for (const auto& r : reader.Gps())
+                text += r.text + "\r\n";
+            written += WriteWholeFile(stem + ".nmea", text);
+        }
+        if (!reader.Gsensor().empty()) {
+            std::string text = "x,y,z\n";
+            char line[96];
+            for (const auto& g : reader.Gsensor()) {
+                std::snprintf(line, sizeof line, "%.6g,%.6g,%.6g\n", double(g.x), double(g.y),
+                              double(g.z));
+                text += line;
+            }
+            written += WriteWholeFile(stem + ".csv", text);
+        }
+        return written > 0 ? 1 : 0;
+    });
+}
+
+int KUV_Make_Picture_File(KUV_HANDLE h, const char* name, uint32_t* length, uint8_t* buffer)
+{
+    return Guarded(h, [&](Handle* handle) {
+        RecordingReader reader;
+        if (!length || !buffer || !OpenRecording(Take(handle), name, reader) ||
+            reader.Header().type != kTypePhoto)
+            return 0;
+        if (reader.Header().sections[kSectionPhoto].length > KUV_PICTURE_MAX) {
+            *length = 0;
+            return 0;
+        }
+        std::vector<uint8_t> photo;
+        if (!reader.ReadPhoto(photo, KUV_PICTURE_MAX))
+            return 0;
+        std::memcpy(buffer, photo.data(), photo.size());
+        *length = uint32_t(photo.size());
+        return 1;
+    });
+}
+
+int KUV_Set_Config_Data(KUV_HANDLE h, const uint8_t* data, uint32_t size)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card || s.card->Root().empty() || !data || size == 0 || size > kMaxConfigSize)
+            return 0;
+        return WriteWholeFile(s.card->Root() + kMenuFileName,
+                              std::string(reinterpret_cast<const char*>(data), size))
+                   ? 1
+                   : 0;
+    });
+}
+
+int KUV_Get_Config_Data(KUV_HANDLE h, uint8_t* data, uint32_t size)
+{
+    return Guarded(h, [&](Handle* handle) {
+        if (!data || size == 0)
+            return 0;
+        return std::max(ReadMenuCfg(Take(handle), data, size), 0);
+    });
+}
+
+int KUV_Get_Device_Name(KUV_HANDLE h, char* name, uint32_t size)
+{
+    return Guarded(h, [&](Handle* handle) {
+        uint8_t model[kModelSize + 1] = {};
+        if (!name || size == 0 || ReadMenuCfg(Take(handle), model, kModelSize) <= 0)
+            return 0;
+        const size_t n = std::min(std::strlen(reinterpret_cast<char*>(model)), size_t(size - 1));
+        std::memcpy(name, model, n);
+        name[n] = 0;
+        return 1;
+    });
+}
+
+} // extern "C"

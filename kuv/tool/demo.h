@@ -1,0 +1,13 @@
+// The demo card: two days of driving in the city with every kind of recording.
+#pragma once
+
+#include <string>
+
+namespace tovra::kuvcard
+{
+
+// Makes the card in a folder (created when missing; refused when it already holds a
+// store). Empty on success, else the reason.
+std::string MakeDemoCard(const std::string& folder);
+
+} // namespace tovra::kuvcard

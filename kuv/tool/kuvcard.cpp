@@ -1,0 +1,274 @@
+// kuvcard: makes and checks cards of the camera.
+//
+//   kuvcard make-demo DIR
+//   kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] [--gsensor FILE.csv]
+//               [--gsensor-rate N] --name NAME
+//   kuvcard add CARD --photo FILE.jpg --name NAME
+//   kuvcard list CARD
+//   kuvcard verify CARD
+//   kuvcard format CARD --slots N --slot-size SIZE      (SIZE in bytes, or with K, M, G)
+#include "kuv/card.h"
+#include "kuv/storewriter.h"
+#include "kuv/tool/demo.h"
+#include "kuv/tool/importer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace tovra;
+
+namespace
+{
+
+int Usage()
+{
+    std::fputs("usage:\n"
+               "  kuvcard make-demo DIR\n"
+               "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
+               "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
+               "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
+               "  kuvcard list CARD\n"
+               "  kuvcard verify CARD\n"
+               "  kuvcard format CARD --slots N --slot-size SIZE\n",
+               stderr);
+    return 2;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "kuvcard: %s\n", message.c_str());
+    return 1;
+}
+
+// Options after the card: "--key value" pairs.
+bool ParseOptions(int argc, char** argv, int from, std::map<std::string, std::string>& out)
+{
+    for (int i = from; i < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key.rfind("--", 0) != 0 || i + 1 >= argc)
+            return false;
+        out[key.substr(2)] = argv[i + 1];
+    }
+    return true;
+}
+
+bool ParseSize(const std::string& text, uint64_t& out)
+{
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || v == 0)
+        return false;
+    uint64_t unit = 1;
+    const std::string suffix = end;
+    if (suffix == "K" || suffix == "KiB")
+        unit = 1ull << 10;
+    else if (suffix == "M" || suffix == "MiB")
+        unit = 1ull << 20;
+    else if (suffix == "G" || suffix == "GiB")
+        unit = 1ull << 30;
+    else if (!suffix.empty())
+        return false;
+    if (v > (1ull << 40) / unit)
+        return false;
+    out = v * unit;
+    return true;
+}
+
+std::string TimeText(uint32_t t)
+{
+    const time_t tt = time_t(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+const char* TypeText(kuv::RecordingType t)
+{
+    static const char* const kTexts[] = {"continuous", "event", "parking", "photo"};
+    return t <= kuv::kTypePhoto ? kTexts[t] : "?";
+}
+
+bool HasStore(const std::string& card)
+{
+    struct stat st {
+    };
+    return ::stat((kuv::WithSlash(card) + kuv::kStoreFileName).c_str(), &st) == 0;
+}
+
+int MakeDemo(const std::string& folder)
+{
+    if (HasStore(folder))
+        return Fail(folder + " already holds a card");
+    const std::string error = kuvcard::MakeDemoCard(folder);
+    if (!error.empty())
+        return Fail(error);
+    std::printf("demo card made in %s\n", folder.c_str());
+    return 0;
+}
+
+int Add(const std::string& card, const std::map<std::string, std::string>& options)
+{
+    kuvcard::ImportSpec spec;
+    for (const auto& [key, value] : options) {
+        if (key == "front")
+            spec.front = value;
+        else if (key == "rear")
+            spec.rear = value;
+        else if (key == "gps")
+            spec.gps = value;
+        else if (key == "gsensor")
+            spec.gsensor = value;
+        else if (key == "gsensor-rate")
+            spec.gsensorRate = std::atoi(value.c_str());
+        else if (key == "photo")
+            spec.photo = value;
+        else if (key == "name")
+            spec.name = value;
+        else
+            return Usage();
+    }
+    if (spec.name.empty())
+        return Usage();
+    kuv::Recording recording;
+    std::string note;
+    std::string error = kuvcard::ImportRecording(spec, recording, note);
+    if (!note.empty())
+        std::fprintf(stderr, "kuvcard: %s\n", note.c_str());
+    if (!error.empty())
+        return Fail(error);
+    if (!HasStore(card)) {
+        ::mkdir(card.c_str(), 0755);
+        if (!(error = kuv::CreateUnpaddedStore(card, 1024)).empty())
+            return Fail(error);
+        struct stat st {
+        };
+        if (::stat((kuv::WithSlash(card) + kuv::kMenuFileName).c_str(), &st) != 0 &&
+            !(error = kuv::WriteMenuCfg(card, "KUV CAMERA", "")).empty())
+            return Fail(error);
+    }
+    if (!(error = kuv::AddRecording(card, recording)).empty())
+        return Fail(error);
+    std::printf("%s stored (%u ms, %zu streams, %zu GPS fixes, %zu G-sensor samples)\n",
+                recording.name.c_str(), recording.durationMs, recording.streams.size(),
+                recording.gps.size(), recording.gsensor.size());
+    return 0;
+}
+
+int List(const std::string& path)
+{
+    const auto card = kuv::Card::Open(path);
+    if (!card)
+        return Fail(path + " holds no readable card");
+    for (const auto& e : card->Entries()) {
+        const auto& x = e.entry;
+        if (x.type == kuv::kTypePhoto)
+            std::printf("%-40s %-10s %s  %u bytes\n", x.name.c_str(), TypeText(x.type),
+                        TimeText(x.startTime).c_str(), x.value);
+        else
+            std::printf("%-40s %-10s %s  %6.1f s  %u ch%s%s%s\n", x.name.c_str(), TypeText(x.type),
+                        TimeText(x.startTime).c_str(), x.durationMs / 1000.0,
+                        x.flags & kuv::kEntryChannelMask,
+                        (x.flags & kuv::kEntryAudio) ? " sound" : "",
+                        (x.flags & kuv::kEntryGps) ? " gps" : "",
+                        (x.flags & kuv::kEntryGsensor) ? " g-sensor" : "");
+    }
+    std::printf("%zu recordings, %d damaged entries\n", card->Entries().size(),
+                card->DamagedCount());
+    return 0;
+}
+
+int Verify(const std::string& path)
+{
+    const auto card = kuv::Card::Open(path);
+    if (!card)
+        return Fail(path + " holds no readable card (store missing or superblock damaged)");
+    int bad = 0;
+    for (const auto& d : card->Damages()) {
+        std::printf("damaged: entry %u%s%s: %s\n", d.index, d.name.empty() ? "" : " ",
+                    d.name.c_str(), d.reason.c_str());
+        ++bad;
+    }
+    for (const auto& e : card->Entries()) {
+        kuv::RecordingReader reader;
+        const char* reason = nullptr;
+        std::vector<uint8_t> photo;
+        if (!reader.Open(card, e))
+            reason = "a section of the recording is damaged";
+        else if (e.entry.type == kuv::kTypePhoto
+                     ? !reader.ReadPhoto(photo, kuv::kMaxPhotoSectionBytes)
+                     : !kuv::VerifyMedia(reader))
+            reason = "the recording's media is damaged";
+        if (reason) {
+            std::printf("damaged: entry %u %s: %s\n", e.index, e.entry.name.c_str(), reason);
+            ++bad;
+        }
+    }
+    std::printf("%zu entries checked, %d damaged\n",
+                card->Entries().size() + card->Damages().size(), bad);
+    return bad ? 1 : 0;
+}
+
+int Format(const std::string& card, const std::map<std::string, std::string>& options)
+{
+    uint64_t slots = 0, slotSize = 0;
+    if (options.size() != 2 || !options.count("slots") || !options.count("slot-size") ||
+        !ParseSize(options.at("slots"), slots) || !ParseSize(options.at("slot-size"), slotSize) ||
+        slots > kuv::kMaxIndexCapacity)
+        return Usage();
+    ::mkdir(card.c_str(), 0755);
+    const std::string store = kuv::WithSlash(card) + kuv::kStoreFileName;
+    ::unlink(store.c_str());
+    std::string error = kuv::CreateSlottedStore(card, uint32_t(slots), slotSize);
+    if (!error.empty())
+        return Fail(error);
+    struct stat st {
+    };
+    if (::stat((kuv::WithSlash(card) + kuv::kMenuFileName).c_str(), &st) != 0 &&
+        !(error = kuv::WriteMenuCfg(card, "KUV CAMERA", "")).empty())
+        return Fail(error);
+    struct statvfs vfs {
+    };
+    if (::statvfs(card.c_str(), &vfs) == 0)
+        std::printf("store of %llu slots of %llu bytes made; %llu MiB left free\n",
+                    (unsigned long long)slots, (unsigned long long)slotSize,
+                    (unsigned long long)(uint64_t(vfs.f_bavail) * vfs.f_frsize >> 20));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string command = argv[1];
+    const std::string card = argv[2];
+    std::map<std::string, std::string> options;
+    if (!ParseOptions(argc, argv, 3, options))
+        return Usage();
+    if (command == "make-demo" && options.empty())
+        return MakeDemo(card);
+    if (command == "add")
+        return Add(card, options);
+    if (command == "list" && options.empty())
+        return List(card);
+    if (command == "verify" && options.empty())
+        return Verify(card);
+    if (command == "format")
+        return Format(card, options);
+    return Usage();
+}
