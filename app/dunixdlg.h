@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 
 class QCheckBox;
@@ -83,8 +84,13 @@ public:
     int fileRow() const { return m_nFileRow; }
     const QString& drivePath() const { return m_strDrivePath; }
     int diskNumber() const { return m_nDiskNumber; }
-    // For tests: the system tables the drive code reads.
+    // For tests: the system tables the drive code reads, and the free-space probe of the
+    // card test (statvfs by default).
     void setSystemTables(const kuvdisk::SystemTables& tables);
+    void setFreeSpaceProbe(std::function<uint64_t(const QString&)> probe)
+    {
+        m_freeSpace = std::move(probe);
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -111,6 +117,7 @@ private:
     KuvBinding m_kuv;
     NotifyFunction m_notify;
     kuvdisk::SystemTables m_tables;
+    std::function<uint64_t(const QString&)> m_freeSpace = FreeBytesOf;
 
     RecordingCatalogue m_catalogue;
     RecordingLists m_lists;

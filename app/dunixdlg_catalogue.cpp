@@ -88,7 +88,7 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
     source.diskNumber = m_nDiskNumber;
     source.root = m_strDrivePath;
     source.namedByUser = namedByUser;
-    source.freeBytes = FreeBytesOf;
+    source.freeBytes = m_freeSpace;
     LoadCatalogue(m_catalogue, m_kuv, source);
     RebuildLists();
 }

@@ -50,7 +50,7 @@ QStandardItem* Cell(const QString& text)
 QFont ListLook::Font()
 {
     QFont font;
-    font.setFamilies({"Tahoma", "DejaVu Sans", "NanumGothic"});
+    font.setFamilies({"Tahoma", "Liberation Sans", "NanumGothic"});
     font.setPixelSize(14);
     font.setWeight(QFont::Normal);
     return font;
@@ -72,6 +72,8 @@ void RecordingLists::SetupView(QTreeView* view, QStandardItemModel* model)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setTextElideMode(Qt::ElideNone);
     view->header()->setMinimumSectionSize(0);
     view->header()->setSectionResizeMode(QHeaderView::Fixed);
     view->header()->setStretchLastSection(false);
