@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace tovra
 {
@@ -30,6 +31,11 @@ int CDunixApp::Run(int argc, char** argv)
         return options.error.isEmpty() ? 0 : 2;
     }
 
+    // The map panel's web view needs shared contexts, and its renderer refuses to run as
+    // root inside its sandbox.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));

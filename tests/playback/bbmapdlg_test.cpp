@@ -1,0 +1,93 @@
+// The map panel with a real web view over the map pages laid out beside the program.
+#include "playback/bbmapdlg.h"
+#include "playback/connectivity.h"
+#include "support/testenv.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace tovra
+{
+namespace
+{
+
+QString Eval(QWebEngineView* view, const QString& script)
+{
+    QString result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v.toString();
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    return result;
+}
+
+bool WaitLoaded(QWebEngineView* view, const QString& file)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return view->url().fileName() == file &&
+                   Eval(view, "document.readyState") == "complete";
+        },
+        20000);
+}
+
+class MapPanel : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetForcedOnline(std::nullopt); }
+};
+
+TEST_F(MapPanel, SamePageTwiceNavigatesOnceAndOfflineShowsTheNotConnectedPage)
+{
+    SetForcedOnline(true);
+    BBMapDlg map(test::ProgramDir() + "/");
+    map.resize(305, 253);
+    map.show();
+    EXPECT_EQ(map.shownPage(), kMapPageMap);
+    EXPECT_EQ(map.navigations(), 1);
+    map.ShowMapPage(kMapPageMap);
+    EXPECT_EQ(map.navigations(), 1);
+    map.ShowMapPage(kMapPageNoGpsData);
+    EXPECT_EQ(map.shownPage(), kMapPageNoGpsData);
+    EXPECT_TRUE(WaitLoaded(map.browser(), "mapNoGPSData.htm"));
+    EXPECT_TRUE(Eval(map.browser(), "document.body.innerText").contains("GPS 정보가 없습니다"));
+
+    SetForcedOnline(false);
+    map.ShowMapPage(kMapPageMap);
+    EXPECT_EQ(map.shownPage(), kMapPageNotConnected);
+    map.ShowMapPage(kMapPageMap);
+    EXPECT_EQ(map.navigations(), 3);
+    EXPECT_TRUE(WaitLoaded(map.browser(), "mapNotConect.htm"));
+}
+
+TEST_F(MapPanel, DrawCurrentReachesThePageWithTheTextsAndSurvivesARefresh)
+{
+    SetForcedOnline(true);
+    BBMapDlg map(test::ProgramDir() + "/");
+    map.resize(305, 253);
+    map.show();
+    map.FitBrowser();
+    EXPECT_EQ(map.browser()->geometry(), QRect(0, 0, 305, 253));
+    ASSERT_TRUE(WaitLoaded(map.browser(), "map.htm"));
+    EXPECT_EQ(Eval(map.browser(), "typeof window.DrawCurrent"), "function");
+    map.CallDrawCurrent("37.518723", "127.018723");
+    map.CallDrawCurrent("37.518800", "127.018900");
+    EXPECT_EQ(Eval(map.browser(), "document.body.getAttribute('data-last')"),
+              "37.518800,127.018900");
+    EXPECT_EQ(map.lastLatitude(), "37.518800");
+    // Texts with quotes cannot break out of the call.
+    map.CallDrawCurrent("x');document.title='x", "2");
+    EXPECT_NE(Eval(map.browser(), "document.title"), "x");
+    map.RefreshMap();
+    ASSERT_TRUE(WaitLoaded(map.browser(), "map.htm"));
+    EXPECT_EQ(Eval(map.browser(), "JSON.parse(sessionStorage.getItem('tovra-route')).length"), "2");
+}
+
+} // namespace
+} // namespace tovra
