@@ -1,6 +1,9 @@
 #include "skin/notify.h"
 
+#include "skin/notifydlg.h"
+
 #include <QMessageBox>
+#include <QPointer>
 
 namespace tovra
 {
@@ -11,6 +14,20 @@ int PlainNotify(QWidget* parent, const QString& title, const QString& message, i
     QMessageBox box(QMessageBox::NoIcon, title, message,
                     withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
     return box.exec() == QMessageBox::Ok ? 1 : 2;
+}
+
+int SkinnedNotify(QWidget* parent, const QString& title, const QString& message, int withCancel,
+                  int format)
+{
+    return ShowNotify(parent, title, message, withCancel, format);
+}
+
+NotifyFunction DefaultNotify(QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner](const QString& title, const QString& message, int withCancel, int format) {
+        return ShowNotify(owner.data(), title, message, withCancel, format);
+    };
 }
 
 } // namespace tovra

@@ -16,8 +16,15 @@ namespace tovra
 using NotifyFunction =
     std::function<int(const QString& title, const QString& message, int withCancel, int format)>;
 
-// A plain message box on the parent, used until the skinned one takes over.
+// A plain message box on the parent, for the moments before the skin is available.
 int PlainNotify(QWidget* parent, const QString& title, const QString& message, int withCancel,
                 int format);
+
+// The skinned message box (NotifyDlg) on the parent's window: the default way.
+int SkinnedNotify(QWidget* parent, const QString& title, const QString& message, int withCancel,
+                  int format);
+
+// The default implementation for a window: the skinned message box over `parent`.
+NotifyFunction DefaultNotify(QWidget* parent);
 
 } // namespace tovra

@@ -1,21 +1,15 @@
 #include "skinpictures.h"
 
+#include "skinpaint.h"
+
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 
 namespace skingen
 {
 namespace
 {
-
-QImage Blank(QSize size, QColor fill = Qt::transparent)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(fill);
-    return image;
-}
 
 // Icon 128: a camera lens on a charcoal rounded square, lit from the top left.
 QImage DrawIcon()
@@ -44,13 +38,20 @@ QImage DrawIcon()
     return image;
 }
 
+std::vector<Picture> MakeTable()
+{
+    std::vector<Picture> out = {{128, {64, 64}, DrawIcon}};
+    AddWindowPictures(out);
+    AddButtonPictures(out);
+    AddControlPictures(out);
+    return out;
+}
+
 } // namespace
 
 const std::vector<Picture>& Pictures()
 {
-    static const std::vector<Picture> pictures = {
-        {128, {64, 64}, DrawIcon},
-    };
+    static const std::vector<Picture> pictures = MakeTable();
     return pictures;
 }
 

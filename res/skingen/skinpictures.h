@@ -18,4 +18,9 @@ struct Picture {
 
 const std::vector<Picture>& Pictures();
 
+// The groups the table is made of, one file each.
+void AddWindowPictures(std::vector<Picture>& out);  // main window background and digits
+void AddButtonPictures(std::vector<Picture>& out);  // buttons, tick boxes, switches
+void AddControlPictures(std::vector<Picture>& out); // sliders, graph, list, dialogs, spinner
+
 } // namespace skingen

@@ -1,0 +1,289 @@
+// Damaged cards: each damage of the table is done to a copy of a good card. The library
+// must answer 0 for what the damage touches, keep listing and copying what it does not, and
+// never crash or read outside the store (the AddressSanitizer build runs this too).
+#include "kuvtestcard.h"
+
+#include "kuv/bytes.h"
+#include "kuv/crc32.h"
+
+#include <QFile>
+
+#include <functional>
+#include <set>
+
+using namespace tovra;
+using namespace tovra::test;
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+struct Layout {
+    kuv::Superblock sb;
+    std::vector<kuv::IndexEntry> entries; // in index order
+    std::vector<kuv::RecordingHeader> headers;
+};
+
+Layout ReadLayout(const Bytes& store)
+{
+    Layout l;
+    l.sb = *kuv::ParseSuperblock(store.data());
+    for (uint32_t i = 0; i < l.sb.indexCapacity; ++i) {
+        kuv::IndexEntry e;
+        if (kuv::ParseIndexEntry(store.data() + l.sb.indexOffset + i * kuv::kIndexEntrySize, e) !=
+            kuv::EntryState::Valid)
+            break;
+        l.entries.push_back(e);
+        l.headers.push_back(*kuv::ParseRecordingHeader(store.data() + e.offset));
+    }
+    return l;
+}
+
+size_t EntryAt(const Layout& l, int i)
+{
+    return size_t(l.sb.indexOffset + uint64_t(i) * kuv::kIndexEntrySize);
+}
+
+// Rewrites an index entry with a changed field and a correct checksum, as a confused
+// writer would.
+void RewriteEntry(Bytes& store, const Layout& l, int i,
+                  const std::function<void(kuv::IndexEntry&)>& f)
+{
+    kuv::IndexEntry e = l.entries[size_t(i)];
+    f(e);
+    const auto bytes = kuv::SerializeIndexEntry(e);
+    std::copy(bytes.begin(), bytes.end(), store.begin() + ptrdiff_t(EntryAt(l, i)));
+}
+
+size_t SectionAt(const Layout& l, int i, int section)
+{
+    return size_t(l.entries[size_t(i)].offset + l.headers[size_t(i)].sections[section].offset);
+}
+
+// The test card's entries, in index order: 0 ..153000_N (two channels, GPS), 1 ..153100_E,
+// 2 ..160000_P, 3 ..091500_I, 4 the photo.
+const char* const kNames[] = {"20161231_153000_N.avi", "20161231_153100_E.avi",
+                              "20161231_160000_P.avi", "20170101_091500_I.avi",
+                              "20161231_153005_J.jpg"};
+
+struct Damage {
+    const char* what;
+    std::function<void(Bytes&, const Layout&)> apply;
+    bool opens;               // the card is still recognised
+    std::set<int> listed;     // entries that stay listed
+    std::set<int> unreadable; // listed entries whose copy answers 0
+};
+
+const std::set<int> kAll = {0, 1, 2, 3, 4};
+
+std::vector<Damage> Damages()
+{
+    return {
+        {"nothing", [](Bytes&, const Layout&) {}, true, kAll, {}},
+        {"flipped byte in the superblock",
+         [](Bytes& s, const Layout&) { s[40] ^= 1; },
+         false,
+         {},
+         {}},
+        {"store cut inside the superblock",
+         [](Bytes& s, const Layout&) { s.resize(100); },
+         false,
+         {},
+         {}},
+        {"store cut inside the index",
+         [](Bytes& s, const Layout& l) { s.resize(EntryAt(l, 2) + 50); },
+         true,
+         {},
+         {}},
+        {"store cut inside the last recording",
+         [](Bytes& s, const Layout& l) {
+             s.resize(size_t(l.entries[4].offset + l.entries[4].length / 2));
+         },
+         true,
+         {0, 1, 2, 3},
+         {}},
+        {"store cut inside a packet of the last video",
+         [](Bytes& s, const Layout& l) {
+             // Move the photo away first so that the video is the store's last recording.
+             s.resize(size_t(l.entries[3].offset + l.entries[3].length - 100));
+         },
+         true,
+         {0, 1, 2},
+         {}},
+        {"flipped byte in an index entry",
+         [](Bytes& s, const Layout& l) { s[EntryAt(l, 1) + 30] ^= 0x20; },
+         true,
+         {0, 2, 3, 4},
+         {}},
+        {"wrong length in an index entry",
+         [](Bytes& s, const Layout& l) {
+             RewriteEntry(s, l, 2, [](kuv::IndexEntry& e) { e.length += 512; });
+         },
+         true,
+         {0, 1, 3, 4},
+         {}},
+        {"index entry pointing at another recording",
+         [](Bytes& s, const Layout& l) {
+             RewriteEntry(s, l, 1, [&](kuv::IndexEntry& e) { e.offset = l.entries[0].offset; });
+         },
+         true,
+         {0, 2, 3, 4},
+         {}},
+        {"index entry pointing past the end",
+         [](Bytes& s, const Layout& l) {
+             RewriteEntry(s, l, 3, [](kuv::IndexEntry& e) { e.offset = ~0ull - 100; });
+         },
+         true,
+         {0, 1, 2, 4},
+         {}},
+        {"index entry pointing into the index",
+         [](Bytes& s, const Layout& l) {
+             RewriteEntry(s, l, 3, [&](kuv::IndexEntry& e) { e.offset = l.sb.indexOffset; });
+         },
+         true,
+         {0, 1, 2, 4},
+         {}},
+        {"missing slot (recording zeroed)",
+         [](Bytes& s, const Layout& l) {
+             std::fill_n(s.begin() + ptrdiff_t(l.entries[0].offset), l.entries[0].length, 0);
+         },
+         true,
+         {1, 2, 3, 4},
+         {}},
+        {"flipped byte in a recording header",
+         [](Bytes& s, const Layout& l) { s[size_t(l.entries[3].offset) + 100] ^= 4; },
+         true,
+         {0, 1, 2, 4},
+         {}},
+        {"flipped byte in a packet",
+         [](Bytes& s, const Layout& l) { s[SectionAt(l, 0, kuv::kSectionMedia) + 200] ^= 0x80; },
+         true,
+         kAll,
+         {0}},
+        {"flipped byte in the packet table",
+         [](Bytes& s, const Layout& l) { s[SectionAt(l, 1, kuv::kSectionPackets) + 24] ^= 0x01; },
+         true,
+         kAll,
+         {1}},
+        {"flipped byte in the GPS track",
+         [](Bytes& s, const Layout& l) { s[SectionAt(l, 0, kuv::kSectionGps) + 20] ^= 0x01; },
+         true,
+         kAll,
+         {0}},
+        {"flipped byte in the G-sensor track",
+         [](Bytes& s, const Layout& l) { s[SectionAt(l, 2, kuv::kSectionGsensor) + 5] ^= 0x01; },
+         true,
+         kAll,
+         {2}},
+        {"flipped byte in a photo",
+         [](Bytes& s, const Layout& l) { s[SectionAt(l, 4, kuv::kSectionPhoto) + 300] ^= 0x01; },
+         true,
+         kAll,
+         {4}},
+        {"packet table with a size beyond its section",
+         [](Bytes& s, const Layout& l) {
+             // A table whose checksum is right but whose packet points past the media: a
+             // writer's fault rather than a flipped bit.
+             const size_t table = SectionAt(l, 3, kuv::kSectionPackets);
+             kuv::Put32(&s[table + 24], 0x7FFFFFF0);
+             const uint32_t crc =
+                 kuv::Crc32(&s[table], size_t(l.headers[3].sections[kuv::kSectionPackets].length));
+             // Patch the directory's CRC and then the header's own CRC.
+             uint8_t* h = &s[size_t(l.entries[3].offset)];
+             kuv::Put32(h + 72 + kuv::kSectionPackets * 24 + 16, crc);
+             const uint32_t headerCrc = kuv::Crc32(h, kuv::kRecordingHeaderSize - 4);
+             kuv::Put32(h + kuv::kRecordingHeaderSize - 4, headerCrc);
+             RewriteEntry(s, l, 3, [&](kuv::IndexEntry& e) { e.headerCrc = headerCrc; });
+         },
+         true,
+         kAll,
+         {3}},
+    };
+}
+
+class KuvDamage : public ::testing::TestWithParam<int>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir();
+        auto recordings = MakeSmallRecordings();
+        WriteCard(s_dir->path().toStdString(), recordings);
+        QFile f(s_dir->path() + "/" + kuv::kStoreFileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        s_store = new Bytes(all.begin(), all.end());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_store;
+        delete s_dir;
+    }
+    static QTemporaryDir* s_dir;
+    static Bytes* s_store;
+};
+QTemporaryDir* KuvDamage::s_dir = nullptr;
+Bytes* KuvDamage::s_store = nullptr;
+
+TEST_P(KuvDamage, DamageIsFoundEntryByEntry)
+{
+    const Damage damage = Damages()[size_t(GetParam())];
+    SCOPED_TRACE(damage.what);
+    const Layout layout = ReadLayout(*s_store);
+    ASSERT_EQ(layout.entries.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(layout.entries[size_t(i)].name, kNames[i]);
+
+    Bytes store = *s_store;
+    damage.apply(store, layout);
+    QTemporaryDir card, out;
+    QFile f(card.path() + "/" + kuv::kStoreFileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(store.data()), qint64(store.size()));
+    f.close();
+
+    KuvHandle h;
+    ASSERT_EQ(KUV_Open(h, card.path().toStdString().c_str()), damage.opens ? 1 : 0);
+    ASSERT_EQ(KUV_Set_Pcfolder(h, out.path().toStdString().c_str()), 1);
+    uint8_t loop = 0, full = 0, damaged = 0;
+    EXPECT_EQ(KUV_Get_File_Flag(h, &loop, &full, &damaged, nullptr), damage.opens ? 1 : 0);
+    if (damage.opens && damage.listed != kAll) {
+        EXPECT_EQ(damaged, 1);
+    }
+
+    std::set<std::string> listed;
+    for (uint8_t type = 0; type <= 3; ++type)
+        for (const auto& e : List(h, type))
+            listed.insert(e.name);
+    std::set<std::string> expected;
+    for (int i : damage.listed)
+        expected.insert(kNames[i]);
+    EXPECT_EQ(listed, expected);
+
+    // Every call on every name: copies of intact recordings work, the others answer 0 and
+    // leave nothing behind.
+    QStringList written;
+    for (int i = 0; i < 5; ++i) {
+        const char* name = kNames[i];
+        const bool readable = damage.listed.count(i) && !damage.unreadable.count(i);
+        std::vector<uint8_t> g(KUV_TELEMETRY_BUFFER), p(KUV_TELEMETRY_BUFFER);
+        std::vector<uint8_t> picture(KUV_PICTURE_MAX);
+        uint32_t length = 0;
+        if (i == 4) {
+            EXPECT_EQ(KUV_Make_Picture_File(h, name, &length, picture.data()), readable ? 1 : 0)
+                << name;
+            continue;
+        }
+        EXPECT_EQ(KUV_Make_Play_File(h, name, g.data(), p.data()), readable ? 1 : 0) << name;
+        EXPECT_EQ(KUV_Make_Kuv_File(h, name), readable ? 1 : 0) << name;
+        if (readable)
+            written << name << QString(name).replace(".avi", ".kuv");
+    }
+    written.sort();
+    EXPECT_EQ(FilesIn(out.path()), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KuvDamage, ::testing::Range(0, int(Damages().size())));
+
+} // namespace
