@@ -7,7 +7,19 @@
  * that is not a plain file name, a damaged entry, an unsupported call).
  *
  * Text is UTF-8. A recording's name lives in a 40-byte zero-filled slot (at most 39
- * bytes and a terminating NUL).
+ * bytes and a terminating NUL). Every call that builds a path from a name refuses a name
+ * that is not a plain file name ('/' or '\\', "." or "..", a control character, empty, or
+ * longer than 39 bytes): it answers 0 and writes nothing. The card and container formats
+ * are described in kuv/FORMAT.md.
+ *
+ * Threads: any call may come from any thread, and calls on one handle may overlap. The
+ * handle's chosen card and output folder are guarded by a lock held only to read or swap
+ * them; every call works on the card as it was when the call began, so copies (the make
+ * calls) run side by side with each other and with the catalogue calls, each writing its
+ * own temporary file. Swapping the card (KUV_Open, KUV_Close, KUV_Set_Device,
+ * KUV_Get_File_Flag, KUV_Format) and setting the folder are serialised.
+ * KUV_Stop_Make_Play_File stops only the KUV_Make_Play_File calls running when it is
+ * called. KUV_Delete must not overlap any other call on its handle.
  */
 #ifndef KUVLIB_H
 #define KUVLIB_H
@@ -38,33 +50,44 @@ KUV_API KUV_HANDLE KUV_Create(void);
 /* Ends a handle: stops its work and frees it. */
 KUV_API void KUV_Delete(KUV_HANDLE h);
 
-/* Opens the card folder at path directly (a mounted card or a folder copy of one). */
+/* Opens the card folder at path directly (a mounted card or a folder copy of one), or a
+ * single-recording container file (.kuv). 1 when it holds a readable store; otherwise 0
+ * and the previous choice stays. */
 KUV_API int KUV_Open(KUV_HANDLE h, const char* path);
-/* Forgets the card. */
+/* Forgets the card; 1 when one was chosen. */
 KUV_API int KUV_Close(KUV_HANDLE h);
-/* Raw access to the card's store in 512-byte sectors; answers the sectors moved. */
+/* Raw access to the card's store file in 512-byte sectors (at most 65536 a call);
+ * answers the sectors moved. A read stops at the end of the store; a write must lie
+ * wholly inside it (the store never grows) and is seen by the lists after the next
+ * KUV_Get_File_Flag. */
 KUV_API int KUV_Read(KUV_HANDLE h, uint32_t sector, uint32_t count, uint8_t* buffer);
 KUV_API int KUV_Write(KUV_HANDLE h, uint32_t sector, uint32_t count, const uint8_t* buffer);
-/* Empties the card's store (optional entry point). */
+/* Empties the card's store: every recording is forgotten, the store keeps its layout
+ * (optional entry point). */
 KUV_API int KUV_Format(KUV_HANDLE h);
 /* 1 when the chosen card holds a store this library reads. */
 KUV_API int KUV_Check_Kuv_Device(KUV_HANDLE h);
-/* The store's format version, 0 without a card (optional entry point). */
+/* The store's format version (1), 0 without a card (optional entry point). */
 KUV_API int KUV_Check_Version(KUV_HANDLE h);
 
-/* Number of video frames of a recording (front channel). */
+/* Number of video frames of a recording (front channel); 0 for a photo. */
 KUV_API int KUV_Get_File_Frame_Cnt(KUV_HANDLE h, const char* name);
 /* Start time (seconds since 1970, local clock of the camera) and length in ms. */
 KUV_API int KUV_Get_File_Index_Info(KUV_HANDLE h, const char* name, uint32_t* startTime,
                                     uint32_t* durationMs);
 /* Number of recordings of a type: 0 continuous, 1 event, 2 parking, 3 photo. */
 KUV_API int KUV_Get_File_Cnt(KUV_HANDLE h, uint8_t type);
-/* Writes at most count entries of a type into names (count slots of 40 bytes), values1
- * and values2; answers how many it wrote. */
+/* Writes at most count entries of a type into names (count slots of 40 bytes, each
+ * zero-filled after its name), values1 and values2 (either may be null); answers how many
+ * it wrote. Entries come in start-time order. values1: the recording's length in ms, or a
+ * photo's JPEG size in bytes. values2: bits 0-1 the number of video channels, bit 2 sound,
+ * bit 3 GPS track, bit 4 G-sensor track. */
 KUV_API int KUV_Get_File_List(KUV_HANDLE h, uint8_t type, int count, char* names, int32_t* values1,
                               int32_t* values2);
-/* Flags of the store: loop recording on, store full, card damaged; info receives the
- * number of slots as a uint32_t when not null. */
+/* Reads the card's index afresh (the lists and counts that follow use it) and answers 1,
+ * with: loop 1 for a store of fixed-size slots reused oldest first, full 1 when every
+ * index entry is in use, damaged 1 when an entry failed its checks; info receives the
+ * number of index entries (slots) as a uint32_t. Any pointer may be null. */
 KUV_API int KUV_Get_File_Flag(KUV_HANDLE h, uint8_t* loop, uint8_t* full, uint8_t* damaged,
                               void* info);
 /* First and last start time of the recordings of a type. */
@@ -81,32 +104,42 @@ KUV_API int KUV_FAT_PB_Start(KUV_HANDLE h, const char* name); /* optional */
 KUV_API int KUV_FAT_PB_Stop(KUV_HANDLE h);                    /* optional */
 KUV_API int KUV_Read_Frame(KUV_HANDLE h, uint8_t* buffer, uint32_t size);
 
-/* The folder (ending in '/') that the make calls write into. */
+/* The folder (ending in '/'; one is added when missing) that the make calls write into. */
 KUV_API int KUV_Set_Pcfolder(KUV_HANDLE h, const char* folder);
-/* Writes the recording's AVI copy at folder + name and fills both 16384-byte buffers with
- * its G-sensor and GPS data (zero where the recording has none). The copy is written under
- * a temporary name and renamed when complete. */
+/* Writes the recording's AVI copy at folder + name (front video, rear video, sound; the
+ * streams copied as stored) and then fills both 16384-byte buffers with its G-sensor and
+ * GPS data (zero where the recording has none); answers 1. The copy is written under a
+ * temporary name and renamed when complete. A damaged recording, a stop or a folder that
+ * cannot be written answers 0 with no file and the buffers untouched. */
 KUV_API int KUV_Make_Play_File(KUV_HANDLE h, const char* name, uint8_t* gsensor, uint8_t* gps);
-/* Makes the KUV_Make_Play_File running at this moment return soon, leaving no file. */
+/* Makes the KUV_Make_Play_File calls running at this moment return soon with 0, leaving
+ * no file; answers 1 when one was running. A later KUV_Make_Play_File is not affected. */
 KUV_API int KUV_Stop_Make_Play_File(KUV_HANDLE h);
 /* Writes the recording as an AVI file into the folder. */
 KUV_API int KUV_Make_Avi_File(KUV_HANDLE h, const char* name);
-/* Writes the recording as a single-recording container file into the folder. */
+/* Writes the recording as a single-recording container file into the folder, named after
+ * the recording without its extension plus ".kuv". */
 KUV_API int KUV_Make_Kuv_File(KUV_HANDLE h, const char* name);
-/* Writes the recording's telemetry as text files into the folder. */
+/* Writes the recording's telemetry as text files into the folder: name without its
+ * extension plus ".nmea" (one sentence a line) and ".csv" (x,y,z lines); 1 when one was
+ * written. */
 KUV_API int KUV_Make_Data_File(KUV_HANDLE h, const char* name);
 /* Copies a photo's JPEG bytes into buffer (never more than KUV_PICTURE_MAX) and sets
  * *length; a larger photo answers length 0. */
 KUV_API int KUV_Make_Picture_File(KUV_HANDLE h, const char* name, uint32_t* length,
                                   uint8_t* buffer);
 
-/* The camera's settings block ("menu.cfg"): read or write up to size bytes. */
+/* The camera's settings block ("menu.cfg", at most 4096 bytes): Get answers the bytes
+ * read, Set replaces the file with size bytes and answers 1. */
 KUV_API int KUV_Set_Config_Data(KUV_HANDLE h, const uint8_t* data, uint32_t size);
 KUV_API int KUV_Get_Config_Data(KUV_HANDLE h, uint8_t* data, uint32_t size);
 /* The card's model name, NUL-terminated in at most size bytes. */
 KUV_API int KUV_Get_Device_Name(KUV_HANDLE h, char* name, uint32_t size);
-/* Chooses the card by physical disk number. A byte '0' (0x30) first resets the choice;
- * then the disk number selects the card mounted from that disk. */
+/* Chooses the card by physical disk number. A byte '0' (0x30) resets the choice (no
+ * card) and answers 1; any other byte is a disk number, counted as the viewer counts disks
+ * (the disk holding "/" is 0, so 0 is never a card): the first file system mounted from
+ * that disk becomes the card and 1 is answered, or 0 when none is mounted or it holds no
+ * store. Disk number 48 cannot be chosen, its byte being the reset. */
 KUV_API int KUV_Set_Device(KUV_HANDLE h, uint8_t* device);
 
 #ifdef __cplusplus

@@ -116,7 +116,8 @@ std::string WithSlash(const std::string& folder)
     return folder + '/';
 }
 
-std::string CreateUnpaddedStore(const std::string& folder, uint32_t capacity)
+std::string CreateUnpaddedStore(const std::string& folder, uint32_t capacity,
+                                std::optional<uint64_t> created)
 {
     if (capacity == 0 || capacity > kMaxIndexCapacity)
         return "the index holds 1 to 65536 entries";
@@ -124,7 +125,7 @@ std::string CreateUnpaddedStore(const std::string& folder, uint32_t capacity)
     sb.indexCapacity = capacity;
     sb.dataOffset =
         AlignUp(sb.indexOffset + uint64_t(capacity) * kIndexEntrySize, kUnpaddedAlignment);
-    sb.created = uint64_t(std::time(nullptr));
+    sb.created = created.value_or(uint64_t(std::time(nullptr)));
     return CreateStore(folder, sb, 0);
 }
 

@@ -6,13 +6,17 @@
 
 #include "kuv/format.h"
 
+#include <optional>
 #include <string>
 
 namespace tovra::kuv
 {
 
-// A small store that grows with each recording: room for `capacity` index entries.
-std::string CreateUnpaddedStore(const std::string& folder, uint32_t capacity);
+// A small store that grows with each recording: room for `capacity` index entries. The
+// creation time written into it is now, unless given (a demo card is made the same way
+// every time).
+std::string CreateUnpaddedStore(const std::string& folder, uint32_t capacity,
+                                std::optional<uint64_t> created = std::nullopt);
 // A store of `slots` slots of `slotSize` bytes each, all of it reserved on the card now.
 std::string CreateSlottedStore(const std::string& folder, uint32_t slots, uint64_t slotSize);
 // Stores a recording: a free index entry, else (slotted store) the oldest slot. The entry

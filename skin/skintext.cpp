@@ -1,5 +1,6 @@
 #include "skin/skintext.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -24,18 +25,29 @@ int FontPixelHeight(int pointSize, int dpi)
 QFont SkinFont(const QString& face, int pixelHeight, int weight)
 {
     QFont font;
-    QStringList families{face};
+    // A face the system lacks is left out, so that the font matcher does not put an
+    // unrelated wide face in its place before the metric-compatible ones below.
+    QStringList families;
+    if (QFontDatabase::hasFamily(face))
+        families << face;
     if (face.compare("Arial", Qt::CaseInsensitive) == 0)
         families << "Liberation Sans";
     else if (face.compare("Tahoma", Qt::CaseInsensitive) == 0)
-        families << "DejaVu Sans"
-                 << "Liberation Sans";
+        families << "Liberation Sans";
     families << "NanumGothic"
              << "Noto Sans CJK KR"
              << "DejaVu Sans";
     font.setFamilies(families);
     font.setPixelSize(qMax(1, pixelHeight));
     font.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
+    return font;
+}
+
+QFont SkinCellFont(const QString& face, int cellHeight, int weight)
+{
+    QFont font = SkinFont(face, cellHeight, weight);
+    for (int px = cellHeight; px > 1 && QFontMetrics(font).height() > cellHeight; --px)
+        font.setPixelSize(px - 1);
     return font;
 }
 

@@ -34,6 +34,9 @@ int FontPixelHeight(int pointSize, int dpi);
 // lack Hangul ("Arial", "Tahoma") fall back to metric-compatible faces and then to one
 // that carries it.
 QFont SkinFont(const QString& face, int pixelHeight, int weight = 400);
+// The same font sized by its whole line height (ascent plus descent), as font heights
+// given in cell units are meant; "Tahoma" 14 for the recording lists.
+QFont SkinCellFont(const QString& face, int cellHeight, int weight = 400);
 
 // Draws plain text (never markup) in `rect` with a format word. Without DT_SINGLELINE the
 // text runs over several lines, broken at line ends and between words, from the top;

@@ -73,7 +73,8 @@ std::string MakeDemoCard(const std::string& folder)
     };
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return "cannot make the folder " + folder;
-    std::string error = kuv::CreateUnpaddedStore(folder, 256);
+    // The card's creation time is that of its first recording's day, not the clock's.
+    std::string error = kuv::CreateUnpaddedStore(folder, 256, 1483142400);
     if (!error.empty())
         return error;
     error = kuv::WriteMenuCfg(folder, "KUV DEMO CAMERA", "FW 1.03.7 161220");

@@ -155,7 +155,7 @@ QImage ListShot()
     pal.setColor(QPalette::Window, QColor(30, 32, 36));
     window.setPalette(pal);
     window.setAutoFillBackground(true);
-    const QFont font = SkinFont("Tahoma", 14);
+    const QFont font = SkinCellFont("Tahoma", 14);
     auto* dates = new CSkinListCtrl(&window, 1067);
     auto* files = new CSkinListCtrl(&window, 1066);
     for (CSkinListCtrl* list : {dates, files}) {

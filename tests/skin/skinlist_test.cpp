@@ -30,7 +30,7 @@ struct ListFixture : ::testing::Test {
     {
         window.resize(300, 300);
         list->setGeometry(10, 10, 160, 200);
-        list->setFont(SkinFont("Tahoma", 14));
+        list->setFont(SkinCellFont("Tahoma", 14));
         list->SetBkColor(kBackground);
         list->SetTextColor(QColor(200, 200, 200));
         list->SetSelectionColour(kSelection);

@@ -1,0 +1,100 @@
+#include "export/snapshot.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string_view>
+
+namespace tovra
+{
+
+static_assert(kPhotoBufferSize >= KUV_PICTURE_MAX, "the library may fill its whole bound");
+
+namespace
+{
+
+// Names come from the card: only a plain file name may become a path in the working
+// folder, never one that climbs out of it or into a sub-folder.
+bool IsPlainName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+QString PhotoPath(const QString& folder, const std::string& name)
+{
+    QString path = folder;
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+QString SnapshotStamp(const QDateTime& localTime)
+{
+    const QDate d = localTime.date();
+    const QTime t = localTime.time();
+    return QString::asprintf("%04d%02d%02d_%02d%02d%02d%03d", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QString SnapshotStamp()
+{
+    return SnapshotStamp(QDateTime::currentDateTime());
+}
+
+QString SnapshotPath(const QString& folder, const QString& stamp, int channelIndex)
+{
+    return folder + stamp + (channelIndex == 0 ? "_A.bmp" : "_B.bmp");
+}
+
+bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& path)
+{
+    QImage picture;
+    if (!player.GrabFrame(channelIndex, picture) || picture.isNull())
+        return false;
+    return picture.save(path, "BMP");
+}
+
+int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::string& name)
+{
+    if (!IsPlainName(name))
+        return 0;
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPhotoBufferSize]);
+    if (!buffer)
+        return 0;
+    std::uint32_t length = 0;
+    kuv.Make_Picture_File(name.c_str(), &length, buffer.get());
+
+    const QString path = PhotoPath(workingFolder, name);
+    std::printf("jpg name [%s] \n", QFile::encodeName(path).constData());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A length past the buffer would read beyond it; what the buffer holds is all
+        // there is.
+        const auto bytes = std::min<std::size_t>(length, kPhotoBufferSize);
+        file.write(reinterpret_cast<const char*>(buffer.get()), static_cast<qint64>(bytes));
+    }
+    return 1;
+}
+
+bool LoadPhotoAndDelete(const QString& workingFolder, const std::string& name, QImage& photo)
+{
+    if (!IsPlainName(name)) {
+        photo = QImage();
+        return false;
+    }
+    const QString path = PhotoPath(workingFolder, name);
+    QImage loaded;
+    const bool ok = loaded.load(path);
+    QFile::remove(path);
+    photo = ok ? loaded : QImage();
+    return ok;
+}
+
+} // namespace tovra

@@ -1,0 +1,862 @@
+#include "playback/mediagraph.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace tovra
+{
+
+namespace
+{
+
+// How long the UI thread waits, at most, for the file's streams and for the first
+// pictures. A file that takes longer is treated as not loadable or left black.
+constexpr auto kDiscoveryWait = std::chrono::seconds(5);
+constexpr GstClockTime kPrerollWait = 3 * GST_SECOND;
+
+const QEvent::Type kFrameWakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class FrameWakeEvent : public QEvent
+{
+public:
+    explicit FrameWakeEvent(int index) : QEvent(kFrameWakeType), m_index(index) {}
+    int index() const { return m_index; }
+
+private:
+    int m_index;
+};
+
+// Lives on the UI thread; the streaming threads post to it when a panel has a new picture.
+class FrameWaker : public QObject
+{
+public:
+    explicit FrameWaker(MediaGraph* graph) : m_graph(graph) {}
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kFrameWakeType)
+            return QObject::event(event);
+        m_graph->OnFrameArrived(static_cast<FrameWakeEvent*>(event)->index());
+        return true;
+    }
+
+private:
+    MediaGraph* m_graph;
+};
+
+GstElement* Make(const std::string& factory, const char* name = nullptr)
+{
+    return gst_element_factory_make(factory.c_str(), name);
+}
+
+QString MediaTypeOf(GstPad* pad)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    QString type;
+    if (caps && gst_caps_get_size(caps) > 0 && !gst_caps_is_any(caps))
+        type = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+    if (caps)
+        gst_caps_unref(caps);
+    return type;
+}
+
+GstPadProbeReturn HoldBuffers(GstPad*, GstPadProbeInfo*, gpointer)
+{
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn DropBuffers(GstPad*, GstPadProbeInfo*, gpointer)
+{
+    return GST_PAD_PROBE_DROP;
+}
+
+constexpr auto kBufferProbe =
+    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+
+// Called on a streaming thread: a decoder inside a chain found its output; the first one
+// is linked to the element after it.
+void OnDecodedPad(GstElement*, GstPad* pad, gpointer next)
+{
+    GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(next), "sink");
+    if (sink && !gst_pad_is_linked(sink))
+        gst_pad_link(pad, sink);
+    if (sink)
+        gst_object_unref(sink);
+}
+
+// A bin of first -> decodebin ~> anchor, with the bin's pads on first's sink and anchor's
+// source. Null when an element cannot be made.
+GstElement* MakeDecoderBin(const QString& name, const std::string& first, const std::string& anchor,
+                           GstElement** anchorOut)
+{
+    GstElement* head = first.empty() ? nullptr : Make(first);
+    GstElement* decodebin = Make("decodebin");
+    GstElement* tail = Make(anchor);
+    if ((!first.empty() && !head) || !decodebin || !tail) {
+        for (GstElement* e : {head, decodebin, tail})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return nullptr;
+    }
+    GstElement* bin = gst_bin_new(name.toUtf8().constData());
+    gst_bin_add_many(GST_BIN(bin), decodebin, tail, nullptr);
+    GstElement* entry = decodebin;
+    if (head) {
+        // A queue gives the chain its own thread, so that one channel's decoding never
+        // holds back the others or the sound.
+        g_object_set(head, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+                     guint64(3 * GST_SECOND), nullptr);
+        gst_bin_add(GST_BIN(bin), head);
+        gst_element_link(head, decodebin);
+        entry = head;
+    }
+    g_signal_connect(decodebin, "pad-added", G_CALLBACK(OnDecodedPad), tail);
+    GstPad* in = gst_element_get_static_pad(entry, "sink");
+    GstPad* out = gst_element_get_static_pad(tail, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(in);
+    gst_object_unref(out);
+    if (anchorOut)
+        *anchorOut = tail;
+    return bin;
+}
+
+bool LinkPads(GstElement* from, const char* fromPad, GstElement* to)
+{
+    GstPad* src = gst_element_get_static_pad(from, fromPad);
+    GstPad* sink = gst_element_get_static_pad(to, "sink");
+    const bool ok = src && sink && gst_pad_link(src, sink) == GST_PAD_LINK_OK;
+    if (src)
+        gst_object_unref(src);
+    if (sink)
+        gst_object_unref(sink);
+    return ok;
+}
+
+} // namespace
+
+// What the streaming threads and the UI thread share while the file's streams are found.
+struct MediaGraph::Shared {
+    struct SourcePad {
+        GstPad* pad = nullptr; // the source bin's ghost pad, one reference held
+        bool video = false;
+        bool audio = false;
+        bool pcm = false;
+        gulong holdProbe = 0;
+        bool used = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<SourcePad> pads;
+    bool noMorePads = false;
+    bool failed = false;
+    int videoPads = 0;
+    int audioPads = 0;
+    int otherPads = 0;
+
+    GstElement* sourceBin = nullptr;
+    QObject* busReceiver = nullptr;
+    std::uint64_t generation = 0;
+};
+
+// The elements of one video chain and the mailbox of its panel.
+struct MediaGraph::Chain {
+    int index = 0;
+    GstElement* decoder = nullptr;
+    GstElement* flip = nullptr;
+    GstElement* convertor = nullptr;
+    GstElement* renderer = nullptr;
+    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    QObject* waker = nullptr;
+    bool transformsOn = false;
+    bool mirror = false;
+    bool flipped = false;
+};
+
+namespace
+{
+
+// Called on a streaming thread: the demuxer exposes a stream. The source bin shows it as
+// "Video n" or "Audio n"; its buffers are held until the UI thread has built the chains.
+void OnDemuxPad(GstElement*, GstPad* pad, gpointer data)
+{
+    auto* shared = static_cast<MediaGraph::Shared*>(data);
+    const gchar* padName = GST_PAD_NAME(pad);
+    MediaGraph::Shared::SourcePad entry;
+    entry.video = g_str_has_prefix(padName, "video_");
+    entry.audio = g_str_has_prefix(padName, "audio_");
+    entry.pcm = entry.audio && MediaTypeOf(pad) == QLatin1String("audio/x-raw");
+
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    char name[32];
+    if (entry.video)
+        std::snprintf(name, sizeof name, "Video %d", shared->videoPads++);
+    else if (entry.audio)
+        std::snprintf(name, sizeof name, "Audio %d", shared->audioPads++);
+    else
+        std::snprintf(name, sizeof name, "Other %d", shared->otherPads++);
+    GstPad* ghost = gst_ghost_pad_new(name, pad);
+    entry.holdProbe = gst_pad_add_probe(
+        ghost, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | kBufferProbe), HoldBuffers,
+        nullptr, nullptr);
+    gst_pad_set_active(ghost, TRUE);
+    entry.pad = GST_PAD(gst_object_ref(ghost));
+    gst_element_add_pad(shared->sourceBin, ghost);
+    shared->pads.push_back(entry);
+}
+
+void OnNoMorePads(GstElement*, gpointer data)
+{
+    auto* shared = static_cast<MediaGraph::Shared*>(data);
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->noMorePads = true;
+    shared->changed.notify_all();
+}
+
+// Called on the thread that posts the message. The few messages the player acts on go to
+// the UI thread; an error also ends the wait for the file's streams.
+GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer data)
+{
+    auto* shared = static_cast<MediaGraph::Shared*>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->failed = true;
+        shared->changed.notify_all();
+    }
+        [[fallthrough]];
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_DURATION_CHANGED:
+        QCoreApplication::postEvent(
+            shared->busReceiver, new GraphBusEvent(shared->generation, gst_message_ref(message)));
+        break;
+    default:
+        break;
+    }
+    return GST_BUS_DROP;
+}
+
+// Keeps the decoder's memory of one picture alive as long as the QImage over it.
+struct HeldFrame {
+    GstSample* sample = nullptr;
+    GstVideoFrame frame;
+};
+
+void ReleaseHeldFrame(void* data)
+{
+    auto* held = static_cast<HeldFrame*>(data);
+    gst_video_frame_unmap(&held->frame);
+    gst_sample_unref(held->sample);
+    delete held;
+}
+
+// Called on a streaming thread; takes ownership of sample.
+void DeliverSample(MediaGraph::Chain* chain, GstSample* sample)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) {
+        gst_sample_unref(sample);
+        return;
+    }
+    auto* held = new HeldFrame;
+    held->sample = sample;
+    if (!gst_video_frame_map(&held->frame, &info, buffer, GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        delete held;
+        return;
+    }
+    const auto* pixels = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&held->frame, 0));
+    QImage image(pixels, GST_VIDEO_FRAME_WIDTH(&held->frame), GST_VIDEO_FRAME_HEIGHT(&held->frame),
+                 GST_VIDEO_FRAME_PLANE_STRIDE(&held->frame, 0), QImage::Format_RGB32,
+                 ReleaseHeldFrame, held);
+    if (chain->mailbox->Put(std::make_shared<const QImage>(std::move(image))))
+        QCoreApplication::postEvent(chain->waker, new FrameWakeEvent(chain->index));
+}
+
+GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
+{
+    if (GstSample* sample = gst_app_sink_pull_sample(sink))
+        DeliverSample(static_cast<MediaGraph::Chain*>(data), sample);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn OnNewPreroll(GstAppSink* sink, gpointer data)
+{
+    if (GstSample* sample = gst_app_sink_pull_preroll(sink))
+        DeliverSample(static_cast<MediaGraph::Chain*>(data), sample);
+    return GST_FLOW_OK;
+}
+
+} // namespace
+
+GraphBusEvent::GraphBusEvent(std::uint64_t generation, GstMessage* message)
+    : QEvent(EventType()), m_generation(generation), m_message(message)
+{
+}
+
+GraphBusEvent::~GraphBusEvent()
+{
+    if (m_message)
+        gst_message_unref(m_message);
+}
+
+QEvent::Type GraphBusEvent::EventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+MediaGraph::MediaGraph(int boundChannels, const PanelArray& panels,
+                       const FilterFactories& factories, QObject* busReceiver,
+                       std::uint64_t generation)
+    : m_boundChannels(boundChannels), m_panels(panels), m_factories(factories),
+      m_busReceiver(busReceiver), m_generation(generation)
+{
+}
+
+MediaGraph::~MediaGraph()
+{
+    TearDown();
+}
+
+void MediaGraph::Reset(std::uint8_t parserOption)
+{
+    m_ready = true;
+    m_state = Empty;
+    m_parserOption = parserOption;
+}
+
+int MediaGraph::Load(const QString& path, int a, int b)
+{
+    m_path = path;
+    // The AVI source takes no options; they are kept with the graph for whoever asks.
+    m_parseA = a;
+    m_parseB = b;
+
+    if (!FactoriesPresent(m_factories.source))
+        return kGraphNotLoadable;
+    GstElement* filesrc = Make(m_factories.source[0]);
+    GstElement* demux = Make(m_factories.source[1]);
+    if (!filesrc || !demux) {
+        for (GstElement* e : {filesrc, demux})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return kGraphNotLoadable;
+    }
+    m_pipeline = gst_pipeline_new("MediaGraph");
+    m_source = gst_bin_new("QXStreamParseFilter");
+    g_object_set(filesrc, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(m_source), filesrc, demux, nullptr);
+    gst_element_link(filesrc, demux);
+    gst_bin_add(GST_BIN(m_pipeline), m_source);
+
+    m_shared = std::make_unique<Shared>();
+    m_shared->sourceBin = m_source;
+    m_shared->busReceiver = m_busReceiver;
+    m_shared->generation = m_generation;
+    g_signal_connect(demux, "pad-added", G_CALLBACK(OnDemuxPad), m_shared.get());
+    g_signal_connect(demux, "no-more-pads", G_CALLBACK(OnNoMorePads), m_shared.get());
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, OnBusSync, m_shared.get(), nullptr);
+    gst_object_unref(bus);
+    m_waker = new FrameWaker(this);
+
+    if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return kGraphNotLoadable;
+    {
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        m_shared->changed.wait_for(lock, kDiscoveryWait,
+                                   [this] { return m_shared->noMorePads || m_shared->failed; });
+        if (!m_shared->noMorePads || m_shared->pads.empty())
+            return kGraphNotLoadable;
+    }
+
+    // Every stream is known now and the streaming thread waits at its first buffer.
+    m_videoChannels = 0;
+    m_audioScore = 0;
+    for (const Shared::SourcePad& pad : m_shared->pads) {
+        if (pad.video)
+            ++m_videoChannels;
+        if (pad.audio)
+            m_audioScore += pad.pcm ? 1001 : 1;
+    }
+    int result = kGraphOk;
+    if (m_videoChannels == 1)
+        result = BuildOneChannel();
+    else if (m_videoChannels >= 2)
+        result = BuildMultiChannel();
+    ReleaseUnusedPads();
+    if (m_videoChannels > 0)
+        FinishBuild();
+    return result;
+}
+
+int MediaGraph::BuildAudio(const char* decoderName, bool connectNow)
+{
+    if (m_audioScore <= 0)
+        return kGraphOk;
+    if (m_audioScore < 1000) {
+        if (!FactoriesPresent(m_factories.audioDecoder))
+            return kGraphFailed;
+        m_audioDecoder = MakeDecoderBin(decoderName, "", "audioconvert", nullptr);
+        if (!m_audioDecoder)
+            return kGraphFailed;
+        gst_bin_add(GST_BIN(m_pipeline), m_audioDecoder);
+    }
+    // A renderer that cannot be made only leaves the recording silent.
+    GstElement* queue = Make("queue");
+    GstElement* convert = Make("audioconvert");
+    GstElement* resample = Make("audioresample");
+    GstElement* sink = m_factories.audioSink.empty() ? nullptr : Make(m_factories.audioSink);
+    if (queue && convert && resample && sink) {
+        // Sound is played against the clock like the pictures, also by a stand-in sink
+        // that would otherwise swallow the whole stream at once.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
+            g_object_set(sink, "sync", TRUE, nullptr);
+        m_audioRenderer = gst_bin_new("DirectSound Audio Renderer");
+        gst_bin_add_many(GST_BIN(m_audioRenderer), queue, convert, resample, sink, nullptr);
+        gst_element_link_many(queue, convert, resample, sink, nullptr);
+        GstPad* in = gst_element_get_static_pad(queue, "sink");
+        gst_element_add_pad(m_audioRenderer, gst_ghost_pad_new("sink", in));
+        gst_object_unref(in);
+        gst_bin_add(GST_BIN(m_pipeline), m_audioRenderer);
+    } else {
+        for (GstElement* e : {queue, convert, resample, sink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+    }
+    if (connectNow)
+        ConnectAudio();
+    return kGraphOk;
+}
+
+void MediaGraph::ConnectAudio()
+{
+    if (!m_audioRenderer)
+        return;
+    Shared::SourcePad* audio = nullptr;
+    for (Shared::SourcePad& pad : m_shared->pads)
+        if (pad.audio && !pad.used) {
+            audio = &pad;
+            break;
+        }
+    if (!audio)
+        return;
+    GstElement* first = audio->pcm || !m_audioDecoder ? m_audioRenderer : m_audioDecoder;
+    if (m_audioDecoder && !audio->pcm) {
+        LinkPads(m_audioDecoder, "src", m_audioRenderer);
+        gst_element_sync_state_with_parent(m_audioRenderer);
+        gst_element_sync_state_with_parent(m_audioDecoder);
+    } else {
+        gst_element_sync_state_with_parent(m_audioRenderer);
+    }
+    GstPad* sink = gst_element_get_static_pad(first, "sink");
+    if (gst_pad_link(audio->pad, sink) == GST_PAD_LINK_OK)
+        audio->used = true;
+    gst_object_unref(sink);
+}
+
+int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString& convertorName,
+                                const QString& rendererName)
+{
+    auto chain = std::make_unique<Chain>();
+    chain->index = k - 1;
+    chain->waker = m_waker;
+    if (!FactoriesPresent(m_factories.videoDecoder))
+        return kGraphFailed;
+    chain->decoder = MakeDecoderBin(decoderName, "queue", "videoflip", &chain->flip);
+    if (!chain->decoder)
+        return kGraphFailed;
+    gst_bin_add(GST_BIN(m_pipeline), chain->decoder);
+    m_chains[k - 1] = std::move(chain);
+    Chain* c = m_chains[k - 1].get();
+
+    if (!FactoriesPresent(m_factories.convertor))
+        return kGraphFailed;
+    c->convertor = Make(m_factories.convertor[0], convertorName.toUtf8().constData());
+    if (!c->convertor)
+        return kGraphFailed;
+    gst_bin_add(GST_BIN(m_pipeline), c->convertor);
+
+    if (!FactoriesPresent(m_factories.renderer))
+        return kGraphFailed;
+    c->renderer = Make(m_factories.renderer[0], rendererName.toUtf8().constData());
+    if (!c->renderer)
+        return kGraphFailed;
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
+    g_object_set(c->renderer, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks = {};
+    callbacks.new_preroll = OnNewPreroll;
+    callbacks.new_sample = OnNewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(c->renderer), &callbacks, c, nullptr);
+    gst_bin_add(GST_BIN(m_pipeline), c->renderer);
+    if (m_panels[k - 1])
+        m_panels[k - 1]->SetSource(c->mailbox);
+
+    // Source (next unconnected video pad) -> decoder -> convertor -> renderer.
+    gst_element_link(c->decoder, c->convertor);
+    gst_element_link(c->convertor, c->renderer);
+    gst_element_sync_state_with_parent(c->renderer);
+    gst_element_sync_state_with_parent(c->convertor);
+    gst_element_sync_state_with_parent(c->decoder);
+    for (Shared::SourcePad& pad : m_shared->pads)
+        if (pad.video && !pad.used) {
+            GstPad* sink = gst_element_get_static_pad(c->decoder, "sink");
+            if (gst_pad_link(pad.pad, sink) == GST_PAD_LINK_OK)
+                pad.used = true;
+            gst_object_unref(sink);
+            break;
+        }
+    return kGraphOk;
+}
+
+int MediaGraph::BuildOneChannel()
+{
+    const int audio = BuildAudio("COREAAC AUDIO", false);
+    if (audio != kGraphOk)
+        return audio;
+    const int video =
+        BuildVideoChain(1, "FFDShow Decoder1", "Color Space Convertor 1", "Mixing Renderer9");
+    if (video != kGraphOk)
+        return video;
+    m_cachedDurationMs = 0;
+    ConnectAudio();
+    return kGraphOk;
+}
+
+int MediaGraph::BuildMultiChannel()
+{
+    const int audio = BuildAudio("CoreAAC Decoder", true);
+    if (audio != kGraphOk)
+        return audio;
+    for (int k = 1; k <= 4 && k <= m_boundChannels && k <= m_videoChannels; ++k) {
+        const int video = BuildVideoChain(k, QString("FFDShow Decoder%1").arg(k),
+                                          QString("Color Space Convertor %1").arg(k),
+                                          QString("Mixing Renderer9-%1").arg(k));
+        if (video != kGraphOk)
+            return video;
+        m_cachedDurationMs = 0;
+    }
+    return kGraphOk;
+}
+
+// Streams without a chain are dropped at the source; the others flow from now on.
+void MediaGraph::ReleaseUnusedPads()
+{
+    for (Shared::SourcePad& pad : m_shared->pads) {
+        if (!pad.used)
+            gst_pad_add_probe(pad.pad, kBufferProbe, DropBuffers, nullptr, nullptr);
+        if (pad.holdProbe)
+            gst_pad_remove_probe(pad.pad, pad.holdProbe);
+        pad.holdProbe = 0;
+    }
+}
+
+// The first picture of every channel is cued: the graph rests Stopped on it.
+void MediaGraph::FinishBuild()
+{
+    gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
+    m_state = Stopped;
+    m_built = true;
+    DurationMs();
+}
+
+int MediaGraph::Play()
+{
+    if (!m_ready)
+        return kGraphNotReady;
+    if ((m_state != Paused && m_state != Stopped) || !m_pipeline)
+        return kGraphWrongState;
+    // Playback that reached the end starts again from the beginning.
+    if (PositionMs() == DurationMs())
+        FlushSeek(0, m_appliedRate);
+    if (m_rate != 1.0f)
+        m_rate = std::clamp(m_rate, 0.5f, 2.0f);
+    if (static_cast<double>(m_rate) != m_appliedRate &&
+        FlushSeek(static_cast<std::int64_t>(PositionMs()), m_rate))
+        m_appliedRate = m_rate;
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return kGraphFailed;
+    m_state = Running;
+    return kGraphOk;
+}
+
+int MediaGraph::Pause()
+{
+    if (!m_ready)
+        return kGraphNotReady;
+    if (m_state != Running)
+        return kGraphOk;
+    if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return kGraphFailed;
+    m_state = Paused;
+    return kGraphOk;
+}
+
+int MediaGraph::Stop()
+{
+    if (!m_ready)
+        return kGraphNotReady;
+    if ((m_state != Running && m_state != Paused) || !m_pipeline)
+        return kGraphWrongState;
+    // Paused, not torn down: the stopped graph keeps its picture on the panels.
+    if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return kGraphFailed;
+    m_state = Stopped;
+    return kGraphOk;
+}
+
+bool MediaGraph::FlushSeek(std::int64_t ms, double rate)
+{
+    if (!m_pipeline)
+        return true;
+    ms = std::max<std::int64_t>(ms, 0);
+    const bool ok = gst_element_seek(
+        m_pipeline, rate, GST_FORMAT_TIME,
+        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+        static_cast<gint64>(ms) * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    if (ok) {
+        m_atEnd = false;
+        m_pendingSeekMs = ms;
+    }
+    return ok;
+}
+
+bool MediaGraph::SeekMs(std::int64_t ms)
+{
+    if (!m_pipeline || m_videoChannels == 0)
+        return true;
+    return FlushSeek(ms, m_appliedRate);
+}
+
+void MediaGraph::SetRate(float rate)
+{
+    const int was = m_state;
+    Pause();
+    m_rate = rate;
+    if (was == Running)
+        Play();
+}
+
+std::uint64_t MediaGraph::PositionMs()
+{
+    if (!m_pipeline || m_videoChannels == 0)
+        return 0;
+    // At the end the position is the duration, whatever the last picture's time was.
+    if (m_atEnd)
+        return DurationMs();
+    if (m_pendingSeekMs >= 0) {
+        // Until the seek has settled the position is where it goes.
+        if (gst_element_get_state(m_pipeline, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
+            return static_cast<std::uint64_t>(m_pendingSeekMs);
+        m_pendingSeekMs = -1;
+    }
+    gint64 position = 0;
+    if (!gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) || position <= 0)
+        return 0;
+    std::uint64_t ms = static_cast<std::uint64_t>(position / GST_MSECOND);
+    const std::uint64_t duration = DurationMs();
+    return duration > 0 ? std::min(ms, duration) : ms;
+}
+
+std::uint64_t MediaGraph::DurationMs()
+{
+    if (!m_pipeline)
+        return 0;
+    if (m_cachedDurationMs > 0)
+        return static_cast<std::uint64_t>(m_cachedDurationMs);
+    gint64 duration = 0;
+    if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) && duration > 0) {
+        m_cachedDurationMs = duration / GST_MSECOND;
+    } else if (m_shared) {
+        // Before the first pictures are through, the file's own streams know the length.
+        for (const Shared::SourcePad& pad : m_shared->pads)
+            if (pad.video && gst_pad_query_duration(pad.pad, GST_FORMAT_TIME, &duration) &&
+                duration > 0) {
+                m_cachedDurationMs = duration / GST_MSECOND;
+                break;
+            }
+    }
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(m_cachedDurationMs, 0));
+}
+
+bool MediaGraph::RefreshStill()
+{
+    if (!m_pipeline || m_state == Running || m_videoChannels == 0)
+        return true;
+    return FlushSeek(static_cast<std::int64_t>(PositionMs()), m_appliedRate);
+}
+
+bool MediaGraph::GrabFrame(int index, QImage& image) const
+{
+    if (index < 0 || index > 3 || !m_chains[index] || !m_chains[index]->renderer)
+        return false;
+    if (index >= 1 && m_boundChannels < index + 1)
+        return false;
+    VideoFrame frame = m_chains[index]->mailbox->Newest();
+    if (!frame || frame->isNull())
+        return false;
+    // A copy of its own: the picture on screen may point into decoder memory.
+    image = frame->copy();
+    return true;
+}
+
+std::uint64_t MediaGraph::FramesDelivered(int index) const
+{
+    if (index < 0 || index > 3 || !m_chains[index])
+        return 0;
+    return m_chains[index]->mailbox->Delivered();
+}
+
+bool MediaGraph::SetDecoderParameter(int index, int id, int value)
+{
+    if (index < 0 || index > 3 || !m_chains[index] || !m_chains[index]->decoder)
+        return false;
+    Chain& chain = *m_chains[index];
+    switch (id) {
+    case 1101:
+        chain.transformsOn = value != 0;
+        break;
+    case 1112:
+        chain.flipped = value != 0;
+        break;
+    case 1113:
+        chain.mirror = value != 0;
+        break;
+    default:
+        return false;
+    }
+    ApplyFlip(index);
+    return true;
+}
+
+int MediaGraph::ApplyFlip(int index)
+{
+    Chain& chain = *m_chains[index];
+    GstVideoOrientationMethod method = GST_VIDEO_ORIENTATION_IDENTITY;
+    if (chain.transformsOn) {
+        if (chain.mirror && chain.flipped)
+            method = GST_VIDEO_ORIENTATION_180;
+        else if (chain.mirror)
+            method = GST_VIDEO_ORIENTATION_HORIZ;
+        else if (chain.flipped)
+            method = GST_VIDEO_ORIENTATION_VERT;
+    }
+    // The decoder turns the pictures it delivers from now on.
+    if (chain.flip)
+        g_object_set(chain.flip, "video-direction", method, nullptr);
+    return kGraphOk;
+}
+
+bool MediaGraph::RepaintChannel(int index)
+{
+    if (index < 0 || index > 3 || !m_chains[index] || !m_panels[index])
+        return false;
+    m_panels[index]->update();
+    return true;
+}
+
+void MediaGraph::OnFrameArrived(int index)
+{
+    if (index < 0 || index > 3 || !m_chains[index])
+        return;
+    m_chains[index]->mailbox->WakeTaken();
+    if (m_panels[index])
+        m_panels[index]->update();
+}
+
+QStringList MediaGraph::ElementNames() const
+{
+    QStringList names;
+    if (!m_pipeline)
+        return names;
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(m_pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        gchar* name = gst_element_get_name(element);
+        names << QString::fromUtf8(name);
+        g_free(name);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return names;
+}
+
+void MediaGraph::HandleBusMessage(GstMessage* message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        // An end posted before a later seek arrives after it; the renderers know whether
+        // the stream really is at its end now.
+        for (const auto& chain : m_chains)
+            if (chain && chain->renderer && !gst_app_sink_is_eos(GST_APP_SINK(chain->renderer)))
+                return;
+        m_atEnd = true;
+        m_pendingSeekMs = -1;
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        m_cachedDurationMs = 0;
+        break;
+    case GST_MESSAGE_ERROR: {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        std::printf("MediaGraph error [%s] [%s] \n", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
+                    error ? error->message : "");
+        if (error)
+            g_error_free(error);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MediaGraph::TearDown()
+{
+    if (m_pipeline) {
+        // Stops every streaming thread; a held stream is let go by the flush.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        m_state = Stopped;
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+    if (m_shared) {
+        for (Shared::SourcePad& pad : m_shared->pads)
+            gst_object_unref(pad.pad);
+        m_shared.reset();
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (m_chains[k] && m_panels[k] && m_panels[k]->HasSource())
+            m_panels[k]->SetSource(nullptr);
+        m_chains[k].reset();
+    }
+    m_source = nullptr;
+    m_audioDecoder = nullptr;
+    m_audioRenderer = nullptr;
+    delete m_waker;
+    m_waker = nullptr;
+}
+
+} // namespace tovra

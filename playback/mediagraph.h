@@ -1,0 +1,174 @@
+// One GStreamer pipeline per opened recording. The elements carry the names of the filters
+// the player is described with:
+//   "QXStreamParseFilter"       a bin reading the AVI file, one output pad per stream,
+//                               named "Video n" / "Audio n";
+//   "FFDShow Decoder"k          queue, decodebin and videoflip (mirror and flip) of chain k;
+//   "Color Space Convertor "k   videoconvert of chain k;
+//   "Mixing Renderer9-"k        the appsink of chain k ("Mixing Renderer9" when the file has
+//                               a single video stream), whose pictures go to panel k;
+//   "CoreAAC Decoder"           decodebin for compressed sound ("COREAAC AUDIO" in the
+//                               one-channel build), absent for PCM;
+//   "DirectSound Audio Renderer" queue, audioconvert, audioresample and the audio sink.
+//
+// Threads: every member function is called on the UI thread. GStreamer calls back on its
+// streaming threads only into the pad, sample and bus callbacks in mediagraph.cpp; those
+// touch the mailboxes, the discovery state and post events, never a widget.
+#pragma once
+
+#include "playback/filterfactories.h"
+#include "playback/framemailbox.h"
+#include "playback/videopanel.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+class QObject;
+
+namespace tovra
+{
+
+enum PlayerState : int {
+    Running = 0,
+    Paused = 1,
+    Stopped = 2,
+    Empty = 3,
+};
+
+// Answers of the graph calls, in the style of the result codes callers already test for.
+inline constexpr int kGraphOk = 0;
+inline constexpr int kGraphNotReady = -1;
+inline constexpr int kGraphWrongState = static_cast<int>(0x80040227u);
+inline constexpr int kGraphFailed = static_cast<int>(0x80004005u);
+// Load: the file could not be loaded at all.
+inline constexpr int kGraphNotLoadable = 1;
+
+using PanelArray = std::array<QPointer<VideoPanel>, 4>;
+
+// A bus message of the pipeline with the generation of the graph that posted it, so that
+// the receiver can drop the messages of a graph that has been torn down since. Owns one
+// reference to the message.
+class GraphBusEvent : public QEvent
+{
+public:
+    GraphBusEvent(std::uint64_t generation, GstMessage* message);
+    ~GraphBusEvent() override;
+    static QEvent::Type EventType();
+    std::uint64_t generation() const { return m_generation; }
+    GstMessage* message() const { return m_message; }
+
+private:
+    std::uint64_t m_generation;
+    GstMessage* m_message;
+};
+
+class MediaGraph
+{
+public:
+    // busReceiver gets the pipeline's bus messages as events tagged with generation; it
+    // must outlive the graph.
+    MediaGraph(int boundChannels, const PanelArray& panels, const FilterFactories& factories,
+               QObject* busReceiver, std::uint64_t generation);
+    ~MediaGraph();
+    MediaGraph(const MediaGraph&) = delete;
+    MediaGraph& operator=(const MediaGraph&) = delete;
+
+    // Ready for use, state Empty, nothing built.
+    void Reset(std::uint8_t parserOption);
+    void SetParserOption(std::uint8_t option) { m_parserOption = option; }
+
+    // Loads the file and builds the chains. kGraphNotLoadable when nothing usable was
+    // found; otherwise kGraphOk, or the failure that ended the build (the graph then keeps
+    // what was built). Waits, bounded, for the first pictures.
+    int Load(const QString& path, int a, int b);
+
+    int Play();
+    int Pause();
+    int Stop();
+    bool SeekMs(std::int64_t ms);
+    void SetRate(float rate);
+    float Rate() const { return m_rate; }
+    std::uint64_t PositionMs();
+    std::uint64_t DurationMs();
+    int State() const { return m_state; }
+    int VideoChannelCount() const { return m_videoChannels; }
+    bool IsLoaded() const { return m_pipeline != nullptr; }
+    bool RefreshStill();
+
+    // Channel index 0..3: the newest picture, deep-copied. False when that chain has no
+    // renderer or no picture arrived yet.
+    bool GrabFrame(int index, QImage& image) const;
+    // Decoder parameters of chain index+1: 1101 enables the transforms, 1112 flips,
+    // 1113 mirrors. False when that chain has no decoder.
+    bool SetDecoderParameter(int index, int id, int value);
+    // The panel of chain k (0-based) is asked to repaint; false when nothing is built.
+    bool RepaintChannel(int index);
+    // Names of the elements at the top of the pipeline, in no particular order.
+    QStringList ElementNames() const;
+    // How many pictures channel index has delivered so far.
+    std::uint64_t FramesDelivered(int index) const;
+
+    // UI thread: a message of this graph's pipeline, delivered through busReceiver.
+    void HandleBusMessage(GstMessage* message);
+    std::uint64_t Generation() const { return m_generation; }
+
+    void TearDown();
+    // UI thread: chain index has a new picture for its panel.
+    void OnFrameArrived(int index);
+
+    struct Shared;
+    struct Chain;
+
+private:
+    int BuildOneChannel();
+    int BuildMultiChannel();
+    int BuildAudio(const char* decoderName, bool connectNow);
+    void ConnectAudio();
+    int BuildVideoChain(int k, const QString& decoderName, const QString& convertorName,
+                        const QString& rendererName);
+    void FinishBuild();
+    void ReleaseUnusedPads();
+    int ApplyFlip(int index);
+    bool FlushSeek(std::int64_t ms, double rate);
+
+    int m_boundChannels = 0;
+    PanelArray m_panels;
+    FilterFactories m_factories;
+    QObject* m_busReceiver = nullptr;
+    std::uint64_t m_generation = 0;
+
+    bool m_ready = false;
+    bool m_built = false;
+    float m_rate = 1.0f;
+    double m_appliedRate = 1.0;
+    std::int64_t m_cachedDurationMs = 0;
+    int m_state = Empty;
+    int m_videoChannels = 0;
+    QString m_path;
+    std::uint8_t m_parserOption = 1;
+    int m_parseA = 0;
+    int m_parseB = 0;
+
+    bool m_atEnd = false;
+    std::int64_t m_pendingSeekMs = -1;
+
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_source = nullptr;
+    GstElement* m_audioDecoder = nullptr;
+    GstElement* m_audioRenderer = nullptr;
+    int m_audioScore = 0;
+    std::array<std::unique_ptr<Chain>, 4> m_chains;
+    std::unique_ptr<Shared> m_shared;
+    QObject* m_waker = nullptr;
+};
+
+} // namespace tovra

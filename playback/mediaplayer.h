@@ -1,0 +1,118 @@
+// The viewer's one video player: shows the opened recording on up to four panels, one
+// video channel per panel, and plays its sound. Positions and durations cross this
+// interface in milliseconds.
+//
+// Threads: every function is called on the UI thread and answers at once or after a
+// bounded wait (Open waits at most a few seconds for a file's streams and first pictures).
+// GStreamer's streaming threads never call into the player: pictures reach the panels
+// through each channel's mailbox, and bus messages arrive as events on this object, tagged
+// with the graph's generation so that those of a closed graph are dropped.
+//
+// Ownership: the panels belong to the caller's window and must outlive neither more nor
+// less than the window; the player only keeps guarded pointers to them.
+#pragma once
+
+#include "playback/filterfactories.h"
+#include "playback/mediagraph.h"
+#include "playback/videopanel.h"
+#include "skin/notify.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QPainter;
+
+namespace tovra
+{
+
+class MediaPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MediaPlayer(QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // The element factories standing for the installed filters; the defaults unless a
+    // test swaps them. Takes effect for the next graph.
+    void SetFilterFactories(const FilterFactories& factories) { m_factories = factories; }
+    const FilterFactories& filterFactories() const { return m_factories; }
+
+    // Stores the channel count (1..4) and the panels; makes the first, empty graph.
+    void Bind(int channelCount, VideoPanel* panel1, VideoPanel* panel2 = nullptr,
+              VideoPanel* panel3 = nullptr, VideoPanel* panel4 = nullptr);
+
+    // 1 when every filter is there; otherwise the first one missing: -1 source filter,
+    // -2 video decoder, -3 audio decoder, -4 brightness filter. -1 without a graph.
+    int CheckFilters();
+    bool HasSourceFilter();
+    bool HasVideoDecoder();
+    bool HasAudioDecoder();
+    bool HasBrightnessFilter();
+
+    void SetParserOption(std::uint8_t option);
+    // True when the file loaded and the graph was built as far as it goes; false when
+    // nothing usable was loaded (the player is then left without a graph).
+    bool Open(const QString& path, int a, int b);
+    // Refused (false) while running; at the end it starts again at 0.
+    bool Play();
+    bool Pause();
+    bool Stop();
+    bool SeekMs(std::int32_t ms);
+    // Stored now; applied, clamped to 0.5..2.0, by the next Play (at once when running).
+    bool SetRate(float rate);
+    // The stored rate; 1.0 without a graph.
+    float GetRate() const;
+    std::uint64_t GetPositionMs();
+    std::uint64_t GetDurationMs();
+    // A PlayerState, or -1 without a graph.
+    int GetState() const;
+    int GetVideoChannelCount() const;
+    bool StopAndClose();
+    bool Close();
+
+    // Panel 1 repaints its picture; false when panel 1 or the painter is missing.
+    bool RepaintFirst(QPainter* painter);
+    // Every built channel's panel repaints. Answers false; the answer is not used.
+    bool RepaintAll();
+    // A paused or stopped picture is decoded again (after a resize); false when the graph
+    // refused.
+    bool RefreshStill();
+    // The picture on screen in channel index 0..3, at its native size, top-down. True with
+    // the image untouched when there is no graph.
+    bool GrabFrame(int index, QImage& image);
+    // Turn the pictures channel index delivers from now on. True without a graph.
+    bool SetMirror(int index, bool on);
+    bool SetFlip(int index, bool on);
+
+    // For diagnostics and tests: the elements of the current graph, and how many pictures
+    // channel index has delivered.
+    QStringList GraphElementNames() const;
+    std::uint64_t FramesDelivered(int index) const;
+    bool HasGraph() const { return m_graph != nullptr; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void NewGraph();
+    bool SetOrientation(int index, int parameter, bool on);
+
+    int m_channelCount = 0;
+    PanelArray m_panels;
+    std::unique_ptr<MediaGraph> m_graph;
+    std::uint8_t m_parserOption = 1;
+    std::uint64_t m_generation = 0;
+    FilterFactories m_factories;
+};
+
+// The start-up check of the installed filters. Tells the user through notify when the
+// source filter or the video decoder is missing, prints the probe results, and answers
+// what CheckFilters answered. Start-up goes on in every case.
+int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify);
+
+} // namespace tovra

@@ -1,0 +1,39 @@
+// A video panel of the main window (controls 1148 and 1149): paints the newest picture of
+// the channel it shows, stretched over its whole area, or black while it has none.
+#pragma once
+
+#include "playback/framemailbox.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace tovra
+{
+
+class VideoPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoPanel(QWidget* parent = nullptr);
+
+    // UI thread. The channel whose pictures the panel paints from now on; null shows
+    // black. The player sets and clears it as graphs come and go.
+    void SetSource(std::shared_ptr<FrameMailbox> source);
+    bool HasSource() const { return m_source != nullptr; }
+    // UI thread. The picture painted last, null when none.
+    VideoFrame PaintedFrame() const { return m_painted; }
+
+Q_SIGNALS:
+    // A picture that this panel had not painted before is on screen now.
+    void framePainted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<FrameMailbox> m_source;
+    VideoFrame m_painted;
+};
+
+} // namespace tovra

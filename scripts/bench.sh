@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in the normal release build and runs them; each prints its figures
+# side by side with its peer.
+#   TOVRA_BENCH_BUILD  build folder (default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${TOVRA_BENCH_BUILD:-$PWD/build}
+cmake --preset default -B "$build" >/dev/null
+
+echo "== kuv: KUV_Make_Play_File against ffmpeg -c copy"
+cmake --build "$build" --target kuv_bench -j2
+"$build/bench/kuv_bench"

@@ -1,0 +1,51 @@
+// Short AVI clips made with the ffmpeg command-line tool for the player tests, kept in a
+// cache folder so that every test binary makes each clip once.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+namespace tovra::test
+{
+
+enum class ClipAudio {
+    None,
+    Pcm,
+    Aac,
+};
+
+struct ClipSpec {
+    int videoStreams = 1;
+    ClipAudio audio = ClipAudio::Pcm;
+    double seconds = 2.0;
+    int width = 320;
+    int height = 240;
+    int fps = 30;
+};
+
+// The picture of video stream 0: four quadrants, so that mirror and flip show.
+inline const QColor kTopLeft{255, 0, 0};
+inline const QColor kTopRight{0, 255, 0};
+inline const QColor kBottomLeft{0, 0, 255};
+inline const QColor kBottomRight{255, 255, 255};
+// Streams 1, 2, ...: one plain colour each.
+QColor StreamColour(int stream);
+
+// The clip's path, made on first use; empty when ffmpeg failed (the reason is printed).
+QString MakeClip(const ClipSpec& spec, const QString& cacheFolder = QString());
+
+// Files that are not playable, made from a good clip where that fits.
+enum class BrokenFile {
+    Missing,
+    Empty,
+    Text,
+    Garbage,
+    Truncated,
+    CorruptVideo,
+};
+QString MakeBrokenFile(BrokenFile kind, const QString& folder);
+
+// True when the two colours differ by at most tolerance in each component.
+bool Near(QColor a, QColor b, int tolerance = 40);
+
+} // namespace tovra::test

@@ -1,0 +1,518 @@
+#include "playback/playerfixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tovra
+{
+namespace
+{
+
+using test::ClipAudio;
+using test::ClipSpec;
+using test::MakeClip;
+using test::Near;
+using test::PlayerWindow;
+using test::WaitFor;
+
+QColor Pixel(const QImage& image, double fx, double fy)
+{
+    return image.pixelColor(static_cast<int>(image.width() * fx),
+                            static_cast<int>(image.height() * fy));
+}
+
+// ---- The graph built for each kind of file on the main window's two-panel binding.
+
+struct TopologyCase {
+    const char* label;
+    int videoStreams;
+    ClipAudio audio;
+    QStringList present;
+    QStringList absent;
+};
+
+class Topology : public ::testing::TestWithParam<TopologyCase>
+{
+};
+
+TEST_P(Topology, BuildsTheChainsAndPanelsForTheStreamsOfTheFile)
+{
+    const TopologyCase& c = GetParam();
+    const QString clip = MakeClip({c.videoStreams, c.audio, 2.0});
+    ASSERT_FALSE(clip.isEmpty());
+    PlayerWindow w;
+    ASSERT_TRUE(w.player->Open(clip, 0, -1));
+    EXPECT_EQ(w.player->GetVideoChannelCount(), c.videoStreams);
+
+    const QStringList names = w.player->GraphElementNames();
+    for (const QString& name : c.present)
+        EXPECT_TRUE(names.contains(name))
+            << name.toStdString() << " in " << names.join(", ").toStdString();
+    for (const QString& name : c.absent)
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+
+    if (c.videoStreams == 0) {
+        EXPECT_EQ(w.player->GetState(), Empty);
+        EXPECT_FALSE(w.panel1->HasSource());
+        return;
+    }
+    EXPECT_EQ(w.player->GetState(), Stopped);
+    EXPECT_NEAR(static_cast<double>(w.player->GetDurationMs()), 2000.0, 150.0);
+    ASSERT_TRUE(WaitFor([&] { return w.player->FramesDelivered(0) > 0; }));
+
+    QImage first;
+    ASSERT_TRUE(w.player->GrabFrame(0, first));
+    EXPECT_EQ(first.size(), QSize(320, 240));
+    EXPECT_TRUE(Near(Pixel(first, 0.25, 0.25), test::kTopLeft));
+
+    const bool second = c.videoStreams >= 2;
+    EXPECT_EQ(w.panel2->HasSource(), second);
+    QImage other(4, 4, QImage::Format_RGB32);
+    other.fill(Qt::gray);
+    if (second) {
+        ASSERT_TRUE(WaitFor([&] { return w.player->FramesDelivered(1) > 0; }));
+        ASSERT_TRUE(w.player->GrabFrame(1, other));
+        EXPECT_TRUE(Near(Pixel(other, 0.5, 0.5), test::StreamColour(1)));
+    } else {
+        // Channel index 1 of a one-channel recording: no picture, image untouched.
+        EXPECT_FALSE(w.player->GrabFrame(1, other));
+        EXPECT_EQ(other.size(), QSize(4, 4));
+    }
+    EXPECT_FALSE(w.player->GrabFrame(2, other));
+
+    // The sound chain plays along: the graph runs and the position moves.
+    ASSERT_TRUE(w.player->Play());
+    EXPECT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 300; }));
+    EXPECT_TRUE(w.player->StopAndClose());
+    EXPECT_FALSE(w.panel1->HasSource());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Topology,
+    ::testing::Values(
+        TopologyCase{"NoVideoNothingBuilt",
+                     0,
+                     ClipAudio::Pcm,
+                     {"QXStreamParseFilter"},
+                     {"DirectSound Audio Renderer", "FFDShow Decoder1", "Mixing Renderer9"}},
+        TopologyCase{
+            "OneStreamPcm",
+            1,
+            ClipAudio::Pcm,
+            {"QXStreamParseFilter", "FFDShow Decoder1", "Color Space Convertor 1",
+             "Mixing Renderer9", "DirectSound Audio Renderer"},
+            {"Mixing Renderer9-1", "COREAAC AUDIO", "CoreAAC Decoder", "FFDShow Decoder2"}},
+        TopologyCase{"OneStreamAac",
+                     1,
+                     ClipAudio::Aac,
+                     {"Mixing Renderer9", "COREAAC AUDIO", "DirectSound Audio Renderer"},
+                     {"CoreAAC Decoder", "Mixing Renderer9-1"}},
+        TopologyCase{"TwoStreamsAac",
+                     2,
+                     ClipAudio::Aac,
+                     {"FFDShow Decoder1", "FFDShow Decoder2", "Color Space Convertor 1",
+                      "Color Space Convertor 2", "Mixing Renderer9-1", "Mixing Renderer9-2",
+                      "CoreAAC Decoder", "DirectSound Audio Renderer"},
+                     {"Mixing Renderer9", "COREAAC AUDIO"}},
+        TopologyCase{"TwoStreamsPcm",
+                     2,
+                     ClipAudio::Pcm,
+                     {"Mixing Renderer9-1", "Mixing Renderer9-2", "DirectSound Audio Renderer"},
+                     {"CoreAAC Decoder"}},
+        TopologyCase{"TwoStreamsSilent",
+                     2,
+                     ClipAudio::None,
+                     {"Mixing Renderer9-1", "Mixing Renderer9-2"},
+                     {"DirectSound Audio Renderer", "CoreAAC Decoder"}},
+        TopologyCase{"ThreeStreamsOnTwoPanels",
+                     3,
+                     ClipAudio::Pcm,
+                     {"Mixing Renderer9-1", "Mixing Renderer9-2"},
+                     {"Mixing Renderer9-3", "FFDShow Decoder3", "Color Space Convertor 3"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---- The states and answers of the operations.
+
+enum class Op {
+    Play,
+    Pause,
+    Stop,
+    SeekZero,
+};
+
+struct Step {
+    Op op;
+    bool answer;
+    int state;
+};
+
+TEST(MediaPlayerStates, FollowTheStateTable)
+{
+    PlayerWindow w;
+    // Bound but nothing opened: the graph is Empty and refuses to play or stop.
+    EXPECT_EQ(w.player->GetState(), Empty);
+    const Step beforeOpen[] = {
+        {Op::Play, false, Empty},
+        {Op::Stop, false, Empty},
+        {Op::Pause, true, Empty},
+        {Op::SeekZero, true, Empty},
+    };
+    auto run = [&](Op op) {
+        switch (op) {
+        case Op::Play:
+            return w.player->Play();
+        case Op::Pause:
+            return w.player->Pause();
+        case Op::Stop:
+            return w.player->Stop();
+        case Op::SeekZero:
+            return w.player->SeekMs(0);
+        }
+        return false;
+    };
+    for (const Step& s : beforeOpen) {
+        EXPECT_EQ(run(s.op), s.answer) << static_cast<int>(s.op);
+        EXPECT_EQ(w.player->GetState(), s.state);
+    }
+
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Aac, 2.0})));
+    const Step afterOpen[] = {
+        {Op::Stop, false, Stopped},                             // a stopped graph refuses Stop
+        {Op::Pause, true, Stopped},                             // Pause acts only when running
+        {Op::Play, true, Running},  {Op::Play, false, Running}, // Play while running refused
+        {Op::Pause, true, Paused},  {Op::Pause, true, Paused},  {Op::Play, true, Running},
+        {Op::Stop, true, Stopped},  {Op::Play, true, Running},  {Op::SeekZero, true, Running},
+        {Op::Stop, true, Stopped},
+    };
+    for (const Step& s : afterOpen) {
+        EXPECT_EQ(run(s.op), s.answer) << "op " << static_cast<int>(s.op);
+        EXPECT_EQ(w.player->GetState(), s.state) << "op " << static_cast<int>(s.op);
+    }
+    // Stopped keeps its picture on the panel.
+    QImage still;
+    EXPECT_TRUE(w.player->GrabFrame(0, still));
+    EXPECT_FALSE(still.isNull());
+
+    EXPECT_TRUE(w.player->StopAndClose());
+    EXPECT_EQ(w.player->GetState(), -1);
+    EXPECT_FALSE(w.player->Play());
+}
+
+TEST(MediaPlayerStates, EverythingIsHarmlessWithoutAGraph)
+{
+    setenv("TOVRA_AUDIO_SINK", "fakesink", 0);
+    MediaPlayer player; // never bound
+    EXPECT_EQ(player.GetState(), -1);
+    EXPECT_FALSE(player.Open(MakeClip({1, ClipAudio::Pcm, 2.0}), 0, -1)); // no panel 1
+    EXPECT_TRUE(player.SeekMs(1000));
+    EXPECT_EQ(player.GetPositionMs(), 0u);
+    EXPECT_EQ(player.GetDurationMs(), 0u);
+    EXPECT_EQ(player.GetVideoChannelCount(), 0);
+    EXPECT_FALSE(player.Play());
+    EXPECT_FALSE(player.SetRate(1.5f));
+    EXPECT_EQ(player.CheckFilters(), -1);
+    EXPECT_FALSE(player.HasVideoDecoder());
+    QImage untouched(2, 2, QImage::Format_RGB32);
+    EXPECT_TRUE(player.GrabFrame(0, untouched));
+    EXPECT_EQ(untouched.size(), QSize(2, 2));
+    EXPECT_TRUE(player.SetMirror(0, true));
+    EXPECT_TRUE(player.SetFlip(1, true));
+    EXPECT_TRUE(player.RefreshStill());
+    EXPECT_FALSE(player.RepaintAll());
+    EXPECT_FALSE(player.RepaintFirst(nullptr));
+    EXPECT_TRUE(player.StopAndClose());
+
+    // Opening with no path does nothing either.
+    PlayerWindow w;
+    EXPECT_FALSE(w.player->Open(QString(), 0, -1));
+    EXPECT_EQ(w.player->GetState(), Empty);
+}
+
+// ---- Seeking, the position at the end, and the rate.
+
+TEST(MediaPlayerPosition, SeekMovesThePictureAndTheEndAnswersTheDuration)
+{
+    PlayerWindow w;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 2.0})));
+    const std::uint64_t duration = w.player->GetDurationMs();
+    ASSERT_GT(duration, 1500u);
+
+    const auto frames = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->SeekMs(1000));
+    ASSERT_TRUE(w.Settle(frames));
+    EXPECT_NEAR(static_cast<double>(w.player->GetPositionMs()), 1000.0, 40.0);
+
+    ASSERT_TRUE(w.player->Play());
+    ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() == duration; }, 6000));
+    EXPECT_EQ(w.player->GetState(), Running);
+    // Stopped at the end, Play starts again from the beginning.
+    ASSERT_TRUE(w.player->Stop());
+    EXPECT_EQ(w.player->GetPositionMs(), duration);
+    ASSERT_TRUE(w.player->Play());
+    EXPECT_LT(w.player->GetPositionMs(), 500u);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto p = w.player->GetPositionMs();
+        return p > 100 && p < duration;
+    }));
+}
+
+struct RateCase {
+    float asked;
+    float stored;
+    float afterPlay;
+};
+
+class MediaPlayerRate : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(MediaPlayerRate, IsStoredAsAskedAndClampedWhenApplied)
+{
+    const RateCase& c = GetParam();
+    PlayerWindow w;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 2.0})));
+    ASSERT_TRUE(w.player->SetRate(c.asked));
+    EXPECT_FLOAT_EQ(w.player->GetRate(), c.stored);
+    EXPECT_EQ(w.player->GetState(), Stopped);
+    ASSERT_TRUE(w.player->Play());
+    EXPECT_FLOAT_EQ(w.player->GetRate(), c.afterPlay);
+    // While running the rate is applied at once.
+    ASSERT_TRUE(w.player->SetRate(c.asked));
+    EXPECT_FLOAT_EQ(w.player->GetRate(), c.afterPlay);
+    EXPECT_EQ(w.player->GetState(), Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MediaPlayerRate,
+                         ::testing::Values(RateCase{3.0f, 3.0f, 2.0f}, RateCase{0.1f, 0.1f, 0.5f},
+                                           RateCase{1.0f, 1.0f, 1.0f}, RateCase{1.5f, 1.5f, 1.5f},
+                                           RateCase{-1.0f, -1.0f, 0.5f}));
+
+TEST(MediaPlayerPosition, DoubleRatePlaysTheClipInAboutHalfTheTime)
+{
+    PlayerWindow w;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 2.0})));
+    ASSERT_TRUE(w.player->SetRate(2.0f));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(w.player->Play());
+    const auto duration = w.player->GetDurationMs();
+    ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() == duration; }));
+    // A correctness check of the applied rate, not a speed measurement: at 1.0 it would
+    // take the clip's full two seconds.
+    EXPECT_LT(timer.elapsed(), 1700);
+}
+
+// ---- Mirror and flip.
+
+struct OrientationCase {
+    bool mirror;
+    bool flip;
+    QColor topLeft;
+    QColor bottomRight;
+};
+
+class MediaPlayerOrientation : public ::testing::TestWithParam<OrientationCase>
+{
+};
+
+TEST_P(MediaPlayerOrientation, TurnsTheNextPictureOfTheChannel)
+{
+    const OrientationCase& c = GetParam();
+    PlayerWindow w;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 2.0})));
+    w.player->SetMirror(0, c.mirror);
+    w.player->SetFlip(0, c.flip);
+    const auto frames = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->RefreshStill());
+    ASSERT_TRUE(w.Settle(frames));
+    QImage image;
+    ASSERT_TRUE(w.player->GrabFrame(0, image));
+    EXPECT_TRUE(Near(Pixel(image, 0.25, 0.25), c.topLeft))
+        << Pixel(image, 0.25, 0.25).name().toStdString();
+    EXPECT_TRUE(Near(Pixel(image, 0.75, 0.75), c.bottomRight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, MediaPlayerOrientation,
+    ::testing::Values(OrientationCase{false, false, test::kTopLeft, test::kBottomRight},
+                      OrientationCase{true, false, test::kTopRight, test::kBottomLeft},
+                      OrientationCase{false, true, test::kBottomLeft, test::kTopRight},
+                      OrientationCase{true, true, test::kBottomRight, test::kTopLeft}));
+
+TEST(MediaPlayerOrientationChannels, SecondChannelOfAOneChannelFileHasNoDecoder)
+{
+    PlayerWindow w;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 2.0})));
+    EXPECT_FALSE(w.player->SetMirror(1, true));
+    EXPECT_FALSE(w.player->SetFlip(3, true));
+    EXPECT_FALSE(w.player->SetMirror(7, true));
+}
+
+TEST(MediaPlayerOrientationChannels, OnlyTheChannelAskedForTurns)
+{
+    PlayerWindow w;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({2, ClipAudio::Pcm, 2.0})));
+    // Channel 2 is one plain colour, so turn channel 1 and look at both.
+    ASSERT_TRUE(w.player->SetMirror(0, true));
+    const auto frames = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->RefreshStill());
+    ASSERT_TRUE(w.Settle(frames));
+    QImage first, second;
+    ASSERT_TRUE(w.player->GrabFrame(0, first));
+    ASSERT_TRUE(w.player->GrabFrame(1, second));
+    EXPECT_TRUE(Near(Pixel(first, 0.25, 0.25), test::kTopRight));
+    EXPECT_TRUE(Near(Pixel(second, 0.25, 0.25), test::StreamColour(1)));
+}
+
+// ---- Files that are not playable.
+
+struct BrokenCase {
+    const char* label;
+    test::BrokenFile kind;
+    bool mayOpen; // false: Open must refuse it
+};
+
+class MediaPlayerBrokenFile : public ::testing::TestWithParam<BrokenCase>
+{
+};
+
+TEST_P(MediaPlayerBrokenFile, IsRefusedOrLeftBlackWithoutHanging)
+{
+    const BrokenCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = test::MakeBrokenFile(c.kind, dir.path());
+    PlayerWindow w;
+    const bool opened = w.player->Open(path, 0, -1);
+    if (!c.mayOpen) {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(w.player->GetState(), -1);
+        EXPECT_FALSE(w.player->HasGraph());
+        return;
+    }
+    if (!opened)
+        return;
+    // Whatever plays of it, the player keeps answering and closes cleanly.
+    w.player->Play();
+    WaitFor([] { return false; }, 1500);
+    QImage image;
+    w.player->GrabFrame(0, image);
+    w.player->GetPositionMs();
+    EXPECT_TRUE(w.player->StopAndClose());
+    EXPECT_EQ(w.player->GetState(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MediaPlayerBrokenFile,
+    ::testing::Values(BrokenCase{"Missing", test::BrokenFile::Missing, false},
+                      BrokenCase{"Empty", test::BrokenFile::Empty, false},
+                      BrokenCase{"Text", test::BrokenFile::Text, false},
+                      BrokenCase{"Garbage", test::BrokenFile::Garbage, false},
+                      BrokenCase{"Truncated", test::BrokenFile::Truncated, true},
+                      BrokenCase{"CorruptVideo", test::BrokenFile::CorruptVideo, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Messages of a closed graph.
+
+TEST(MediaPlayerBus, TheEndOfAClosedGraphDoesNotEndTheNextOne)
+{
+    PlayerWindow w;
+    const QString shortClip = MakeClip({1, ClipAudio::None, 0.5});
+    const QString next = MakeClip({1, ClipAudio::Pcm, 2.0});
+    ASSERT_TRUE(w.player->Open(shortClip, 0, -1));
+    ASSERT_TRUE(w.player->Play());
+    // The end of the short clip is posted while the UI thread does not look.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(w.player->Open(next, 0, -1));
+    QCoreApplication::processEvents();
+    WaitFor([] { return false; }, 200);
+    EXPECT_LT(w.player->GetPositionMs(), w.player->GetDurationMs());
+    EXPECT_LT(w.player->GetPositionMs(), 100u);
+}
+
+// ---- The start-up filter check.
+
+struct FilterCase {
+    const char* label;
+    bool source, video, audio, brightness;
+    int expected;
+    const char* title; // null: no message
+    const char* message;
+    int format;
+};
+
+class FilterCheck : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+TEST_P(FilterCheck, ReportsTheFirstMissingFilter)
+{
+    const FilterCase& c = GetParam();
+    PlayerWindow w;
+    FilterFactories factories = w.player->filterFactories();
+    const std::vector<std::string> missing{"no-such-element-anywhere"};
+    if (!c.source)
+        factories.source = missing;
+    if (!c.video)
+        factories.videoDecoder = missing;
+    if (!c.audio)
+        factories.audioDecoder = missing;
+    if (!c.brightness)
+        factories.brightness = missing;
+    w.player->SetFilterFactories(factories);
+
+    struct Shown {
+        QString title, message;
+        int withCancel, format;
+    };
+    std::vector<Shown> shown;
+    const int r =
+        FilterCheckAtStart(*w.player, [&](const QString& t, const QString& m, int wc, int f) {
+            shown.push_back({t, m, wc, f});
+            return 1;
+        });
+    EXPECT_EQ(r, c.expected);
+    if (!c.title) {
+        EXPECT_TRUE(shown.empty());
+        return;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QString::fromUtf8(c.title));
+    EXPECT_EQ(shown[0].message, QString::fromUtf8(c.message));
+    EXPECT_EQ(shown[0].withCancel, 0);
+    EXPECT_EQ(shown[0].format, c.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, FilterCheck,
+    ::testing::Values(FilterCase{"AllPresent", true, true, true, true, 1, nullptr, nullptr, 0},
+                      FilterCase{"NoSource", false, true, true, true, -1, "필터 오류2",
+                                 "소스필터를 찾을 수 없습니다.", 37},
+                      FilterCase{"NoSourceNoVideo", false, false, true, true, -1, "필터 오류2",
+                                 "소스필터를 찾을 수 없습니다.", 37},
+                      FilterCase{"NoVideo", true, false, true, true, -2, "필터 오류",
+                                 "          동영상 필터(ffdshow)를\n             찾을 수 없습니다.",
+                                 0},
+                      FilterCase{"NoAudio", true, true, false, true, -3, nullptr, nullptr, 0},
+                      FilterCase{"NoBrightness", true, true, true, false, -4, nullptr, nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FilterCheckBuild, AMissingVideoDecoderLeavesTheGraphOpenButBlack)
+{
+    PlayerWindow w;
+    FilterFactories factories = w.player->filterFactories();
+    factories.videoDecoder = {"no-such-element-anywhere"};
+    w.player->SetFilterFactories(factories);
+    ASSERT_TRUE(w.player->Open(MakeClip({2, ClipAudio::Pcm, 2.0}), 0, -1));
+    EXPECT_EQ(w.player->GetVideoChannelCount(), 2);
+    EXPECT_FALSE(w.player->GraphElementNames().contains("FFDShow Decoder1"));
+    EXPECT_FALSE(w.panel1->HasSource());
+    QImage image;
+    EXPECT_FALSE(w.player->GrabFrame(0, image));
+    EXPECT_TRUE(w.player->StopAndClose());
+}
+
+} // namespace
+} // namespace tovra

@@ -1,0 +1,82 @@
+// A window with the two video panels of the main window, a player bound to them, and a
+// helper that runs the event loop until a condition holds.
+#pragma once
+
+#include "playback/clips.h"
+#include "playback/mediaplayer.h"
+#include "playback/videopanel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace tovra::test
+{
+
+// Runs the event loop until done() holds; false when it did not within the bound.
+inline bool WaitFor(const std::function<bool()>& done, int boundMs = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct PlayerWindow {
+    QWidget window;
+    VideoPanel* panel1 = new VideoPanel(&window);
+    VideoPanel* panel2 = new VideoPanel(&window);
+    std::unique_ptr<MediaPlayer> player;
+
+    PlayerWindow()
+    {
+        // No sound device in a test run.
+        setenv("TOVRA_AUDIO_SINK", "fakesink", 0);
+        panel1->setObjectName("1148");
+        panel2->setObjectName("1149");
+        window.resize(660, 260);
+        panel1->setGeometry(0, 0, 320, 240);
+        panel2->setGeometry(330, 0, 320, 240);
+        player = std::make_unique<MediaPlayer>();
+        player->Bind(2, panel1, panel2);
+    }
+
+    // Opens the clip and waits until every built channel has its first picture.
+    bool OpenAndCue(const QString& path)
+    {
+        if (!player->Open(path, 0, -1))
+            return false;
+        const int channels = std::min(2, player->GetVideoChannelCount());
+        return WaitFor([&] {
+            for (int k = 0; k < channels; ++k)
+                if (player->FramesDelivered(k) == 0)
+                    return false;
+            return true;
+        });
+    }
+
+    // Waits until a seek has settled and a new picture of channel 0 came after it.
+    bool Settle(std::uint64_t framesBefore)
+    {
+        return WaitFor([&] { return player->FramesDelivered(0) > framesBefore; }) && WaitFor([&] {
+                   const auto a = player->GetPositionMs();
+                   QCoreApplication::processEvents();
+                   QThread::msleep(30);
+                   return player->GetPositionMs() == a;
+               });
+    }
+};
+
+} // namespace tovra::test
