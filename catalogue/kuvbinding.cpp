@@ -149,7 +149,7 @@ int CallOrZero(void* fn, KUV_HANDLE h, Args... args)
 } // namespace
 
 #define KUV_CALL(entry, type, ...)                                                                 \
-    (m_handle ? CallOrZero<type>(m_api->fn[entry], m_handle, ##__VA_ARGS__) : 0)
+    (m_handle ? CallOrZero<type>(m_api->fn[entry], m_handle __VA_OPT__(, ) __VA_ARGS__) : 0)
 
 int KuvBinding::Open(const char* path)
 {
