@@ -1,15 +1,31 @@
 #include "app/dunixdlg.h"
 
 #include "catalogue/drivewatch.h"
+#include "playback/bbmapdlg.h"
+#include "playback/graphstatic.h"
+#include "playback/mediaplayer.h"
+#include "playback/systemvolume.h"
+#include "playback/videopanel.h"
 #include "res/resources.h"
+#include "skin/bitmapslider.h"
+#include "skin/dlgdisplay.h"
+#include "skin/loadingdlg.h"
+#include "skin/notifydlg.h"
 #include "skin/privatemessage.h"
+#include "skin/skinbutton.h"
+#include "skin/tpstatic.h"
+#include "skin/zoomdlg.h"
 
-#include <QCheckBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QTreeView>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -22,30 +38,37 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("TOVRA"));
     setWindowIcon(SkinPixmap(128));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(30, 32, 34));
-    setPalette(p);
-    m_notify = [this](const QString& t, const QString& m, int c, int f) {
-        return PlainNotify(this, t, m, c, f);
-    };
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_notify = DefaultNotify(this);
+    m_processExit = [] { std::exit(0); };
+    m_player = std::make_unique<MediaPlayer>();
     CreateLists();
 }
 
-CDunixDlg::~CDunixDlg() = default;
-
-void CDunixDlg::CreateLists()
+CDunixDlg::~CDunixDlg()
 {
-    m_fileList = new QTreeView(this);
-    m_fileList->setObjectName(QString::number(IDC_FILE_LIST));
-    m_dateList = new QTreeView(this);
-    m_dateList->setObjectName(QString::number(IDC_DATE_LIST));
-    m_hourList = new QTreeView(this);
-    m_hourList->setObjectName(QString::number(IDC_HOUR_LIST));
-    m_lists.SetViews(m_dateList, m_hourList, m_fileList);
-    connect(&m_lists, &RecordingLists::dateClicked, this, &CDunixDlg::OnDateClicked);
-    connect(&m_lists, &RecordingLists::hourClicked, this, &CDunixDlg::OnHourClicked);
-    connect(&m_lists, &RecordingLists::fileDoubleClicked, this, &CDunixDlg::OnFileDoubleClicked);
+    m_playbackTimer.stop();
+    m_waitPrefetchTimer.stop();
+    if (m_player)
+        m_player->Close();
+}
+
+QSize CDunixDlg::screenSize() const
+{
+    if (m_screenSize.isValid())
+        return m_screenSize;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(kWidth, kHeight);
+}
+
+QWidget* CDunixDlg::control(int id) const
+{
+    return m_controls.value(id, nullptr);
+}
+
+CSkinButton* CDunixDlg::Button(int id) const
+{
+    return qobject_cast<CSkinButton*>(m_controls.value(id, nullptr));
 }
 
 void CDunixDlg::setSystemTables(const kuvdisk::SystemTables& tables)
@@ -62,21 +85,36 @@ int CDunixDlg::ShowNotify(const QString& title, const QString& message, int with
 
 void CDunixDlg::OnInitDialog()
 {
+    InitResources();
     setFixedSize(kWidth, kHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kWidth / 2, kHeight / 2));
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
     if (!m_driveWatch)
         m_driveWatch = new DriveWatch(m_tables, this, this);
     m_strExeFolder = m_folders.program;
     SweepStaleCopies(m_folders.working);
+    Prefetch::SweepFolders(m_folders.working);
+    CreateControls();
+    InitVolume();
+    m_orientation = LoadOrientation(OrientationPath(m_folders.settings));
     LoadLibrary();
-    CreateKindBoxes();
+    CreateDisplays();
+    CreateMapPanel();
+    m_player->Bind(2, m_panel1, m_panel2);
+    FilterCheckAtStart(*m_player, m_notify);
+    LoadSkin();
+    LayoutNormal();
     LayoutLists(0);
+    ResetGsensor();
+    ResetGps();
+    StopPlayback();
     m_kindMask = KindMask{15};
-    EnablePlaybackControls(false);
-    EnableFileButtons(false);
+    ShowMainControls();
+    m_bDragMove = true;
+    m_loading = new CLoadingDlg(this);
+    m_loading->hide();
+    m_clockTimer.start(500, this);
+    OnClockTick();
 }
 
 void CDunixDlg::LoadLibrary()
@@ -86,11 +124,54 @@ void CDunixDlg::LoadLibrary()
                    37);
 }
 
+void CDunixDlg::InitVolume()
+{
+    // Mixer errors on systems without a sound server are shown as plain system boxes.
+    m_volume = std::make_unique<SystemVolume>([this](const QString& caption, const QString& text) {
+        QMessageBox::critical(this, caption, text);
+    });
+    VolumeSlider slider;
+    m_bVolumeReady = m_volume->InitVolume(slider);
+    if (m_bVolumeReady) {
+        m_volumeSlider->SetRange(slider.minimum, slider.maximum, false);
+        m_volumeSlider->SetPos(slider.position);
+        m_volume->UnmuteSpeakers(0);
+    } else {
+        m_volumeSlider->setEnabled(false);
+    }
+}
+
+void CDunixDlg::CreateDisplays()
+{
+    m_displayA = new DlgDisplay(this);
+    m_displayB = new DlgDisplay(this);
+    m_displayA->hide();
+    m_displayB->hide();
+    m_position->SetPos(0);
+    SetPlayState(-1);
+    m_nPlayState = 0;
+    m_nView = 1;
+}
+
+void CDunixDlg::CreateMapPanel()
+{
+    m_map = new BBMapDlg(m_strExeFolder, this);
+    m_map->setGeometry(775, 330, 305, 253);
+    m_map->hide();
+    m_map->FitBrowser();
+}
+
 void CDunixDlg::SetControlsEnabled(std::initializer_list<int> ids, bool on)
 {
     for (int id : ids)
-        if (QWidget* w = findChild<QWidget*>(QString::number(id)))
+        if (QWidget* w = control(id))
             w->setEnabled(on);
+}
+
+void CDunixDlg::SetLabel(int id, const QString& text)
+{
+    if (auto* label = qobject_cast<CTPStatic*>(control(id)))
+        label->setText(text);
 }
 
 void CDunixDlg::EnablePlaybackControls(bool on)
@@ -125,23 +206,86 @@ bool CDunixDlg::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void CDunixDlg::OnPrivateMessage(PrivateMessage& message)
+void CDunixDlg::timerEvent(QTimerEvent* event)
 {
-    switch (message.message()) {
-    case WM_DRIVE_NOTIFY:
-        OnDriveNotify(static_cast<long>(message.lParam()), message.text());
-        break;
-    case WM_KEY_ESC:
-    case WM_KEY_SPACE:
-    case WM_KEY_LEFT:
-    case WM_KEY_RIGHT:
-    case WM_KEY_PGUP:
-    case WM_KEY_PGDN:
-        // The key messages act once playback and the window modes exist.
-        break;
+    if (event->timerId() == m_playbackTimer.timerId())
+        OnPlaybackTick();
+    else if (event->timerId() == m_waitPrefetchTimer.timerId())
+        OnWaitPrefetchTick();
+    else if (event->timerId() == m_clockTimer.timerId())
+        OnClockTick();
+    else
+        QWidget::timerEvent(event);
+}
+
+void CDunixDlg::OnClockTick()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    SetLabel(IDC_LABEL_CLOCK,
+             QString::asprintf("시간 : %04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                               t.hour(), t.minute(), t.second()));
+}
+
+void CDunixDlg::closeEvent(QCloseEvent* event)
+{
+    // A close request from the system ends the viewer without the exit question.
+    event->accept();
+}
+
+void CDunixDlg::keyPressEvent(QKeyEvent* event)
+{
+    // The presses of these keys are swallowed so the window never closes on Esc or Enter;
+    // their releases act through the application's key filter.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Cancel:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        event->accept();
+        return;
     default:
-        break;
+        QWidget::keyPressEvent(event);
     }
+}
+
+bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Children of the window (lists, buttons) must not act on these key presses either.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Cancel:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CDunixDlg::mousePressEvent(QMouseEvent* event)
+{
+    // In the normal window a press anywhere on the background moves the window.
+    if (event->button() == Qt::LeftButton && m_bDragMove && windowHandle())
+        windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
 }
 
 } // namespace tovra

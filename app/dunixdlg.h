@@ -1,48 +1,104 @@
 // The viewer's one main window: a frameless 1090 x 720 window titled "TOVRA". It owns
 // everything that lives longer than one command and receives the private messages. Its
-// work is split over files by concern: dunixdlg.cpp (creation, start-up, messages),
-// dunixdlg_catalogue.cpp (card choice, lists, drive removal), dunixdlg_layout.cpp.
+// work is split over files by concern:
+//   dunixdlg.cpp           creation, start-up, events, timers
+//   dunixdlg_catalogue.cpp card choice, lists, kind filter, card removal
+//   dunixdlg_playback.cpp  opening recordings, the playback tick, the next-row preparation
+//   dunixdlg_telemetry.cpp GPS, G-sensor, volume and orientation on screen
+//   dunixdlg_layout.cpp    control placement, window and GPS-panel modes, background
+//   dunixdlg_commands.cpp  buttons, keys, exit, version window, sliders
 #pragma once
 
 #include "app/folders.h"
+#include "app/prefetch.h"
 #include "catalogue/kuvbinding.h"
 #include "catalogue/recordingcatalogue.h"
 #include "catalogue/recordinglists.h"
 #include "disks.h"
+#include "playback/gpstrack.h"
+#include "playback/gsensortrack.h"
+#include "playback/orientation.h"
 #include "skin/notify.h"
 
+#include <QBasicTimer>
+#include <QImage>
+#include <QMap>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
 class QTreeView;
 
 namespace tovra
 {
 
+class BBMapDlg;
+class CBitmapSlider;
+class CGraphStatic;
+class CLoadingDlg;
+class CSkinButton;
+class CTPStatic;
+class CZoomDlg;
+class DlgDisplay;
 class DriveWatch;
+class MediaPlayer;
 class PrivateMessage;
+class SystemVolume;
+class VideoPanel;
 
 // Control numbers of the main window.
 enum MainControl : int {
     IDC_BTN_EXIT = 1000,
+    IDC_BTN_MINIMISE = 1001,
+    IDC_BTN_FULLSCREEN = 1002,
     IDC_BTN_SAVE = 1003,
     IDC_BTN_PLAY = 1006,
     IDC_BTN_STOP = 1007,
     IDC_BTN_PREV = 1008,
     IDC_BTN_NEXT = 1009,
+    IDC_SLIDER_POSITION = 1011,
+    IDC_LABEL_X = 1015,
+    IDC_LABEL_Y = 1016,
+    IDC_LABEL_Z = 1017,
+    IDC_LABEL_GPS_TIME = 1018,
+    IDC_LABEL_GPS_LNG = 1019,
+    IDC_LABEL_GPS_LAT = 1020,
+    IDC_LABEL_GPS_STARTEND = 1021,
     IDC_BTN_PRINT = 1022,
+    IDC_GRAPH = 1023,
+    IDC_BTN_INFO = 1024,
     IDC_SWITCH_VIEW = 1026,
     IDC_BTN_DRIVE = 1033,
+    IDC_SLIDER_VOLUME = 1051,
     IDC_SWITCH_MIRROR = 1052,
+    IDC_BTN_MAXIMISE = 1053,
     IDC_KIND_CONTINUOUS = 1057, // 1057..1060: the kind tick boxes
+    IDC_BTN_GPS_HIDE = 1061,
+    IDC_BTN_GPS_NORMAL = 1062,
+    IDC_BTN_GPS_LARGE = 1063,
+    IDC_LABEL_CLOCK = 1064,
     IDC_SWITCH_FLIP = 1065,
     IDC_LABEL_CONTINUOUS = 1069, // 1069..1072: their labels
+    IDC_LABEL_ELAPSED = 1146,
+    IDC_LABEL_TOTAL = 1147,
+    IDC_PANEL_1 = 1148,
+    IDC_PANEL_2 = 1149,
     IDC_BTN_ZOOM = 1157,
+};
+
+enum TimerId : int {
+    TIMER_PLAYBACK = 6302,
+    TIMER_LOCALTIME = 6303,
+    TIMER_WAIT_PREFETCH = 6405,
+};
+
+enum class GpsPanelMode {
+    Hidden,
+    Normal,
+    Large
 };
 
 class CDunixDlg : public QWidget
@@ -64,43 +120,122 @@ public:
     void setNotify(NotifyFunction notify) { m_notify = std::move(notify); }
     int ShowNotify(const QString& title, const QString& message, int withCancel, int format);
 
-    // The drive button: offers the removable drives and lists the chosen card.
+    // Card and lists.
     void ChooseDrive();
     // Lists a card folder the user named (the --card option): no removable-drive or
     // free-space test.
     void OpenCardFolder(const QString& folder);
 
+    // Playback control.
+    bool OpenRecording(int step);
+    void StartPlayback();
+    void StopPlayback();
+    void SetPlayState(int state);
+    void HideVideo();
+    void ShowLoading();
+    void HideLoading();
+    void OnFileDoubleClicked(int row);
+    void OnPlayPause();
+    void OnStop();
+    void OnPrevious();
+    void OnNext();
+
+    // Layout and modes.
+    void LayoutNormal();
+    void LayoutLists(int extraHeight);
+    void LayoutVideo();
+    void SetViewMode(int view);
+    void ApplyWindowMode(int mode);
+    void SetGpsPanelMode(GpsPanelMode mode);
+    void ShowMainControls();
+    void HideAllControls();
     void EnablePlaybackControls(bool on);
     void EnableFileButtons(bool on);
-    void LayoutLists(int extraHeight);
 
+    // Telemetry and settings.
+    void ResetGps();
+    void UpdateGps();
+    void ResetGsensor();
+    void UpdateGsensor();
+    void ToggleMirror();
+    void ToggleFlip();
+    void ApplyOrientation();
+    void ResetOrientation();
+
+    // Commands.
+    void ConfirmExit();
+    void ShowVersionInfo();
+    void ToggleView();
+    void ShowZoom();
+
+    // For tests and the window's owner.
     const Folders& folders() const { return m_folders; }
     KuvBinding& kuv() { return m_kuv; }
+    MediaPlayer& player() { return *m_player; }
     RecordingLists& lists() { return m_lists; }
     const RecordingCatalogue& catalogue() const { return m_catalogue; }
     KindMask kindMask() const { return m_kindMask; }
     int selectedDateRow() const { return m_nSelDate; }
     int selectedHourRow() const { return m_nSelHour; }
     int fileRow() const { return m_nFileRow; }
+    int playState() const { return m_nPlayState; }
+    int playbackKind() const { return m_nPlaybackKind; }
+    int photoState() const { return m_nPhotoState; }
+    int view() const { return m_nView; }
+    int windowMode() const { return m_nWindowMode; }
+    GpsPanelMode gpsPanelMode() const { return m_nGpsPanelMode; }
+    int prefetchState() const { return m_prefetch.State(); }
+    int speed() const { return m_nSpeed; }
+    const GpsTrack& gpsTrack() const { return m_gps; }
+    const GsensorTrack& gsensorTrack() const { return m_gsensor; }
+    const GpsFix& reportFix() const { return m_reportFix; }
+    const OrientationSettings& orientation() const { return m_orientation; }
     const QString& drivePath() const { return m_strDrivePath; }
+    const QString& fileName() const { return m_strFileName; }
+    const QString& tempFile() const { return m_strTempFile; }
     int diskNumber() const { return m_nDiskNumber; }
-    // For tests: the system tables the drive code reads, and the free-space probe of the
-    // card test (statvfs by default).
+    const QImage& photo() const { return m_photo; }
+    BBMapDlg* mapPanel() const { return m_map; }
+    QWidget* control(int id) const;
     void setSystemTables(const kuvdisk::SystemTables& tables);
     void setFreeSpaceProbe(std::function<uint64_t(const QString&)> probe)
     {
         m_freeSpace = std::move(probe);
     }
+    // The screen size the window modes use (the primary screen's by default).
+    void setScreenSize(QSize size) { m_screenSize = size; }
+    QSize screenSize() const;
+    // What ConfirmExit does to end the process (exit(0) by default).
+    void setProcessExit(std::function<void()> exit) { m_processExit = std::move(exit); }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Creation.
     void CreateLists();
-    void CreateKindBoxes();
-    void OnPrivateMessage(PrivateMessage& message);
+    void CreateControls();
+    void CreateDisplays();
+    void CreateMapPanel();
+    void LoadSkin();
     void LoadLibrary();
+    void InitVolume();
     void SetControlsEnabled(std::initializer_list<int> ids, bool on);
+    void SetLabel(int id, const QString& text);
+    CSkinButton* Button(int id) const;
+
+    // Messages.
+    void OnPrivateMessage(PrivateMessage& message);
+    void OnCommand(int id);
+    void OnKeyMessage(unsigned message);
+    void OnSliderMoving(int id);
 
     // Catalogue and lists.
     void ReloadCatalogue(bool namedByUser);
@@ -108,9 +243,26 @@ private:
     void OnKindTicked(int control);
     void OnDateClicked(int row);
     void OnHourClicked(int row);
-    void OnFileDoubleClicked(int row);
     void OnDriveNotify(long event, const QString& path);
     void OnDriveRemoved();
+
+    // Playback.
+    void ResetRecording();
+    void CancelPrefetch();
+    void StartPrefetchWorker();
+    void OnPlaybackTick();
+    void OnWaitPrefetchTick();
+    void OnClockTick();
+    void SetElapsedLabel(int64_t seconds);
+    void SetTotalLabel(int64_t seconds);
+    void EnableRecordingControls(bool on);
+    void SelectFileRow(int row);
+    void SetDragMove(bool on) { m_bDragMove = on; }
+
+    // Layout.
+    void OnWindowModeButton(int id);
+    void PlaceControls(bool maximised);
+    void SetSpeed(int speed);
 
     Folders m_folders;
     QString m_strExeFolder;
@@ -118,16 +270,16 @@ private:
     NotifyFunction m_notify;
     kuvdisk::SystemTables m_tables;
     std::function<uint64_t(const QString&)> m_freeSpace = FreeBytesOf;
+    std::function<void()> m_processExit;
+    QSize m_screenSize;
 
+    // Lists and catalogue.
     RecordingCatalogue m_catalogue;
     RecordingLists m_lists;
     QTreeView* m_dateList = nullptr;
     QTreeView* m_hourList = nullptr;
     QTreeView* m_fileList = nullptr;
-    QCheckBox* m_kindBoxes[4] = {};
-    QPushButton* m_driveButton = nullptr;
     DriveWatch* m_driveWatch = nullptr;
-
     KindMask m_kindMask;
     int m_nSelDate = 0;
     int m_nSelHour = 0;
@@ -135,6 +287,55 @@ private:
     QString m_strDrivePath;
     int m_nDriveLetter = -1;
     int8_t m_nDiskNumber = 0;
+
+    // Controls, by number.
+    QMap<int, QWidget*> m_controls;
+    CBitmapSlider* m_position = nullptr;
+    CBitmapSlider* m_volumeSlider = nullptr;
+    CGraphStatic* m_graph = nullptr;
+    VideoPanel* m_panel1 = nullptr;
+    VideoPanel* m_panel2 = nullptr;
+    DlgDisplay* m_displayA = nullptr;
+    DlgDisplay* m_displayB = nullptr;
+    BBMapDlg* m_map = nullptr;
+    CLoadingDlg* m_loading = nullptr;
+    CZoomDlg* m_zoom = nullptr;
+    std::unique_ptr<MediaPlayer> m_player;
+    std::unique_ptr<SystemVolume> m_volume;
+    bool m_bVolumeReady = false;
+
+    // Window state.
+    int m_nWindowMode = 1;
+    bool m_bDragMove = true;
+    GpsPanelMode m_nGpsPanelMode = GpsPanelMode::Normal;
+    int m_nSpeed = 0;
+    bool m_bMapShown = false;
+    bool m_bMaximisedLook = false; // button 1053 shows its restore pictures
+
+    // Playback state.
+    int8_t m_nPlayState = 0;
+    int m_nPlaybackKind = 0;
+    int m_nPhotoState = 0;
+    QString m_strFileName;
+    QString m_strKindLabel;
+    QString m_strTempFile;
+    float m_fRate = 1.0f;
+    int m_nView = 1;
+    std::array<uint8_t, kGsensorBufferSize> m_gsensorBuffer{};
+    std::array<uint8_t, kGpsBufferSize> m_gpsBuffer{};
+    Prefetch m_prefetch;
+    QImage m_photo;
+    QBasicTimer m_playbackTimer;
+    QBasicTimer m_clockTimer;
+    QBasicTimer m_waitPrefetchTimer;
+
+    // Telemetry and settings.
+    GpsTrack m_gps;
+    GsensorTrack m_gsensor;
+    GpsFix m_reportFix;
+    QString m_mapLatitude;
+    QString m_mapLongitude;
+    OrientationSettings m_orientation;
 };
 
 } // namespace tovra

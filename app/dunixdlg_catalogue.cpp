@@ -5,55 +5,47 @@
 #include "catalogue/drives.h"
 #include "catalogue/drivewatch.h"
 #include "catalogue/selectdrivedlg.h"
+#include "skin/privatemessage.h"
+#include "skin/skinbutton.h"
 
-#include <QCheckBox>
 #include <QDir>
-#include <QLabel>
-#include <QPushButton>
 #include <QTreeView>
 
 #include <cstdio>
 
 namespace tovra
 {
-namespace
+
+void CDunixDlg::CreateLists()
 {
-
-const char* const kKindLabels[] = {"상시", "이벤트", "주차", "사진"};
-
-} // namespace
-
-void CDunixDlg::CreateKindBoxes()
-{
-    for (int k = 0; k < 4; ++k) {
-        auto* box = new QCheckBox(this);
-        box->setObjectName(QString::number(IDC_KIND_CONTINUOUS + k));
-        box->setChecked(true);
-        box->setGeometry(784 + 70 * k, 41, 16, 16);
-        connect(box, &QCheckBox::clicked, this,
-                [this, k] { OnKindTicked(IDC_KIND_CONTINUOUS + k); });
-        m_kindBoxes[k] = box;
-        auto* label = new QLabel(QString::fromUtf8(kKindLabels[k]), this);
-        label->setObjectName(QString::number(IDC_LABEL_CONTINUOUS + k));
-        label->setGeometry(803 + 70 * k, 41, 44, 30);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setStyleSheet("color: white;");
+    m_fileList = new QTreeView(this);
+    m_fileList->setObjectName(QString::number(IDC_FILE_LIST));
+    m_dateList = new QTreeView(this);
+    m_dateList->setObjectName(QString::number(IDC_DATE_LIST));
+    m_hourList = new QTreeView(this);
+    m_hourList->setObjectName(QString::number(IDC_HOUR_LIST));
+    m_lists.SetViews(m_dateList, m_hourList, m_fileList);
+    // The lists take no keys of their own: no key moves their selection.
+    for (QTreeView* list : {m_dateList, m_hourList, m_fileList}) {
+        list->setFocusPolicy(Qt::NoFocus);
+        list->installEventFilter(this);
     }
-    m_driveButton = new QPushButton(this);
-    m_driveButton->setObjectName(QString::number(IDC_BTN_DRIVE));
-    m_driveButton->setToolTip(QStringLiteral("파일 열기"));
-    m_driveButton->setGeometry(876, 652, 50, 50);
-    connect(m_driveButton, &QPushButton::clicked, this, &CDunixDlg::ChooseDrive);
+    connect(&m_lists, &RecordingLists::dateClicked, this, &CDunixDlg::OnDateClicked);
+    connect(&m_lists, &RecordingLists::hourClicked, this, &CDunixDlg::OnHourClicked);
+    connect(&m_lists, &RecordingLists::fileDoubleClicked, this, &CDunixDlg::OnFileDoubleClicked);
 }
 
 void CDunixDlg::ChooseDrive()
 {
+    StopPlayback();
+    HideVideo();
+    ResetGps();
     SelectDriveDlg dialog(m_tables, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_strDrivePath = dialog.chosenPath();
     m_nDriveLetter = dialog.chosenLetter();
-
+    ShowLoading();
     // Drive check: only a volume on a disk other than the system's is handed to the library.
     const int n = QueryDiskNumber(m_strDrivePath, m_tables);
     if (n > 0) {
@@ -66,6 +58,7 @@ void CDunixDlg::ChooseDrive()
     ReloadCatalogue(false);
     EnableFileButtons(true);
     EnablePlaybackControls(true);
+    HideLoading();
 }
 
 void CDunixDlg::OpenCardFolder(const QString& folder)
@@ -108,7 +101,7 @@ void CDunixDlg::OnKindTicked(int control)
     if (k < 0 || k > 3)
         return;
     m_kindMask.bits ^= 1u << k;
-    m_kindBoxes[k]->setChecked((m_kindMask.bits >> k) & 1u);
+    Button(control)->SetCheck((m_kindMask.bits >> k) & 1u);
     RebuildLists();
 }
 
@@ -125,28 +118,40 @@ void CDunixDlg::OnHourClicked(int row)
     RebuildLists();
 }
 
-void CDunixDlg::OnFileDoubleClicked(int row)
-{
-    m_nFileRow = row;
-    m_lists.HighlightFile(row);
-    m_fileList->viewport()->update();
-}
-
 void CDunixDlg::OnDriveNotify(long event, const QString& path)
 {
-    if (event != SHCNE_DRIVEREMOVED || path.isEmpty() || path != m_strDrivePath)
+    if (event != SHCNE_DRIVEREMOVED)
         return;
     std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path), qPrintable(m_strDrivePath));
     std::fflush(stdout);
+    if (path.isEmpty() || path != m_strDrivePath)
+        return;
     OnDriveRemoved();
 }
 
 void CDunixDlg::OnDriveRemoved()
 {
+    if (m_nView == 2)
+        SetViewMode(1);
+    if (m_nPlayState != 0) {
+        StopPlayback();
+        HideVideo();
+    }
+    if (m_nGpsPanelMode != GpsPanelMode::Normal)
+        SetGpsPanelMode(GpsPanelMode::Normal);
     m_lists.Clear();
+    m_nFileRow = 0;
     m_nSelDate = 0;
     m_nSelHour = 0;
-    m_nFileRow = 0;
+    ResetOrientation();
+    if (m_gsensor.GsensorSize() != 0)
+        ResetGsensor();
+    if (m_gps.GpsPresent() != 0)
+        ResetGps();
+    if (m_nWindowMode == 3)
+        OnCommand(IDC_BTN_MAXIMISE);
+    else if (m_nWindowMode == 2)
+        PostPrivateMessage(this, WM_KEY_ESC);
     ClearCatalogue(m_catalogue);
     EnableFileButtons(false);
     EnablePlaybackControls(false);

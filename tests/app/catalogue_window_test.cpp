@@ -7,7 +7,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -106,12 +106,12 @@ TEST_F(CatalogueWindow, DateAndHourClicksKindBoxesAndTicks)
     EXPECT_TRUE(dlg->lists().TickedNames().isEmpty()); // ticks do not survive a rebuild
 
     // Untick continuous and photo: hour 09 keeps only its event.
-    dlg->findChild<QCheckBox*>("1057")->click();
-    dlg->findChild<QCheckBox*>("1060")->click();
+    dlg->findChild<QAbstractButton*>("1057")->click();
+    dlg->findChild<QAbstractButton*>("1060")->click();
     EXPECT_EQ(dlg->kindMask().bits, 6u);
     EXPECT_EQ(Files(), (QStringList{"16:42 이벤트"}));
-    dlg->findChild<QCheckBox*>("1058")->click();
-    dlg->findChild<QCheckBox*>("1059")->click();
+    dlg->findChild<QAbstractButton*>("1058")->click();
+    dlg->findChild<QAbstractButton*>("1059")->click();
     EXPECT_TRUE(Dates().isEmpty());
     EXPECT_TRUE(Files().isEmpty());
 }

@@ -73,10 +73,17 @@ TEST_F(ViewerRuns, SecondStartRaisesTheFirstAndEndsWithNothingShown)
     ASSERT_TRUE(second->waitForFinished(15000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    QThread::msleep(300);
-    first->waitForReadyRead(2000);
+    // The first viewer answers once its window is up and its event loop runs.
+    QByteArray output;
+    QElapsedTimer t;
+    t.start();
+    while (!output.contains("raise requested by another start") && t.elapsed() < 30000 &&
+           first->state() == QProcess::Running) {
+        first->waitForReadyRead(500);
+        output += first->readAll();
+    }
     EXPECT_EQ(first->state(), QProcess::Running);
-    EXPECT_TRUE(first->readAll().contains("raise requested by another start"));
+    EXPECT_TRUE(output.contains("raise requested by another start")) << output.toStdString();
     Stop(*first);
 }
 

@@ -1,0 +1,213 @@
+// The main window's switchboard: buttons, private messages, keys, exit, version window,
+// sliders, the front/rear switch and the 2x zoom.
+#include "app/dunixdlg.h"
+
+#include "catalogue/drivewatch.h"
+#include "playback/bbmapdlg.h"
+#include "playback/mediaplayer.h"
+#include "playback/systemvolume.h"
+#include "skin/bitmapslider.h"
+#include "skin/information.h"
+#include "skin/privatemessage.h"
+#include "skin/skinbutton.h"
+#include "skin/zoomdlg.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tovra
+{
+
+void CDunixDlg::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_BTN_EXIT:
+        ConfirmExit();
+        break;
+    case IDC_BTN_MINIMISE:
+        showMinimized();
+        break;
+    case IDC_BTN_FULLSCREEN:
+    case IDC_BTN_MAXIMISE:
+        OnWindowModeButton(id);
+        break;
+    case IDC_BTN_DRIVE:
+        ChooseDrive();
+        break;
+    case IDC_BTN_SAVE:
+        StopPlayback();
+        HideVideo();
+        ResetGps();
+        break;
+    case IDC_BTN_INFO:
+        ShowVersionInfo();
+        break;
+    case IDC_BTN_ZOOM:
+        ShowZoom();
+        break;
+    case IDC_BTN_PLAY:
+        OnPlayPause();
+        break;
+    case IDC_BTN_STOP:
+        OnStop();
+        break;
+    case IDC_BTN_PREV:
+        OnPrevious();
+        break;
+    case IDC_BTN_NEXT:
+        OnNext();
+        break;
+    case IDC_SWITCH_VIEW:
+        ToggleView();
+        break;
+    case IDC_SWITCH_MIRROR:
+        ToggleMirror();
+        break;
+    case IDC_SWITCH_FLIP:
+        ToggleFlip();
+        break;
+    case IDC_BTN_GPS_HIDE:
+        SetGpsPanelMode(GpsPanelMode::Hidden);
+        break;
+    case IDC_BTN_GPS_NORMAL:
+        SetGpsPanelMode(GpsPanelMode::Normal);
+        break;
+    case IDC_BTN_GPS_LARGE:
+        SetGpsPanelMode(GpsPanelMode::Large);
+        break;
+    default:
+        if (id >= IDC_KIND_CONTINUOUS && id < IDC_KIND_CONTINUOUS + 4)
+            OnKindTicked(id);
+        break;
+    }
+}
+
+void CDunixDlg::OnPrivateMessage(PrivateMessage& message)
+{
+    switch (message.message()) {
+    case WM_DRIVE_NOTIFY:
+        OnDriveNotify(static_cast<long>(message.lParam()), message.text());
+        break;
+    case WM_GPS_POSITION:
+        m_map->CallDrawCurrent(m_mapLatitude, m_mapLongitude);
+        break;
+    case WM_SLIDER_MOVING:
+        OnSliderMoving(static_cast<int>(message.wParam()));
+        break;
+    case WM_KEY_ESC:
+    case WM_KEY_SPACE:
+    case WM_KEY_LEFT:
+    case WM_KEY_RIGHT:
+    case WM_KEY_PGUP:
+    case WM_KEY_PGDN:
+        OnKeyMessage(message.message());
+        break;
+    default:
+        break;
+    }
+    message.setResult(0);
+}
+
+void CDunixDlg::OnKeyMessage(unsigned message)
+{
+    const bool rows = m_lists.FileCount() > 0;
+    switch (message) {
+    case WM_KEY_SPACE:
+        if (rows)
+            OnPlayPause();
+        break;
+    case WM_KEY_LEFT:
+        if (rows)
+            OnPrevious();
+        break;
+    case WM_KEY_RIGHT:
+        if (rows)
+            OnNext();
+        break;
+    case WM_KEY_PGUP:
+        OnWindowModeButton(IDC_BTN_FULLSCREEN);
+        break;
+    case WM_KEY_PGDN:
+        OnWindowModeButton(IDC_BTN_MAXIMISE);
+        break;
+    case WM_KEY_ESC:
+        if (m_nWindowMode == 2) {
+            m_bDragMove = true;
+            ApplyWindowMode(1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CDunixDlg::OnWindowModeButton(int id)
+{
+    if (id == IDC_BTN_FULLSCREEN) {
+        m_bDragMove = false;
+        ApplyWindowMode(2);
+        return;
+    }
+    const QSize screen = screenSize();
+    if (screen.width() < kWidth || screen.height() < kHeight)
+        return;
+    if (m_nWindowMode == 1) {
+        m_bDragMove = false;
+        ApplyWindowMode(3);
+        Button(IDC_BTN_MAXIMISE)->SetStateBitmaps(252, 254, 253, 255, 0, 0, 2, 0, 0);
+    } else if (m_nWindowMode == 3) {
+        m_bDragMove = true;
+        ApplyWindowMode(1);
+        Button(IDC_BTN_MAXIMISE)->SetStateBitmaps(240, 242, 241, 243, 0, 0, 2, 0, 0);
+    }
+}
+
+void CDunixDlg::OnSliderMoving(int id)
+{
+    if (id == IDC_SLIDER_POSITION)
+        m_player->SeekMs(m_position->GetPos());
+    else if (id == IDC_SLIDER_VOLUME && m_bVolumeReady)
+        m_volume->ApplyVolumeSlider(m_volumeSlider->GetPos());
+}
+
+void CDunixDlg::ConfirmExit()
+{
+    if (m_nPlayState != 0)
+        SetPlayState(-1);
+    if (ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, 37) != 1)
+        return;
+    StopPlayback();
+    SaveOrientation(OrientationPath(m_folders.settings), m_orientation);
+    hide();
+    std::fflush(stdout);
+    if (m_processExit)
+        m_processExit();
+}
+
+void CDunixDlg::ShowVersionInfo()
+{
+    if (m_nPlayState != 0)
+        SetPlayState(-1);
+    CInformation info;
+    info.SetDeviceFolder(m_strDrivePath);
+    info.exec();
+}
+
+void CDunixDlg::ToggleView()
+{
+    if (m_nPlayState == 0)
+        return;
+    SetViewMode(m_nView == 1 ? 2 : 1);
+}
+
+void CDunixDlg::ShowZoom()
+{
+    if (!m_zoom) {
+        m_zoom = new CZoomDlg(this);
+        m_zoom->setGeometry(CZoomDlg::kFirstPlace);
+    }
+    m_zoom->show();
+    m_zoom->raise();
+}
+
+} // namespace tovra

@@ -1,0 +1,398 @@
+// The playback control: opening a row (a video's playable copy or a photo), the 300 ms
+// playback tick, the preparation of the next row on a worker, and the user's playback
+// actions.
+#include "app/dunixdlg.h"
+
+#include "export/snapshot.h"
+#include "playback/bbmapdlg.h"
+#include "playback/graphstatic.h"
+#include "playback/mediaplayer.h"
+#include "playback/videopanel.h"
+#include "skin/bitmapslider.h"
+#include "skin/dlgdisplay.h"
+#include "skin/loadingdlg.h"
+#include "skin/skinbutton.h"
+#include "skin/tpstatic.h"
+#include "skin/zoomdlg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeView>
+
+#include <cstdio>
+
+namespace tovra
+{
+namespace
+{
+
+const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
+const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
+const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
+
+} // namespace
+
+void CDunixDlg::ResetRecording()
+{
+    m_nPhotoState = 0;
+    m_photo = QImage();
+    m_displayA->SetPicture(QImage());
+    m_displayA->SetContentKind(0);
+    m_nPlaybackKind = 0;
+    ResetGsensor();
+    ResetGps();
+    if (m_strTempFile.size() > 13)
+        QFile::remove(m_strTempFile);
+    m_strTempFile.clear();
+}
+
+bool CDunixDlg::OpenRecording(int step)
+{
+    ResetRecording();
+    const int n = m_lists.FileCount();
+    int r = m_nFileRow + step;
+    if (r >= n)
+        r = 0;
+    if (r < 0)
+        r = step + n;
+    if (n == 0) {
+        ShowNotify(QStringLiteral("파일 오류"), QString::fromUtf8(kNoFileMessage), 0, 0);
+        return false;
+    }
+    m_strFileName = m_lists.FileText(r, 3);
+    m_strKindLabel = m_lists.FileText(r, 4);
+    m_lists.HighlightFile(-1);
+    m_fileList->viewport()->update();
+    const std::string name = m_strFileName.toStdString();
+    if (m_strKindLabel == QLatin1String("F")) {
+        ShowNotify(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), 0, 37);
+        return false;
+    }
+    const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(name));
+    // A name that could change where a file goes is refused before anything is written.
+    const bool plainName = !name.empty() && name != "." && name != ".." &&
+                           name.find_first_of("/\\") == std::string::npos;
+    if (!kind || !plainName) {
+        ShowNotify(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), 0, 37);
+        return false;
+    }
+    if (*kind == PlaybackKind::Photo) {
+        if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
+            m_nPhotoState = 2;
+            ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0, 37);
+            return false;
+        }
+        if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
+            m_nPhotoState = 2;
+            ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0, 37);
+            return false;
+        }
+        m_nPhotoState = 1;
+    } else {
+        const bool normalWindow = m_nWindowMode == 1;
+        if (normalWindow)
+            SetDragMove(false);
+        const QString strPath = m_folders.working + m_strFileName;
+        m_gsensorBuffer.fill(0);
+        m_gpsBuffer.fill(0);
+        if (m_prefetch.TakePrepared(m_strFileName, strPath, m_gsensorBuffer.data(),
+                                    m_gpsBuffer.data())) {
+            std::printf("openfile next\n");
+        } else {
+            m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
+            std::printf("gps_index 1 [%d]\n", 0);
+            m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
+        }
+        std::printf("gps_index 2 [%d]\n", 0);
+        m_prefetch.Forget();
+        std::printf("strPath %s, \n", qPrintable(strPath));
+        std::fflush(stdout);
+        auto fail = [&] {
+            if (normalWindow)
+                SetDragMove(true);
+            ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, 37);
+            return false;
+        };
+        m_player->SetParserOption(1);
+        if (!m_player->Open(strPath, 0, -1)) {
+            QFile::remove(strPath);
+            return fail();
+        }
+        int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
+        if (m_player->GetVideoChannelCount() == 2)
+            durationTime = static_cast<int64_t>(static_cast<double>(durationTime) * 0.5135);
+        std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
+        if (durationTime == 0) {
+            m_player->Stop();
+            m_player->StopAndClose();
+            QFile::remove(strPath);
+            return fail();
+        }
+        m_position->SetRange(0, static_cast<int>(durationTime), false);
+        m_position->SetPos(0);
+        m_position->update();
+        SetTotalLabel(durationTime / 1000);
+        m_player->SeekMs(0);
+        m_strTempFile = strPath;
+        m_gsensor.Load(m_gsensorBuffer.data(), durationTime);
+        m_graph->SetSamples(&m_gsensor.Slots());
+        std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
+        m_gps.Load(m_gpsBuffer.data());
+        if (const std::optional<QString> label = m_gps.StartEndText())
+            SetLabel(IDC_LABEL_GPS_STARTEND, *label);
+        if (normalWindow)
+            SetDragMove(true);
+    }
+    m_nPlaybackKind = static_cast<int>(*kind);
+    SelectFileRow(r);
+    return true;
+}
+
+void CDunixDlg::SelectFileRow(int row)
+{
+    m_lists.SelectAfterBuild(m_nSelDate, m_nSelHour);
+    m_lists.HighlightFile(row);
+    m_nFileRow = row;
+}
+
+void CDunixDlg::StartPlayback()
+{
+    EnableRecordingControls(true);
+    if (m_nPlaybackKind != 3) {
+        SetPlayState(+1);
+        if (m_player->GetVideoChannelCount() < 2) {
+            control(IDC_SWITCH_VIEW)->setEnabled(false);
+            control(IDC_SWITCH_MIRROR)->setEnabled(true);
+            control(IDC_SWITCH_FLIP)->setEnabled(true);
+            SetViewMode(1);
+        }
+        m_player->SetRate(m_fRate);
+    } else if (m_nPhotoState == 1) {
+        const int before = m_nView;
+        m_nView = 1;
+        m_displayA->SetPicture(m_photo);
+        m_displayA->SetContentKind(DlgDisplay::kPhoto);
+        if (before == 2)
+            SetViewMode(1);
+        EnableRecordingControls(false);
+        m_position->SetRange(0, 0);
+        m_position->SetPos(0);
+        m_map->ShowMapPage(kMapPageNoGpsData);
+    }
+    if (m_nPhotoState != 2)
+        LayoutVideo();
+}
+
+void CDunixDlg::SetPlayState(int state)
+{
+    if (state == +1) {
+        m_player->Play();
+        m_playbackTimer.start(300, this);
+        Button(IDC_BTN_PLAY)->SetStateBitmaps(300, 302, 301, 303, 0, 0, 2, 0, 0);
+    } else {
+        m_playbackTimer.stop();
+        m_player->Pause();
+        Button(IDC_BTN_PLAY)->SetStateBitmaps(296, 298, 297, 299, 0, 0, 2, 0, 0);
+    }
+    Button(IDC_BTN_PLAY)->update();
+    m_nPlayState = static_cast<int8_t>(state);
+}
+
+void CDunixDlg::StopPlayback()
+{
+    m_playbackTimer.stop();
+    m_player->Stop();
+    m_player->SeekMs(0);
+    m_player->StopAndClose();
+    SetTotalLabel(0);
+    SetElapsedLabel(0);
+    m_position->SetPos(0);
+    m_position->update();
+    SetPlayState(-1);
+    m_nPlayState = 0;
+}
+
+void CDunixDlg::SetElapsedLabel(int64_t s)
+{
+    SetLabel(IDC_LABEL_ELAPSED, QString::asprintf("%02d:%02d /", int(s / 60), int(s % 60)));
+}
+
+void CDunixDlg::SetTotalLabel(int64_t s)
+{
+    SetLabel(IDC_LABEL_TOTAL, QString::asprintf("%02d:%02d", int(s / 60), int(s % 60)));
+}
+
+void CDunixDlg::EnableRecordingControls(bool on)
+{
+    SetControlsEnabled({IDC_BTN_PLAY, IDC_BTN_STOP, IDC_BTN_PRINT, IDC_SWITCH_VIEW,
+                        IDC_SWITCH_MIRROR, IDC_SWITCH_FLIP, IDC_BTN_GPS_HIDE, IDC_BTN_GPS_NORMAL,
+                        IDC_BTN_GPS_LARGE},
+                       on);
+}
+
+void CDunixDlg::ShowLoading()
+{
+    if (m_loading)
+        m_loading->ShowOver(this);
+}
+
+void CDunixDlg::HideLoading()
+{
+    if (m_loading)
+        m_loading->HideLoading();
+}
+
+void CDunixDlg::HideVideo()
+{
+    m_panel1->hide();
+    m_panel2->hide();
+    m_displayA->hide();
+    m_displayB->hide();
+    m_map->hide();
+}
+
+void CDunixDlg::OnPlaybackTick()
+{
+    const int state = m_player->GetState();
+    const int64_t p = static_cast<int64_t>(m_player->GetPositionMs());
+    const int64_t d = static_cast<int64_t>(m_player->GetDurationMs());
+    m_playbackTimer.stop();
+    if (m_prefetch.State() == 0 && p / 1000 > 4 && d / 1000 > 10) {
+        m_prefetch.SetState(1);
+        StartPrefetchWorker();
+    }
+    if (state == 3 || state < 0)
+        return;
+    if (p >= d || p < 0) {
+        if (m_lists.FileCount() > 0 && m_nFileRow + 1 < m_lists.FileCount()) {
+            OnNext();
+        } else {
+            StopPlayback();
+            HideVideo();
+            ResetGsensor();
+            ResetGps();
+        }
+        return;
+    }
+    m_position->SetPos(static_cast<int>(p));
+    SetElapsedLabel(p / 1000);
+    m_position->update();
+    UpdateGps();
+    UpdateGsensor();
+    m_playbackTimer.start(300, this);
+}
+
+void CDunixDlg::StartPrefetchWorker()
+{
+    if (m_prefetch.HasWorker())
+        return;
+    // The next row is read here, on the UI thread; the worker only calls the library.
+    Prefetch::NextRow next;
+    next.rowCount = m_lists.FileCount();
+    next.row = m_nFileRow + 1;
+    next.name = m_lists.FileText(next.row, 3);
+    next.label = m_lists.FileText(next.row, 4);
+    m_prefetch.Start(m_kuv, m_folders.working, next);
+}
+
+void CDunixDlg::CancelPrefetch()
+{
+    m_prefetch.Cancel(m_kuv);
+    SweepStaleCopies(m_folders.working);
+}
+
+void CDunixDlg::OnWaitPrefetchTick()
+{
+    m_waitPrefetchTimer.stop();
+    const int state = m_prefetch.State();
+    if (state == 1 || state == 2) {
+        m_waitPrefetchTimer.start(300, this);
+        return;
+    }
+    if (state == 3 || state == 4) {
+        ShowLoading();
+        if (OpenRecording(+1))
+            StartPlayback();
+        else
+            HideVideo();
+    }
+    HideLoading();
+}
+
+void CDunixDlg::OnFileDoubleClicked(int row)
+{
+    if (row < 0)
+        return;
+    m_nFileRow = row;
+    StopPlayback();
+    ShowLoading();
+    CancelPrefetch();
+    if (OpenRecording(0))
+        StartPlayback();
+    HideLoading();
+    m_fileList->viewport()->update();
+}
+
+void CDunixDlg::OnPlayPause()
+{
+    if (m_nPlayState == 1) {
+        SetPlayState(-1);
+    } else if (m_nPlayState == -1) {
+        SetPlayState(+1);
+    } else {
+        ShowLoading();
+        if (OpenRecording(0)) {
+            StartPlayback();
+            Button(IDC_BTN_ZOOM)->SetCheck(false);
+            control(IDC_BTN_ZOOM)->setEnabled(true);
+        }
+        HideLoading();
+    }
+}
+
+void CDunixDlg::OnStop()
+{
+    if (m_nPlayState == 0)
+        return;
+    StopPlayback();
+    if (m_zoom)
+        m_zoom->hide();
+    Button(IDC_BTN_ZOOM)->SetCheck(false);
+    control(IDC_BTN_ZOOM)->setEnabled(true);
+    HideVideo();
+    ResetGps();
+    ResetGsensor();
+}
+
+void CDunixDlg::OnPrevious()
+{
+    StopPlayback();
+    ShowLoading();
+    CancelPrefetch();
+    if (OpenRecording(-1))
+        StartPlayback();
+    else
+        HideVideo();
+    HideLoading();
+}
+
+void CDunixDlg::OnNext()
+{
+    StopPlayback();
+    if (m_prefetch.State() == 4)
+        m_prefetch.Forget();
+    const int state = m_prefetch.State();
+    if (state != 1 && state != 2) {
+        ShowLoading();
+        if (OpenRecording(+1))
+            StartPlayback();
+        else
+            HideVideo();
+        HideLoading();
+    } else {
+        ShowLoading();
+        m_waitPrefetchTimer.start(300, this);
+    }
+}
+
+} // namespace tovra

@@ -1,0 +1,114 @@
+// GPS, G-sensor, volume and mirror/flip as the main window shows them.
+#include "app/dunixdlg.h"
+
+#include "playback/bbmapdlg.h"
+#include "playback/graphstatic.h"
+#include "playback/mediaplayer.h"
+#include "skin/privatemessage.h"
+#include "skin/skinbutton.h"
+#include "skin/tpstatic.h"
+
+#include <cstdio>
+
+namespace tovra
+{
+
+void CDunixDlg::ResetGps()
+{
+    m_gps.Reset();
+    m_reportFix = GpsFix{};
+    m_nSpeed = 0;
+    SetLabel(IDC_LABEL_GPS_STARTEND, QString::fromLatin1(kGpsZeroStartEnd));
+    SetLabel(IDC_LABEL_GPS_TIME, QString::fromLatin1(kGpsZeroDate));
+    SetLabel(IDC_LABEL_GPS_LNG, QString::fromLatin1(kGpsZeroCoordinate));
+    SetLabel(IDC_LABEL_GPS_LAT, QString::fromLatin1(kGpsZeroCoordinate));
+    update();
+}
+
+void CDunixDlg::UpdateGps()
+{
+    if (m_gps.GpsPresent() == 0) {
+        m_map->ShowMapPage(kMapPageNoGpsData);
+        return;
+    }
+    const std::optional<GpsStep> step = m_gps.Step(static_cast<int64_t>(m_player->GetPositionMs()));
+    if (!step)
+        return;
+    if (step->valid) {
+        m_map->ShowMapPage(kMapPageMap);
+        m_mapLatitude = step->mapLatitude;
+        m_mapLongitude = step->mapLongitude;
+        // Sent, not posted: the map is fed before this tick ends.
+        SendPrivateMessage(this, WM_GPS_POSITION);
+        m_reportFix = step->fix;
+    } else {
+        m_map->ShowMapPage(kMapPageNoGpsData);
+        m_reportFix = GpsFix{};
+    }
+    SetLabel(IDC_LABEL_GPS_TIME, step->dateText);
+    SetLabel(IDC_LABEL_GPS_LAT, step->latitudeText);
+    SetLabel(IDC_LABEL_GPS_LNG, step->longitudeText);
+    SetSpeed(step->speedShown);
+}
+
+void CDunixDlg::ResetGsensor()
+{
+    m_gsensor.Reset();
+    m_graph->SetSamples(&m_gsensor.Slots());
+    m_graph->SetCursorTime(0);
+    SetLabel(IDC_LABEL_X, GsensorTrack::ResetLabel('X'));
+    SetLabel(IDC_LABEL_Y, GsensorTrack::ResetLabel('Y'));
+    SetLabel(IDC_LABEL_Z, GsensorTrack::ResetLabel('Z'));
+}
+
+void CDunixDlg::UpdateGsensor()
+{
+    if (m_gsensor.GsensorSize() == 0)
+        return;
+    const GsensorSample* s = m_gsensor.Find(static_cast<int64_t>(m_player->GetPositionMs()));
+    if (!s)
+        return;
+    m_graph->SetCursorTime(s->time);
+    SetLabel(IDC_LABEL_X, GsensorTrack::Label('X', s->x));
+    SetLabel(IDC_LABEL_Y, GsensorTrack::Label('Y', s->y));
+    SetLabel(IDC_LABEL_Z, GsensorTrack::Label('Z', s->z));
+}
+
+void CDunixDlg::ApplyOrientation()
+{
+    m_player->SetMirror(1, m_orientation.m_Mirror_state != 0);
+    m_player->SetFlip(1, m_orientation.m_Flip_state != 0);
+    std::printf("[%d] setMirror m_Mirror_state\n", m_orientation.m_Mirror_state);
+    std::printf("[%d] setMirror m_Flip_state\n", m_orientation.m_Flip_state);
+}
+
+void CDunixDlg::ToggleMirror()
+{
+    if (m_nPlayState == 0 || m_nView != 2)
+        return;
+    m_orientation.m_Mirror_state = NextOrientationValue(m_orientation.m_Mirror_state);
+    Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
+    std::printf(" Mirror = %d\n", m_orientation.m_Mirror_state);
+    ApplyOrientation();
+}
+
+void CDunixDlg::ToggleFlip()
+{
+    if (m_nPlayState == 0 || m_nView != 2)
+        return;
+    m_orientation.m_Flip_state = NextOrientationValue(m_orientation.m_Flip_state);
+    Button(IDC_SWITCH_FLIP)->SetCheck(m_orientation.m_Flip_state == 1);
+    ApplyOrientation();
+}
+
+void CDunixDlg::ResetOrientation()
+{
+    if (m_orientation.m_Mirror_state == 0 && m_orientation.m_Flip_state == 0)
+        return;
+    m_orientation = OrientationSettings{};
+    ApplyOrientation();
+    Button(IDC_SWITCH_MIRROR)->SetCheck(false);
+    Button(IDC_SWITCH_FLIP)->SetCheck(false);
+}
+
+} // namespace tovra

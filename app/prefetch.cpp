@@ -1,0 +1,183 @@
+#include "app/prefetch.h"
+
+#include "catalogue/recordingname.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tovra
+{
+
+Prefetch::~Prefetch()
+{
+    if (m_kuv && (m_current || !m_retired.empty()))
+        m_kuv->Stop_Make_Play_File();
+    JoinAll();
+}
+
+void Prefetch::SetState(int state)
+{
+    uint64_t cur = m_word.load();
+    while (!m_word.compare_exchange_weak(cur, (cur & ~uint64_t(0xff)) | uint64_t(state & 0xff))) {
+    }
+}
+
+bool Prefetch::SetStateFor(uint64_t generation, int state)
+{
+    uint64_t cur = m_word.load();
+    for (;;) {
+        if ((cur >> 8) != generation)
+            return false;
+        if (m_word.compare_exchange_weak(cur, generation << 8 | uint64_t(state & 0xff)))
+            return true;
+    }
+}
+
+QString Prefetch::FolderOf(const QString& workingFolder, uint64_t generation)
+{
+    return workingFolder + QString("prefetch-%1/").arg(generation);
+}
+
+void Prefetch::SweepFolders(const QString& workingFolder)
+{
+    QDir dir(workingFolder);
+    for (const QString& sub : dir.entryList({"prefetch-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(sub)).removeRecursively();
+}
+
+void Prefetch::Start(KuvBinding& kuv, const QString& workingFolder, const NextRow& row)
+{
+    ReapFinished();
+    if (m_current)
+        return;
+    m_kuv = &kuv;
+    auto worker = std::make_shared<Worker>();
+    worker->generation = m_word.load() >> 8;
+    worker->folder = FolderOf(workingFolder, worker->generation);
+    worker->name = row.name.toStdString();
+    m_current = worker;
+    worker->thread = std::thread(&Prefetch::Run, this, worker, &kuv, row);
+}
+
+void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, KuvBinding* kuv, NextRow row)
+{
+    const uint64_t gen = w->generation;
+    auto finish = [&](int state) {
+        self->SetStateFor(gen, state);
+        w->done = true;
+    };
+    self->SetStateFor(gen, 1);
+    std::printf("OpenNextFile 0 \n");
+    std::printf("OpenNextFile 1 %d>%d \n", row.row, row.rowCount);
+    if (row.row >= row.rowCount) {
+        std::printf("error 1 \n");
+        return finish(4);
+    }
+    if (row.rowCount <= 0) {
+        std::printf("error 2 \n");
+        return finish(4);
+    }
+    std::printf("OpenNextFile 2 \n");
+    if (row.label == "F") {
+        std::printf("error 3 \n");
+        return finish(4);
+    }
+    const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(w->name));
+    if (kind == PlaybackKind::Photo)
+        return finish(4);
+    if (!kind) {
+        std::printf("error 4 \n");
+        return finish(4);
+    }
+    const std::string folder = w->folder.toStdString();
+    std::printf("OpenNextFile 3 \n");
+    std::printf("OpenNextFile bgeing %s, %s \n", folder.c_str(), w->name.c_str());
+    if (!self->SetStateFor(gen, 2)) {
+        w->done = true;
+        return;
+    }
+    QDir().mkpath(w->folder);
+    kuv->Set_Pcfolder(folder.c_str());
+    const int ret = kuv->Make_Play_File(w->name.c_str(), w->gsensor.data(), w->gps.data());
+    std::printf("ret %d \n", ret);
+    std::printf("m_strNextFile %s%s, \n", folder.c_str(), w->name.c_str());
+    std::fflush(stdout);
+    if (!self->SetStateFor(gen, 3)) {
+        // Thrown away while it ran: nothing of it may stay behind.
+        QDir(w->folder).removeRecursively();
+    }
+    w->done = true;
+}
+
+void Prefetch::Retire()
+{
+    if (m_current)
+        m_retired.push_back(std::move(m_current));
+    m_current.reset();
+}
+
+void Prefetch::ReapFinished()
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if ((*it)->done) {
+            if ((*it)->thread.joinable())
+                (*it)->thread.join();
+            QDir((*it)->folder).removeRecursively();
+            it = m_retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Prefetch::Cancel(KuvBinding& kuv)
+{
+    // A new generation first, so the running worker can no longer report success.
+    const uint64_t next = (m_word.load() >> 8) + 1;
+    m_word.store(next << 8 | 5);
+    kuv.Stop_Make_Play_File();
+    Retire();
+    ReapFinished();
+    SetState(0);
+}
+
+void Prefetch::Forget()
+{
+    const uint64_t next = (m_word.load() >> 8) + 1;
+    m_word.store(next << 8 | 0);
+    Retire();
+    ReapFinished();
+}
+
+bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* gsensor,
+                            uint8_t* gps)
+{
+    if (State() != 3 || !m_current || !m_current->done || m_current->name != name.toStdString())
+        return false;
+    const QString prepared = m_current->folder + name;
+    if (QFileInfo(prepared).size() <= 0)
+        return false;
+    QFile::remove(path);
+    if (!QFile::rename(prepared, path))
+        return false;
+    std::memcpy(gsensor, m_current->gsensor.data(), kBufferSize);
+    std::memcpy(gps, m_current->gps.data(), kBufferSize);
+    return true;
+}
+
+void Prefetch::JoinAll()
+{
+    Retire();
+    for (auto& w : m_retired) {
+        if (w->thread.joinable())
+            w->thread.join();
+        QDir(w->folder).removeRecursively();
+    }
+    m_retired.clear();
+}
+
+} // namespace tovra

@@ -1,0 +1,95 @@
+// The preparation of the next row's playable copy on a worker thread while the current
+// recording plays. Its state is the value the playback control polls:
+//   0 idle, 1 worker started, 2 making the copy, 3 done, 4 nothing prepared, 5 cancelling.
+//
+// Each preparation writes into a folder of its own under the working folder, so a
+// preparation that was thrown away can never overwrite or delete a copy the user opened in
+// the meantime; a finished one is moved into place when its row is opened. A preparation
+// carries the generation it was started in; once the playback control cancels or forgets
+// it, its late results are discarded.
+//
+// Threads: every member function is called on the UI thread; the worker only calls the
+// library and writes its own buffers and the state word.
+#pragma once
+
+#include "catalogue/kuvbinding.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tovra
+{
+
+class Prefetch
+{
+public:
+    static constexpr std::size_t kBufferSize = 16384;
+
+    // The row to prepare, read on the UI thread when the worker starts.
+    struct NextRow {
+        int row = 0;      // m_nFileRow + 1
+        int rowCount = 0; // rows of the file list
+        QString name;     // column 3
+        QString label;    // column 4
+    };
+
+    Prefetch() = default;
+    ~Prefetch();
+    Prefetch(const Prefetch&) = delete;
+    Prefetch& operator=(const Prefetch&) = delete;
+
+    int State() const { return static_cast<int>(m_word.load() & 0xff); }
+    // Sets the state from the UI thread; a running preparation keeps its generation.
+    void SetState(int state);
+    // True while a worker object exists (m_pPrefetchWorker in the playback control).
+    bool HasWorker() const { return m_current != nullptr; }
+
+    // Starts a worker for the row unless one exists.
+    void Start(KuvBinding& kuv, const QString& workingFolder, const NextRow& row);
+    // Throws the preparation away: asks the library to stop, forgets the worker (without
+    // waiting for it) and leaves the state 0.
+    void Cancel(KuvBinding& kuv);
+    // Forgets a finished worker whose result is not used; the state becomes 0.
+    void Forget();
+
+    // When the state is 3 and the prepared copy is the named one: moves it to path and
+    // copies its telemetry into the two buffers. Answers whether it did.
+    bool TakePrepared(const QString& name, const QString& path, uint8_t* gsensor, uint8_t* gps);
+    // Where the preparations of this run live (removed at start-up with the stale copies).
+    static QString FolderOf(const QString& workingFolder, uint64_t generation);
+    static void SweepFolders(const QString& workingFolder);
+
+    // Waits for every worker to end (tests).
+    void JoinAll();
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done{false};
+        uint64_t generation = 0;
+        std::string name;
+        QString folder;
+        std::array<uint8_t, kBufferSize> gsensor{};
+        std::array<uint8_t, kBufferSize> gps{};
+    };
+
+    // Worker side: sets the state only while the generation is still current.
+    bool SetStateFor(uint64_t generation, int state);
+    static void Run(Prefetch* self, std::shared_ptr<Worker> worker, KuvBinding* kuv, NextRow row);
+    void Retire();
+    void ReapFinished();
+
+    std::atomic<uint64_t> m_word{0}; // generation << 8 | state
+    std::shared_ptr<Worker> m_current;
+    std::vector<std::shared_ptr<Worker>> m_retired;
+    KuvBinding* m_kuv = nullptr;
+};
+
+} // namespace tovra
