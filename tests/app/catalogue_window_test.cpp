@@ -6,8 +6,8 @@
 #include "support/fakesystem.h"
 #include "support/testenv.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -1,0 +1,183 @@
+// The playback control through the real window on the demo card: the real library, the
+// real GStreamer player (with a fake audio sink) and the real skinned controls.
+#include "app/dunixdlg.h"
+#include "playback/mediaplayer.h"
+#include "skin/dlgdisplay.h"
+#include "skin/privatemessage.h"
+#include "support/democard.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovra
+{
+namespace
+{
+
+class PlaybackWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
+    static void TearDownTestSuite() { delete card; }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(card->isEmpty());
+        qputenv("TOVRA_AUDIO_SINK", "fakesink");
+        qputenv("TOVRA_ONLINE", "0");
+        Start(test::ProgramDir() + "/");
+    }
+    void Start(const QString& programFolder)
+    {
+        dlg = std::make_unique<CDunixDlg>(
+            Folders{programFolder, working.path() + "/", settings.path() + "/"});
+        dlg->setNotify([this](const QString& t, const QString& m, int, int f) {
+            notices << QString("%1|%2|%3").arg(t, m).arg(f);
+            return 1;
+        });
+        dlg->OnInitDialog();
+        dlg->show();
+    }
+    void OpenHour(int date, int hour)
+    {
+        dlg->OpenCardFolder(*card);
+        if (date != 0)
+            Q_EMIT dlg->lists().dateClicked(date);
+        if (hour != 0)
+            Q_EMIT dlg->lists().hourClicked(hour);
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        return QTest::qWaitFor(done, ms);
+    }
+    QStringList WorkingFiles() const
+    {
+        return QDir(working.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    static QString* card;
+    QTemporaryDir working, settings;
+    std::unique_ptr<CDunixDlg> dlg;
+    QStringList notices;
+};
+
+QString* PlaybackWindow::card = nullptr;
+
+TEST_F(PlaybackWindow, DoubleClickPlaysAndSpacePausesAndResumesInPlace)
+{
+    OpenHour(0, 0);
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
+    EXPECT_EQ(dlg->playState(), 1);
+    EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
+    EXPECT_TRUE(QFile::exists(dlg->tempFile()));
+    EXPECT_TRUE(dlg->control(IDC_PANEL_1)->isVisible());
+    EXPECT_EQ(dlg->player().GetVideoChannelCount(), 2);
+    EXPECT_GT(dlg->gpsTrack().RecordCount(), 0);
+    EXPECT_GT(dlg->gsensorTrack().GsensorSize(), 0);
+    ASSERT_TRUE(WaitFor([&] { return dlg->player().GetPositionMs() > 1200; }));
+
+    PostPrivateMessage(dlg.get(), WM_KEY_SPACE);
+    ASSERT_TRUE(WaitFor([&] { return dlg->playState() == -1; }, 3000));
+    const uint64_t paused = dlg->player().GetPositionMs();
+    QTest::qWait(700);
+    EXPECT_NEAR(double(dlg->player().GetPositionMs()), double(paused), 100.0);
+    PostPrivateMessage(dlg.get(), WM_KEY_SPACE);
+    ASSERT_TRUE(WaitFor([&] { return dlg->playState() == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dlg->player().GetPositionMs() > paused + 300; }, 5000));
+    // The labels follow the recording.
+    EXPECT_NE(dlg->control(IDC_LABEL_GPS_TIME), nullptr);
+}
+
+TEST_F(PlaybackWindow, NextOnTheLastRowOpensTheFirstAndPreviousOnTheFirstOpensTheLast)
+{
+    OpenHour(0, 0); // 2016-12-31 15h: three videos and a photo
+    dlg->OnFileDoubleClicked(3);
+    EXPECT_EQ(dlg->playbackKind(), 3);
+    EXPECT_EQ(dlg->photoState(), 1);
+    EXPECT_EQ(dlg->playState(), 0);
+    EXPECT_FALSE(dlg->photo().isNull());
+    EXPECT_FALSE(dlg->control(IDC_BTN_PLAY)->isEnabled());
+    EXPECT_FALSE(dlg->control(IDC_BTN_STOP)->isEnabled());
+    EXPECT_TRUE(WorkingFiles().isEmpty()) << WorkingFiles().join(",").toStdString();
+
+    PostPrivateMessage(dlg.get(), WM_KEY_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return dlg->playState() == 1; }));
+    EXPECT_EQ(dlg->fileRow(), 0);
+    EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
+
+    PostPrivateMessage(dlg.get(), WM_KEY_LEFT);
+    ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 3; }));
+    EXPECT_EQ(dlg->playbackKind(), 3);
+    EXPECT_EQ(dlg->playState(), 0);
+}
+
+TEST_F(PlaybackWindow, TheEndOfTheLastRowStopsAndHidesAndShortRecordingsAreNeverPrepared)
+{
+    OpenHour(0, 1); // 16h: one parking recording of 8 s, one channel, no GPS
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_EQ(dlg->playState(), 1);
+    EXPECT_FALSE(dlg->control(IDC_SWITCH_VIEW)->isEnabled()); // one channel
+    EXPECT_EQ(dlg->view(), 1);
+    int highest = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            highest = std::max(highest, dlg->prefetchState());
+            return dlg->playState() == 0;
+        },
+        30000));
+    EXPECT_EQ(highest, 0);
+    EXPECT_FALSE(dlg->control(IDC_PANEL_1)->isVisible());
+    EXPECT_EQ(dlg->gsensorTrack().GsensorSize(), 0);
+}
+
+TEST_F(PlaybackWindow, PreparedNextRowIsTakenAndAThrownAwayOneLeavesNothing)
+{
+    OpenHour(0, 0);
+    dlg->OnFileDoubleClicked(0); // 60 s: prepared after 5 s
+    ASSERT_TRUE(WaitFor([&] { return dlg->prefetchState() == 3; }, 40000));
+    PostPrivateMessage(dlg.get(), WM_KEY_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
+    EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
+    EXPECT_EQ(WorkingFiles(), QStringList{"20161231_153100_N.avi"});
+
+    // A preparation under way is thrown away by a double-click on another row.
+    ASSERT_TRUE(WaitFor([&] { return dlg->prefetchState() >= 1; }, 40000));
+    dlg->OnFileDoubleClicked(0);
+    EXPECT_EQ(dlg->prefetchState(), 0);
+    EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
+    QTest::qWait(3000); // a late worker must not bring anything back
+    EXPECT_EQ(WorkingFiles(), QStringList{"20161231_153000_N.avi"});
+    EXPECT_NE(dlg->prefetchState(), 3);
+}
+
+TEST_F(PlaybackWindow, EmptyListAndMissingLibraryGiveTheirMessages)
+{
+    EXPECT_FALSE(dlg->OpenRecording(0));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0],
+              QString::fromUtf8("파일 오류|       선택한 파일이 없습니다. \r\n   목록에서 "
+                                "파일을 선택해주세요.|0"));
+
+    // Without the library no copy is made, so the player cannot open it.
+    QTemporaryDir noLibrary;
+    notices.clear();
+    Start(noLibrary.path() + "/");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith("KUV 오류|"));
+    // The rows come from a library that can list the card.
+    dlg->kuv().Load(test::ProgramDir().toStdString());
+    dlg->OpenCardFolder(*card);
+    dlg->kuv().Unload();
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[1], QString::fromUtf8("필터 오류|선택된 동영상이 잘못되었습니다.|37"));
+    EXPECT_EQ(dlg->playState(), 0);
+}
+
+} // namespace
+} // namespace tovra
