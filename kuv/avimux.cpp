@@ -43,7 +43,7 @@ public:
             }
         }
         const uint8_t* data = m_bytes.data() + (at - m_start);
-        if (Crc32(data, p.size) != p.crc)
+        if (!ChecksumMatches(Crc32(data, p.size), p.crc))
             return nullptr;
         return data;
     }

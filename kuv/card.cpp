@@ -205,7 +205,7 @@ bool RecordingReader::ReadSection(int section, uint64_t limit, std::vector<uint8
     out.resize(size_t(s.length));
     if (!out.empty() && !ReadRange(s.offset, out.data(), out.size()))
         return false;
-    return Crc32(out.data(), out.size()) == s.crc;
+    return ChecksumMatches(Crc32(out.data(), out.size()), s.crc);
 }
 
 bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& entry)
@@ -247,7 +247,7 @@ bool VerifyMedia(const RecordingReader& reader)
     for (const auto& p : reader.Packets()) {
         buffer.resize(p.size);
         if (!reader.ReadRange(reader.MediaOffset() + p.offset, buffer.data(), p.size) ||
-            Crc32(buffer.data(), p.size) != p.crc)
+            !ChecksumMatches(Crc32(buffer.data(), p.size), p.crc))
             return false;
     }
     return true;

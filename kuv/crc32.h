@@ -12,4 +12,17 @@ namespace tovra::kuv
 // Continues a CRC: pass 0 to start, or the result of the previous piece.
 uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
 
+// Whether a stored checksum is the computed one. Fuzzing builds take every checksum as
+// right, so that the fuzzer's changed bytes reach the checks and parsers behind it.
+inline bool ChecksumMatches(uint32_t computed, uint32_t stored)
+{
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)computed;
+    (void)stored;
+    return true;
+#else
+    return computed == stored;
+#endif
+}
+
 } // namespace tovra::kuv

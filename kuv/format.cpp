@@ -249,7 +249,7 @@ std::optional<RecordingHeader> ParseRecordingHeader(const uint8_t* p)
         return std::nullopt;
     RecordingHeader h;
     h.crc = Get32(p + kHeaderCrc);
-    if (Crc32(p, kHeaderCrc) != h.crc)
+    if (!ChecksumMatches(Crc32(p, kHeaderCrc), h.crc))
         return std::nullopt;
     if (!NameFitsSlot(p + kHeaderName))
         return std::nullopt;
@@ -412,7 +412,7 @@ std::optional<Superblock> ParseSuperblock(const uint8_t* b)
 {
     if (std::memcmp(b, kStoreMagic, 8) != 0 || Get16(b + 8) != kFormatVersion ||
         Get16(b + 10) != kSuperblockSize || Get32(b + 20) != kIndexEntrySize ||
-        Crc32(b, kSuperblockSize - 4) != Get32(b + kSuperblockSize - 4))
+        !ChecksumMatches(Crc32(b, kSuperblockSize - 4), Get32(b + kSuperblockSize - 4)))
         return std::nullopt;
     Superblock sb;
     sb.flags = Get32(b + 12);
@@ -459,7 +459,8 @@ EntryState ParseIndexEntry(const uint8_t* b, IndexEntry& e)
     if (zero)
         return EntryState::Free;
     if (std::memcmp(b, kEntryMagic, 4) != 0 || Get16(b + 4) != kFormatVersion ||
-        Crc32(b, kIndexEntrySize - 4) != Get32(b + kIndexEntrySize - 4) || !NameFitsSlot(b + 16))
+        !ChecksumMatches(Crc32(b, kIndexEntrySize - 4), Get32(b + kIndexEntrySize - 4)) ||
+        !NameFitsSlot(b + 16))
         return EntryState::Damaged;
     e.type = RecordingType(b[6]);
     e.kindLetter = char(b[7]);

@@ -8,8 +8,14 @@
 // through each channel's mailbox, and bus messages arrive as events on this object, tagged
 // with the graph's generation so that those of a closed graph are dropped.
 //
-// Ownership: the panels belong to the caller's window and must outlive neither more nor
-// less than the window; the player only keeps guarded pointers to them.
+// Ownership: the panels belong to the caller's window; the player keeps guarded pointers
+// to them, so a panel destroyed first is simply no longer fed.
+//
+// The playback control's usual sequence: SetParserOption(1), Open(path, 0, -1),
+// GetVideoChannelCount, GetDurationMs, SeekMs(0), Play, SetRate(1.0); on every tick
+// GetState, GetPositionMs, GetDurationMs (the position equals the duration once the
+// recording has reached its end); at the end or on the user's stop Stop, SeekMs(0),
+// StopAndClose.
 #pragma once
 
 #include "playback/filterfactories.h"

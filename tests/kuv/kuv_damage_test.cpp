@@ -6,7 +6,10 @@
 #include "kuv/bytes.h"
 #include "kuv/crc32.h"
 
+#include "support/testenv.h"
+
 #include <QFile>
+#include <QProcess>
 
 #include <functional>
 #include <set>
@@ -282,6 +285,13 @@ TEST_P(KuvDamage, DamageIsFoundEntryByEntry)
     }
     written.sort();
     EXPECT_EQ(FilesIn(out.path()), written);
+
+    // The card tool's check reports exactly the damaged cards.
+    const bool intact = damage.opens && damage.listed == kAll && damage.unreadable.empty();
+    QProcess verify;
+    verify.start(ProgramDir() + "/kuvcard", {"verify", card.path()});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), intact ? 0 : 1) << verify.readAllStandardOutput().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KuvDamage, ::testing::Range(0, int(Damages().size())));

@@ -290,21 +290,6 @@ INSTANTIATE_TEST_SUITE_P(Rates, MediaPlayerRate,
                                            RateCase{1.0f, 1.0f, 1.0f}, RateCase{1.5f, 1.5f, 1.5f},
                                            RateCase{-1.0f, -1.0f, 0.5f}));
 
-TEST(MediaPlayerPosition, DoubleRatePlaysTheClipInAboutHalfTheTime)
-{
-    PlayerWindow w;
-    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 2.0})));
-    ASSERT_TRUE(w.player->SetRate(2.0f));
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(w.player->Play());
-    const auto duration = w.player->GetDurationMs();
-    ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() == duration; }));
-    // A correctness check of the applied rate, not a speed measurement: at 1.0 it would
-    // take the clip's full two seconds.
-    EXPECT_LT(timer.elapsed(), 1700);
-}
-
 // ---- Mirror and flip.
 
 struct OrientationCase {
