@@ -13,8 +13,8 @@ namespace tovra
 
 // The background of a client area of the given size. The speed digits show `speed` (whole
 // km/h) only when the recording has GPS data and the window is not in full screen; else
-// the digit places stay blank. An empty size gives a null image. UI thread or any thread:
-// the skin pictures are loaded once and only read afterwards.
+// the digit places stay blank. An empty size gives a null image. Called on the UI thread;
+// the skin pictures are loaded on the first call and kept.
 QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen);
 
 } // namespace tovra

@@ -1,7 +1,6 @@
 // The main window's control table and the rectangles derived from the window's size.
 #include "app/controltable.h"
 
-#include "catalogue/recordinglists.h"
 #include "skin/skintext.h"
 
 #include <algorithm>
@@ -256,6 +255,12 @@ QRect MapPanelRect(GpsPanelMode mode, QSize area)
         break;
     }
     return QRect();
+}
+
+QRect LoadingRect(const QRect& window)
+{
+    return QRect(window.left() + window.width() / 2 - 50, window.top() + window.height() / 2 - 50,
+                 100, 100);
 }
 
 std::array<int, 3> SpeedDigits(int speed)

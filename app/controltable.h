@@ -17,7 +17,8 @@ namespace tovra
 {
 
 // Control numbers of the main window. The three recording lists keep their numbers
-// IDC_FILE_LIST (1066), IDC_DATE_LIST (1067) and IDC_HOUR_LIST (1068) beside the lists.
+// IDC_FILE_LIST (1066), IDC_DATE_LIST (1067) and IDC_HOUR_LIST (1068) in
+// catalogue/recordinglists.h.
 enum MainControl : int {
     IDC_BTN_EXIT = 1000,
     IDC_BTN_MINIMIZE = 1001,
@@ -216,6 +217,9 @@ QRect VideoRect(int r, int b);
 // The map panel in a GPS panel mode over a layout area (LayoutArea); an empty rectangle
 // for Hidden, where the panel is not shown.
 QRect MapPanelRect(GpsPanelMode mode, QSize area);
+
+// The loading indicator: 100 x 100 centred on the main window's rectangle on the screen.
+QRect LoadingRect(const QRect& window);
 
 // The three digit pictures that show a whole km/h speed: hundreds, tens, units. Leading
 // zeros are blank (285); a digit shows as picture 286 + digit, and a digit outside 0..9

@@ -194,11 +194,13 @@ TEST(Layout, ListsStandBesideEachOtherAndGrowIntoAHiddenMapsPlace)
     }
 }
 
-TEST(Layout, VideoAndMapPanelRectangles)
+TEST(Layout, VideoLoadingAndMapPanelRectangles)
 {
     EXPECT_EQ(VideoRect(1090, 720), QRect(10, 24, 760, 430));
     EXPECT_EQ(VideoRect(1920, 1080), QRect(10, 24, 1590, 790));
     EXPECT_EQ(VideoRect(200, 100), QRect(10, 24, 0, 0));
+    EXPECT_EQ(LoadingRect(QRect(415, 180, 1090, 720)), QRect(910, 490, 100, 100));
+    EXPECT_EQ(LoadingRect(QRect(-5, 3, 1091, 721)), QRect(490, 313, 100, 100));
 
     const struct {
         int windowMode;
