@@ -9,6 +9,7 @@
 //   dunixdlg_commands.cpp  buttons, keys, exit, version window, sliders
 #pragma once
 
+#include "app/controltable.h"
 #include "app/folders.h"
 #include "app/prefetch.h"
 #include "catalogue/kuvbinding.h"
@@ -49,56 +50,10 @@ class PrivateMessage;
 class SystemVolume;
 class VideoPanel;
 
-// Control numbers of the main window.
-enum MainControl : int {
-    IDC_BTN_EXIT = 1000,
-    IDC_BTN_MINIMISE = 1001,
-    IDC_BTN_FULLSCREEN = 1002,
-    IDC_BTN_SAVE = 1003,
-    IDC_BTN_PLAY = 1006,
-    IDC_BTN_STOP = 1007,
-    IDC_BTN_PREV = 1008,
-    IDC_BTN_NEXT = 1009,
-    IDC_SLIDER_POSITION = 1011,
-    IDC_LABEL_X = 1015,
-    IDC_LABEL_Y = 1016,
-    IDC_LABEL_Z = 1017,
-    IDC_LABEL_GPS_TIME = 1018,
-    IDC_LABEL_GPS_LNG = 1019,
-    IDC_LABEL_GPS_LAT = 1020,
-    IDC_LABEL_GPS_STARTEND = 1021,
-    IDC_BTN_PRINT = 1022,
-    IDC_GRAPH = 1023,
-    IDC_BTN_INFO = 1024,
-    IDC_SWITCH_VIEW = 1026,
-    IDC_BTN_DRIVE = 1033,
-    IDC_SLIDER_VOLUME = 1051,
-    IDC_SWITCH_MIRROR = 1052,
-    IDC_BTN_MAXIMISE = 1053,
-    IDC_KIND_CONTINUOUS = 1057, // 1057..1060: the kind tick boxes
-    IDC_BTN_GPS_HIDE = 1061,
-    IDC_BTN_GPS_NORMAL = 1062,
-    IDC_BTN_GPS_LARGE = 1063,
-    IDC_LABEL_CLOCK = 1064,
-    IDC_SWITCH_FLIP = 1065,
-    IDC_LABEL_CONTINUOUS = 1069, // 1069..1072: their labels
-    IDC_LABEL_ELAPSED = 1146,
-    IDC_LABEL_TOTAL = 1147,
-    IDC_PANEL_1 = 1148,
-    IDC_PANEL_2 = 1149,
-    IDC_BTN_ZOOM = 1157,
-};
-
 enum TimerId : int {
     TIMER_PLAYBACK = 6302,
     TIMER_LOCALTIME = 6303,
     TIMER_WAIT_PREFETCH = 6405,
-};
-
-enum class GpsPanelMode {
-    Hidden,
-    Normal,
-    Large
 };
 
 class CDunixDlg : public QWidget
@@ -325,6 +280,7 @@ private:
     std::array<uint8_t, kGpsBufferSize> m_gpsBuffer{};
     Prefetch m_prefetch;
     QImage m_photo;
+    QImage m_background; // the painted skin background, handed to the labels
     QBasicTimer m_playbackTimer;
     QBasicTimer m_clockTimer;
     QBasicTimer m_waitPrefetchTimer;

@@ -149,7 +149,7 @@ void CDunixDlg::OnDriveRemoved()
     if (m_gps.GpsPresent() != 0)
         ResetGps();
     if (m_nWindowMode == 3)
-        OnCommand(IDC_BTN_MAXIMISE);
+        OnCommand(IDC_BTN_MAXIMIZE);
     else if (m_nWindowMode == 2)
         PostPrivateMessage(this, WM_KEY_ESC);
     ClearCatalogue(m_catalogue);

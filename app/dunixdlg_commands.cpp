@@ -24,11 +24,11 @@ void CDunixDlg::OnCommand(int id)
     case IDC_BTN_EXIT:
         ConfirmExit();
         break;
-    case IDC_BTN_MINIMISE:
+    case IDC_BTN_MINIMIZE:
         showMinimized();
         break;
     case IDC_BTN_FULLSCREEN:
-    case IDC_BTN_MAXIMISE:
+    case IDC_BTN_MAXIMIZE:
         OnWindowModeButton(id);
         break;
     case IDC_BTN_DRIVE:
@@ -39,7 +39,7 @@ void CDunixDlg::OnCommand(int id)
         HideVideo();
         ResetGps();
         break;
-    case IDC_BTN_INFO:
+    case IDC_BTN_VERSION:
         ShowVersionInfo();
         break;
     case IDC_BTN_ZOOM:
@@ -66,7 +66,7 @@ void CDunixDlg::OnCommand(int id)
     case IDC_SWITCH_FLIP:
         ToggleFlip();
         break;
-    case IDC_BTN_GPS_HIDE:
+    case IDC_BTN_GPS_HIDDEN:
         SetGpsPanelMode(GpsPanelMode::Hidden);
         break;
     case IDC_BTN_GPS_NORMAL:
@@ -128,7 +128,7 @@ void CDunixDlg::OnKeyMessage(unsigned message)
         OnWindowModeButton(IDC_BTN_FULLSCREEN);
         break;
     case WM_KEY_PGDN:
-        OnWindowModeButton(IDC_BTN_MAXIMISE);
+        OnWindowModeButton(IDC_BTN_MAXIMIZE);
         break;
     case WM_KEY_ESC:
         if (m_nWindowMode == 2) {
@@ -154,11 +154,11 @@ void CDunixDlg::OnWindowModeButton(int id)
     if (m_nWindowMode == 1) {
         m_bDragMove = false;
         ApplyWindowMode(3);
-        Button(IDC_BTN_MAXIMISE)->SetStateBitmaps(252, 254, 253, 255, 0, 0, 2, 0, 0);
+        Button(IDC_BTN_MAXIMIZE)->SetStateBitmaps(252, 254, 253, 255, 0, 0, 2, 0, 0);
     } else if (m_nWindowMode == 3) {
         m_bDragMove = true;
         ApplyWindowMode(1);
-        Button(IDC_BTN_MAXIMISE)->SetStateBitmaps(240, 242, 241, 243, 0, 0, 2, 0, 0);
+        Button(IDC_BTN_MAXIMIZE)->SetStateBitmaps(240, 242, 241, 243, 0, 0, 2, 0, 0);
     }
 }
 

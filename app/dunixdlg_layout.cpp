@@ -12,6 +12,9 @@
 #include "skin/skinbutton.h"
 #include "skin/tpstatic.h"
 
+#include "app/backgroundpainter.h"
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTreeView>
@@ -20,171 +23,72 @@
 
 namespace tovra
 {
-namespace
-{
-
-enum class Kind {
-    Button,
-    Switch,
-    TickBox,
-    Label,
-    Slider,
-    Graph
-};
-
-struct ControlSpec {
-    int id;
-    Kind kind;
-    const char* tip;
-    int bitmaps[6]; // normal, pressed, hover, disabled, focus, mask
-    QRect normal;
-};
-
-const ControlSpec kControls[] = {
-    {IDC_BTN_EXIT, Kind::Button, "닫기", {236, 238, 237, 239}, {1067, 2, 17, 17}},
-    {IDC_BTN_MINIMISE, Kind::Button, "최소화", {244, 246, 245, 247}, {1019, 2, 17, 17}},
-    {IDC_BTN_FULLSCREEN, Kind::Button, "전체화면", {248, 250, 249, 251}, {995, 2, 17, 17}},
-    {IDC_BTN_MAXIMISE, Kind::Button, "최대화", {240, 242, 241, 243}, {1043, 2, 17, 17}},
-    {IDC_BTN_DRIVE, Kind::Button, "파일 열기", {262, 263, 264, 265}, {876, 652, 50, 50}},
-    {IDC_BTN_SAVE, Kind::Button, "저장", {343, 345, 344, 346}, {976, 652, 50, 50}},
-    {IDC_BTN_PRINT, Kind::Button, "인쇄", {347, 349, 348, 350}, {926, 652, 50, 50}},
-    {IDC_BTN_INFO, Kind::Button, "버전 정보", {324, 326, 325, 327}, {1026, 652, 50, 50}},
-    {IDC_BTN_ZOOM, Kind::Button, "2배 확대", {1153, 1154, 1155, 1156}, {826, 652, 50, 50}},
-    {IDC_BTN_PLAY, Kind::Button, "재생", {296, 298, 297, 299}, {492, 650, 63, 59}},
-    {IDC_BTN_STOP, Kind::Button, "정지", {304, 306, 305, 307}, {555, 650, 63, 59}},
-    {IDC_BTN_PREV, Kind::Button, "이전 파일", {308, 310, 309, 311}, {450, 660, 42, 38}},
-    {IDC_BTN_NEXT, Kind::Button, "다음 파일", {312, 314, 313, 315}, {618, 660, 42, 38}},
-    {IDC_SWITCH_VIEW, Kind::Switch, "", {198, 200, 0, 0, 198, 198}, {493, 503, 51, 15}},
-    {IDC_SWITCH_MIRROR, Kind::Switch, "", {198, 200, 0, 0, 198, 198}, {593, 503, 51, 15}},
-    {IDC_SWITCH_FLIP, Kind::Switch, "", {198, 200, 0, 0, 198, 198}, {693, 503, 51, 15}},
-    {1057, Kind::TickBox, "", {271, 270, 0, 272, 271, 271}, {784, 41, 16, 16}},
-    {1058, Kind::TickBox, "", {271, 270, 0, 272, 271, 271}, {854, 41, 16, 16}},
-    {1059, Kind::TickBox, "", {271, 270, 0, 272, 271, 271}, {924, 41, 16, 16}},
-    {1060, Kind::TickBox, "", {271, 270, 0, 272, 271, 271}, {994, 41, 16, 16}},
-    {1069, Kind::Label, "상시", {}, {803, 41, 44, 30}},
-    {1070, Kind::Label, "이벤트", {}, {873, 41, 44, 30}},
-    {1071, Kind::Label, "주차", {}, {943, 41, 44, 30}},
-    {1072, Kind::Label, "사진", {}, {1013, 41, 44, 30}},
-    {IDC_BTN_GPS_HIDE,
-     Kind::Button,
-     "GPS 숨기기",
-     {273, 275, 274, 276, 273, 273},
-     {987, 598, 19, 18}},
-    {IDC_BTN_GPS_NORMAL,
-     Kind::Button,
-     "GPS 보기",
-     {281, 283, 282, 284, 281, 281},
-     {1017, 598, 19, 18}},
-    {IDC_BTN_GPS_LARGE,
-     Kind::Button,
-     "GPS 확대",
-     {277, 279, 278, 280, 277, 277},
-     {1047, 598, 19, 18}},
-    {IDC_SLIDER_POSITION, Kind::Slider, "", {}, {28, 459, 571, 9}},
-    {IDC_SLIDER_VOLUME, Kind::Slider, "", {}, {322, 500, 100, 14}},
-    {IDC_GRAPH, Kind::Graph, "", {}, {140, 528, 630, 108}},
-    {IDC_LABEL_X, Kind::Label, "", {}, {37, 573, 90, 18}},
-    {IDC_LABEL_Y, Kind::Label, "", {}, {37, 592, 90, 18}},
-    {IDC_LABEL_Z, Kind::Label, "", {}, {37, 610, 90, 18}},
-    {IDC_LABEL_ELAPSED, Kind::Label, "", {}, {690, 459, 45, 15}},
-    {IDC_LABEL_TOTAL, Kind::Label, "", {}, {735, 459, 35, 15}},
-    {IDC_LABEL_CLOCK, Kind::Label, "", {}, {785, 600, 190, 15}},
-    {IDC_LABEL_GPS_STARTEND, Kind::Label, "", {}, {790, 38, 270, 27}},
-    {IDC_LABEL_GPS_TIME, Kind::Label, "", {}, {790, 68, 240, 27}},
-    {IDC_LABEL_GPS_LAT, Kind::Label, "", {}, {790, 98, 240, 27}},
-    {IDC_LABEL_GPS_LNG, Kind::Label, "", {}, {790, 128, 240, 27}},
-};
-
-bool IsGpsLabel(int id)
-{
-    return id == IDC_LABEL_GPS_STARTEND || id == IDC_LABEL_GPS_TIME || id == IDC_LABEL_GPS_LAT ||
-           id == IDC_LABEL_GPS_LNG;
-}
-
-QColor LabelColour(int id)
-{
-    switch (id) {
-    case IDC_LABEL_X:
-        return {250, 0, 250};
-    case IDC_LABEL_Y:
-        return {0, 250, 250};
-    case IDC_LABEL_Z:
-        return {250, 250, 0};
-    default:
-        return {255, 255, 255};
-    }
-}
-
-} // namespace
-
 void CDunixDlg::CreateControls()
 {
-    for (const ControlSpec& spec : kControls) {
+    for (const ControlEntry& e : ControlTable()) {
         QWidget* w = nullptr;
-        switch (spec.kind) {
-        case Kind::Button:
-        case Kind::Switch:
-        case Kind::TickBox: {
-            auto* b = new CSkinButton(this, spec.id);
-            const int id = spec.id;
+        switch (e.kind) {
+        case ControlKind::Button:
+        case ControlKind::Switch:
+        case ControlKind::TickBox: {
+            auto* b = new CSkinButton(this, e.id);
+            const int id = e.id;
             connect(b, &CSkinButton::clicked, this, [this, id] { OnCommand(id); });
             w = b;
             break;
         }
-        case Kind::Label: {
-            auto* label = new CTPStatic(this, spec.id);
-            label->SetTextColour(LabelColour(spec.id));
-            label->SetFontFace(QStringLiteral("Arial"), 10);
-            if (IsGpsLabel(spec.id)) {
-                label->SetWeight(700);
-                label->AddTextFormat(36);
-            }
-            label->setText(QString::fromUtf8(spec.tip));
+        case ControlKind::Label: {
+            auto* label = new CTPStatic(this, e.id);
+            label->SetTextColour(LabelColour(e));
+            label->SetFontFace(QString::fromLatin1(kLabelFace), kLabelPointSize);
+            label->SetWeight(e.label.weight);
+            if (e.label.format)
+                label->AddTextFormat(e.label.format);
             w = label;
             break;
         }
-        case Kind::Slider: {
-            auto* slider = new CBitmapSlider(this, spec.id);
-            if (spec.id == IDC_SLIDER_POSITION)
-                m_position = slider;
-            else
-                m_volumeSlider = slider;
+        case ControlKind::Slider: {
+            auto* slider = new CBitmapSlider(this, e.id);
+            (e.id == IDC_SLIDER_POSITION ? m_position : m_volumeSlider) = slider;
             w = slider;
             break;
         }
-        case Kind::Graph:
+        case ControlKind::Graph:
             m_graph = new CGraphStatic(this);
-            m_graph->setObjectName(QString::number(spec.id));
+            m_graph->setObjectName(QString::number(e.id));
             w = m_graph;
             break;
         }
-        w->setGeometry(spec.normal);
-        m_controls.insert(spec.id, w);
+        w->setGeometry(e.normal);
+        m_controls.insert(e.id, w);
     }
     m_panel1 = new VideoPanel(this);
-    m_panel1->setObjectName(QString::number(IDC_PANEL_1));
+    m_panel1->setObjectName(QString::number(IDC_VIDEO_1));
     m_panel2 = new VideoPanel(this);
-    m_panel2->setObjectName(QString::number(IDC_PANEL_2));
+    m_panel2->setObjectName(QString::number(IDC_VIDEO_2));
     m_panel1->hide();
     m_panel2->hide();
-    m_controls.insert(IDC_PANEL_1, m_panel1);
-    m_controls.insert(IDC_PANEL_2, m_panel2);
+    m_controls.insert(IDC_VIDEO_1, m_panel1);
+    m_controls.insert(IDC_VIDEO_2, m_panel2);
 }
 
 void CDunixDlg::LoadSkin()
 {
-    for (const ControlSpec& spec : kControls) {
-        if (auto* b = Button(spec.id)) {
-            const int* m = spec.bitmaps;
-            b->SetStateBitmaps(m[0], m[1], m[2], m[3], m[4], m[5], 2, 0, 0);
-            if (spec.kind == Kind::Button && spec.tip[0])
-                b->SetTip(QString::fromUtf8(spec.tip));
+    for (const ControlEntry& e : ControlTable()) {
+        if (auto* b = Button(e.id)) {
+            const ButtonBitmaps& m = e.bitmaps;
+            b->SetStateBitmaps(m.normal, m.pressed, m.hover, m.disabled, m.focus, m.mask,
+                               kButtonDrawMode, 0, 0);
+            if (e.tip)
+                b->SetTip(TipText(e));
         }
+        if (e.kind == ControlKind::Label)
+            SetLabel(e.id, LabelText(e));
     }
     for (int k = 0; k < 4; ++k)
         Button(IDC_KIND_CONTINUOUS + k)->SetCheck(true);
     Button(IDC_BTN_GPS_NORMAL)->SetCheck(true);
-    Button(IDC_BTN_GPS_HIDE)->SetCheck(false);
+    Button(IDC_BTN_GPS_HIDDEN)->SetCheck(false);
     Button(IDC_BTN_GPS_LARGE)->SetCheck(false);
     Button(IDC_SWITCH_VIEW)->SetCheck(false);
     Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
@@ -200,16 +104,6 @@ void CDunixDlg::LoadSkin()
     m_volumeSlider->DrawFocusRect(false);
     if (!m_bVolumeReady)
         m_volumeSlider->SetRange(0, 10, false);
-    SetLabel(IDC_LABEL_ELAPSED, QStringLiteral("00:00 /"));
-    SetLabel(IDC_LABEL_TOTAL, QStringLiteral("00:00"));
-    SetLabel(IDC_LABEL_X, GsensorTrack::ResetLabel('X'));
-    SetLabel(IDC_LABEL_Y, GsensorTrack::ResetLabel('Y'));
-    SetLabel(IDC_LABEL_Z, GsensorTrack::ResetLabel('Z'));
-    SetLabel(IDC_LABEL_GPS_STARTEND, QString::fromLatin1(kGpsZeroStartEnd));
-    SetLabel(IDC_LABEL_GPS_TIME, QString::fromLatin1(kGpsZeroDate));
-    SetLabel(IDC_LABEL_GPS_LAT, QString::fromLatin1(kGpsZeroCoordinate));
-    SetLabel(IDC_LABEL_GPS_LNG, QString::fromLatin1(kGpsZeroCoordinate));
-    SetLabel(IDC_LABEL_CLOCK, QString());
     EnablePlaybackControls(false);
     EnableFileButtons(false);
     update();
@@ -217,10 +111,10 @@ void CDunixDlg::LoadSkin()
 
 void CDunixDlg::PlaceControls(bool maximised)
 {
-    Q_UNUSED(maximised);
-    for (const ControlSpec& spec : kControls)
-        if (QWidget* w = control(spec.id))
-            w->setGeometry(spec.normal);
+    const int mode = maximised ? kWindowMaximised : kWindowNormal;
+    for (const ControlEntry& e : ControlTable())
+        if (QWidget* w = control(e.id))
+            w->setGeometry(LayoutRect(e, mode, screenSize()));
 }
 
 void CDunixDlg::LayoutNormal()
@@ -228,18 +122,16 @@ void CDunixDlg::LayoutNormal()
     PlaceControls(false);
     const bool large = m_nGpsPanelMode == GpsPanelMode::Large;
     for (int id :
-         {IDC_LABEL_GPS_STARTEND, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LAT, IDC_LABEL_GPS_LNG})
+         {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE, IDC_LABEL_GPS_LONGITUDE})
         control(id)->setVisible(large);
 }
 
 void CDunixDlg::LayoutLists(int extraHeight)
 {
-    const int r = width();
-    const int b = height();
-    const int h = b + extraHeight - 474;
-    m_dateList->setGeometry(r - 315, 71, 73, h);
-    m_hourList->setGeometry(r - 231, 71, 39, h);
-    m_fileList->setGeometry(r - 181, 71, 160, h);
+    const ListLayout rects = ListRects(width(), height(), extraHeight);
+    m_dateList->setGeometry(rects.date);
+    m_hourList->setGeometry(rects.hour);
+    m_fileList->setGeometry(rects.file);
     for (QTreeView* list : {m_dateList, m_hourList, m_fileList}) {
         list->show();
         list->update();
@@ -251,9 +143,7 @@ void CDunixDlg::LayoutVideo()
     ApplyOrientation();
     if (m_nWindowMode == 2)
         return;
-    const int r = width();
-    const int b = height();
-    const QRect video(10, 24, r - 330, b - 290);
+    const QRect video = VideoRect(width(), height());
     const bool stopped = m_nPlayState == 0;
     if (m_nView == 1) {
         if (m_nPlaybackKind == 3) {
@@ -279,7 +169,7 @@ void CDunixDlg::LayoutVideo()
         m_displayB->hide();
     }
     if (m_nGpsPanelMode == GpsPanelMode::Normal)
-        m_map->setGeometry(r - 315, b - 390, 305, 253);
+        m_map->setGeometry(MapPanelRect(GpsPanelMode::Normal, size()));
     m_map->setVisible(!stopped && m_nGpsPanelMode != GpsPanelMode::Hidden);
     m_map->FitBrowser();
     m_map->RefreshMap();
@@ -295,7 +185,7 @@ void CDunixDlg::SetViewMode(int view)
 
 void CDunixDlg::ShowMainControls()
 {
-    for (int id : {IDC_BTN_EXIT, IDC_BTN_MINIMISE, IDC_BTN_FULLSCREEN, IDC_BTN_MAXIMISE})
+    for (int id : {IDC_BTN_EXIT, IDC_BTN_MINIMIZE, IDC_BTN_FULLSCREEN, IDC_BTN_MAXIMIZE})
         control(id)->show();
     const bool large = m_nGpsPanelMode == GpsPanelMode::Large;
     for (int k = 0; k < 4; ++k) {
@@ -305,14 +195,14 @@ void CDunixDlg::ShowMainControls()
     if (!large)
         control(IDC_BTN_DRIVE)->show();
     for (int id :
-         {IDC_LABEL_GPS_STARTEND, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LAT, IDC_LABEL_GPS_LNG})
+         {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE, IDC_LABEL_GPS_LONGITUDE})
         control(id)->setVisible(large);
-    for (int id : {IDC_BTN_GPS_HIDE,  IDC_BTN_GPS_NORMAL, IDC_BTN_GPS_LARGE,   IDC_BTN_SAVE,
-                   IDC_BTN_PRINT,     IDC_BTN_INFO,       IDC_BTN_ZOOM,        IDC_BTN_PLAY,
-                   IDC_BTN_STOP,      IDC_BTN_NEXT,       IDC_BTN_PREV,        IDC_SWITCH_VIEW,
-                   IDC_SWITCH_MIRROR, IDC_SWITCH_FLIP,    IDC_SLIDER_POSITION, IDC_SLIDER_VOLUME,
-                   IDC_GRAPH,         IDC_LABEL_X,        IDC_LABEL_Y,         IDC_LABEL_Z,
-                   IDC_LABEL_CLOCK,   IDC_LABEL_ELAPSED,  IDC_LABEL_TOTAL})
+    for (int id : {IDC_BTN_GPS_HIDDEN, IDC_BTN_GPS_NORMAL, IDC_BTN_GPS_LARGE,   IDC_BTN_SAVE,
+                   IDC_BTN_PRINT,      IDC_BTN_VERSION,    IDC_BTN_ZOOM,        IDC_BTN_PLAY,
+                   IDC_BTN_STOP,       IDC_BTN_NEXT,       IDC_BTN_PREV,        IDC_SWITCH_VIEW,
+                   IDC_SWITCH_MIRROR,  IDC_SWITCH_FLIP,    IDC_SLIDER_POSITION, IDC_SLIDER_VOLUME,
+                   IDC_GRAPH_GSENSOR,  IDC_LABEL_X,        IDC_LABEL_Y,         IDC_LABEL_Z,
+                   IDC_LABEL_CLOCK,    IDC_LABEL_ELAPSED,  IDC_LABEL_TOTAL})
         control(id)->show();
 }
 
@@ -320,8 +210,8 @@ void CDunixDlg::HideAllControls()
 {
     for (QTreeView* list : {m_dateList, m_hourList, m_fileList})
         list->hide();
-    for (const ControlSpec& spec : kControls)
-        if (QWidget* w = control(spec.id))
+    for (const ControlEntry& e : ControlTable())
+        if (QWidget* w = control(e.id))
             w->hide();
 }
 
@@ -394,14 +284,14 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
         return;
     const bool leavingLarge = m_nGpsPanelMode == GpsPanelMode::Large;
     m_nGpsPanelMode = mode;
-    Button(IDC_BTN_GPS_HIDE)->SetCheck(mode == GpsPanelMode::Hidden);
+    Button(IDC_BTN_GPS_HIDDEN)->SetCheck(mode == GpsPanelMode::Hidden);
     Button(IDC_BTN_GPS_NORMAL)->SetCheck(mode == GpsPanelMode::Normal);
     Button(IDC_BTN_GPS_LARGE)->SetCheck(mode == GpsPanelMode::Large);
     const int r = width();
     const int b = height();
     const bool stopped = m_nPlayState == 0;
-    const auto gpsLabels = {IDC_LABEL_GPS_STARTEND, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LAT,
-                            IDC_LABEL_GPS_LNG};
+    const auto gpsLabels = {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE,
+                            IDC_LABEL_GPS_LONGITUDE};
     if (leavingLarge) {
         for (int k = 0; k < 4; ++k) {
             control(IDC_KIND_CONTINUOUS + k)->show();
@@ -452,23 +342,23 @@ void CDunixDlg::SetSpeed(int speed)
     if (speed == m_nSpeed)
         return;
     m_nSpeed = speed;
-    update(QRect(QPoint(37, height() - 242), QPoint(109 - 1, height() - 208 - 1)));
+    m_background = QImage();
+    update(SpeedDigitsRect(height()));
 }
 
-void CDunixDlg::paintEvent(QPaintEvent*)
+void CDunixDlg::paintEvent(QPaintEvent* event)
 {
+    // The whole skin is drawn into one image; every transparent label copies the part under
+    // itself from it, so text never shows a box around it.
+    if (m_background.size() != size()) {
+        m_background = PaintBackground(size(), m_nSpeed, m_gps.GpsPresent() > 0,
+                                       m_nWindowMode == kWindowFullScreen);
+        for (const ControlEntry& e : ControlTable())
+            if (auto* label = qobject_cast<CTPStatic*>(control(e.id)))
+                label->TakeBackground(m_background);
+    }
     QPainter p(this);
-    const QSize client = size();
-    p.drawImage(rect(), SkinImage(197));
-    const int b = client.height();
-    // The speed digits (blank when zero, never in full screen, only with GPS data).
-    const int hundreds = m_nSpeed / 100, tens = m_nSpeed / 10 % 10, units = m_nSpeed % 10;
-    const bool show = m_gps.GpsPresent() > 0 && m_nWindowMode != 2;
-    const int digits[3] = {
-        hundreds ? 286 + std::min(hundreds, 9) * 0 + (hundreds > 9 ? 0 : hundreds) : 285,
-        (hundreds || tens) ? 286 + tens : 285, (hundreds || tens || units) ? 286 + units : 285};
-    for (int i = 0; i < 3; ++i)
-        p.drawImage(QPoint(37 + 24 * i, b - 242), SkinImage(show ? digits[i] : 285));
+    p.drawImage(event->rect(), m_background, event->rect());
 }
 
 void CDunixDlg::resizeEvent(QResizeEvent* event)
@@ -476,6 +366,7 @@ void CDunixDlg::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_nWindowMode == 1 && event->size().height() < kHeight)
         resize(kWidth, kHeight);
+    m_background = QImage();
     if (m_player)
         m_player->RefreshStill();
     update();

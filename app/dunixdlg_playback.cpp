@@ -139,7 +139,7 @@ bool CDunixDlg::OpenRecording(int step)
         std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
         m_gps.Load(m_gpsBuffer.data());
         if (const std::optional<QString> label = m_gps.StartEndText())
-            SetLabel(IDC_LABEL_GPS_STARTEND, *label);
+            SetLabel(IDC_LABEL_GPS_RANGE, *label);
         if (normalWindow)
             SetDragMove(true);
     }
@@ -225,7 +225,7 @@ void CDunixDlg::SetTotalLabel(int64_t s)
 void CDunixDlg::EnableRecordingControls(bool on)
 {
     SetControlsEnabled({IDC_BTN_PLAY, IDC_BTN_STOP, IDC_BTN_PRINT, IDC_SWITCH_VIEW,
-                        IDC_SWITCH_MIRROR, IDC_SWITCH_FLIP, IDC_BTN_GPS_HIDE, IDC_BTN_GPS_NORMAL,
+                        IDC_SWITCH_MIRROR, IDC_SWITCH_FLIP, IDC_BTN_GPS_HIDDEN, IDC_BTN_GPS_NORMAL,
                         IDC_BTN_GPS_LARGE},
                        on);
 }

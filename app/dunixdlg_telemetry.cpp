@@ -18,10 +18,10 @@ void CDunixDlg::ResetGps()
     m_gps.Reset();
     m_reportFix = GpsFix{};
     m_nSpeed = 0;
-    SetLabel(IDC_LABEL_GPS_STARTEND, QString::fromLatin1(kGpsZeroStartEnd));
+    SetLabel(IDC_LABEL_GPS_RANGE, QString::fromLatin1(kGpsZeroStartEnd));
     SetLabel(IDC_LABEL_GPS_TIME, QString::fromLatin1(kGpsZeroDate));
-    SetLabel(IDC_LABEL_GPS_LNG, QString::fromLatin1(kGpsZeroCoordinate));
-    SetLabel(IDC_LABEL_GPS_LAT, QString::fromLatin1(kGpsZeroCoordinate));
+    SetLabel(IDC_LABEL_GPS_LONGITUDE, QString::fromLatin1(kGpsZeroCoordinate));
+    SetLabel(IDC_LABEL_GPS_LATITUDE, QString::fromLatin1(kGpsZeroCoordinate));
     update();
 }
 
@@ -46,8 +46,8 @@ void CDunixDlg::UpdateGps()
         m_reportFix = GpsFix{};
     }
     SetLabel(IDC_LABEL_GPS_TIME, step->dateText);
-    SetLabel(IDC_LABEL_GPS_LAT, step->latitudeText);
-    SetLabel(IDC_LABEL_GPS_LNG, step->longitudeText);
+    SetLabel(IDC_LABEL_GPS_LATITUDE, step->latitudeText);
+    SetLabel(IDC_LABEL_GPS_LONGITUDE, step->longitudeText);
     SetSpeed(step->speedShown);
 }
 

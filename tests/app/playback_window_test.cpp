@@ -75,7 +75,7 @@ TEST_F(PlaybackWindow, DoubleClickPlaysAndSpacePausesAndResumesInPlace)
     EXPECT_EQ(dlg->playState(), 1);
     EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
     EXPECT_TRUE(QFile::exists(dlg->tempFile()));
-    EXPECT_TRUE(dlg->control(IDC_PANEL_1)->isVisible());
+    EXPECT_TRUE(dlg->control(IDC_VIDEO_1)->isVisible());
     EXPECT_EQ(dlg->player().GetVideoChannelCount(), 2);
     EXPECT_GT(dlg->gpsTrack().RecordCount(), 0);
     EXPECT_GT(dlg->gsensorTrack().GsensorSize(), 0);
@@ -131,7 +131,7 @@ TEST_F(PlaybackWindow, TheEndOfTheLastRowStopsAndHidesAndShortRecordingsAreNever
         },
         30000));
     EXPECT_EQ(highest, 0);
-    EXPECT_FALSE(dlg->control(IDC_PANEL_1)->isVisible());
+    EXPECT_FALSE(dlg->control(IDC_VIDEO_1)->isVisible());
     EXPECT_EQ(dlg->gsensorTrack().GsensorSize(), 0);
 }
 
