@@ -15,7 +15,7 @@ function(tovra_add_test)
   set(env "TOVRA_PROGRAM_DIR=${TOVRA_PROGRAM_DIR}" "TOVRA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/tests"
       "TOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-      "QTWEBENGINE_DISABLE_SANDBOX=1" ${ARG_ENV})
+      "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu" ${ARG_ENV})
   if(NOT ARG_DISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

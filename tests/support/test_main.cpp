@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv)
 {
+    // The map panel's web view needs contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
