@@ -140,7 +140,7 @@ int ConversionThread(ConversionJob& job, const ConvertFunction& convert)
                 p.overall.store(i);
                 p.cycle.store(CycleBarPosition(i));
                 p.current.store(i);
-                convert(job, job.names[i]);
+                convert(job, job.names.at(i));
                 if (i == n - 1) {
                     p.overall.store(n);
                     p.cycle.store(kCycleBarRange);

@@ -84,7 +84,8 @@ inline ConversionStatus LabelStatus(int packed)
 }
 
 // One job: what to convert and where. The names and the folder are fixed before the
-// worker starts and only read afterwards, by both threads.
+// worker starts and only read afterwards, by both threads, through const access (at()),
+// so that neither side ever detaches the shared list.
 struct ConversionJob {
     KuvBinding* library = nullptr; // not owned; the main window's
     ConversionKind kind = ConversionKind::ToAvi;

@@ -95,7 +95,7 @@ void CFormProgress::ShowProgress()
     const int label = p.label.load(std::memory_order_acquire);
     const int index = LabelIndex(label);
     if (index >= 0 && index < m_job->names.size())
-        m_status->setText(StatusText(LabelStatus(label), m_job->names[index]));
+        m_status->setText(StatusText(LabelStatus(label), m_job->names.at(index)));
 }
 
 void CFormProgress::OnCompletionTimer()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -198,8 +199,9 @@ TEST_F(DemoCard, PrintWritesTheReportWithBothChannelsAndPrintsItToPdf)
         stampAtChooser = SnapshotStamp();
         return folder;
     };
+    QPointer<ReportPrinter> printer;
     hooks.print = [&](const QString& report, const QString& pdf) {
-        ReportPrinter* printer = ReportPrinter::Start(report, pdf);
+        printer = ReportPrinter::Start(report, pdf);
         QObject::connect(printer, &ReportPrinter::finished, [&](bool ok, bool pdfTarget) {
             printed = true;
             printedOk = ok;
@@ -233,7 +235,9 @@ TEST_F(DemoCard, PrintWritesTheReportWithBothChannelsAndPrintsItToPdf)
     EXPECT_TRUE(FrontSky(skyA)) << skyA.name().toStdString();
     EXPECT_TRUE(RearSky(skyB)) << skyB.name().toStdString();
 
-    ASSERT_TRUE(WaitFor([&] { return printed; }, ReportPrinter::kGiveUpMs + 5000));
+    // The printer goes by itself once it has finished.
+    ASSERT_TRUE(
+        WaitFor([&] { return printed && printer.isNull(); }, ReportPrinter::kGiveUpMs + 5000));
     EXPECT_TRUE(printedOk);
     EXPECT_TRUE(toPdf) << "no printer is set up here";
     QFile pdf(files.pdf);
