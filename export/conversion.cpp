@@ -1,0 +1,156 @@
+#include "export/conversion.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace tovra
+{
+
+static_assert(KUV_PICTURE_MAX == 1048576, "one photo's buffer is the library's own bound");
+
+QString StatusText(ConversionStatus status, const QString& name)
+{
+    switch (status) {
+    case ConversionStatus::Avi:
+        return QStringLiteral("%1 파일 AVI 변환중입니다.").arg(name);
+    case ConversionStatus::Kuv:
+        return QStringLiteral("%1 파일 KUV 변환중입니다.").arg(name);
+    case ConversionStatus::Jpg:
+        return QStringLiteral("%1 파일 JPG 변환중입니다.").arg(name);
+    case ConversionStatus::None:
+        break;
+    }
+    return {};
+}
+
+bool IsPhotoName(std::string_view name)
+{
+    return name.find("jpg") != std::string_view::npos;
+}
+
+bool IsPlainFileName(std::string_view name)
+{
+    if (name.empty() || name.size() >= KUV_NAME_SLOT || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
+    });
+}
+
+QString CompletionMessage(const QString& folder)
+{
+    return QStringLiteral("변환저장이 완료 되었습니다.\n저장된 폴더는 %1 입니다.\n저장된 폴더를 "
+                          "여시겠습니까?")
+        .arg(folder.left(18) + "..");
+}
+
+bool WriteFileWhole(const QString& path, const char* data, std::int64_t size)
+{
+    QSaveFile file(path);
+    // The temporary file lies beside the target, so the final step is a rename.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A short write (a full disk) fails the commit; the temporary file goes with it.
+    if (size > 0 && file.write(data, size) != size)
+        file.cancelWriting();
+    return file.commit();
+}
+
+namespace
+{
+
+void ShowStatus(ConversionJob& job, ConversionStatus status)
+{
+    const int index = job.progress.current.load(std::memory_order_relaxed);
+    job.progress.label.store(PackLabel(index, status), std::memory_order_release);
+}
+
+void ConvertVideo(ConversionJob& job, const QByteArray& name, const QByteArray& folder)
+{
+    KuvBinding* kuv = job.library;
+    if (kuv)
+        kuv->Set_Pcfolder(folder.constData());
+    switch (job.kind) {
+    case ConversionKind::ToAvi:
+        ShowStatus(job, ConversionStatus::Avi);
+        if (kuv)
+            kuv->Make_Avi_File(name.constData());
+        break;
+    case ConversionKind::ToKuv:
+        ShowStatus(job, ConversionStatus::Kuv);
+        if (kuv)
+            kuv->Make_Kuv_File(name.constData());
+        break;
+    }
+}
+
+void ConvertPhoto(ConversionJob& job, const QString& name, const QByteArray& nameBytes)
+{
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[KUV_PICTURE_MAX]);
+    if (!buffer)
+        return;
+    ShowStatus(job, ConversionStatus::Jpg);
+    std::uint32_t length = 0;
+    if (job.library)
+        job.library->Make_Picture_File(nameBytes.constData(), &length, buffer.get());
+    length = std::min<std::uint32_t>(length, KUV_PICTURE_MAX);
+    // A photo the library could not hand out gives no file: an empty one would look like
+    // a saved photo, and would replace a good file of the same name already there.
+    if (length == 0)
+        return;
+    WriteFileWhole(job.folder + name, reinterpret_cast<const char*>(buffer.get()), length);
+}
+
+} // namespace
+
+void ConvertOne(ConversionJob& job, const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    const QByteArray nameBytes = name.toUtf8();
+    const QByteArray folder = QFile::encodeName(job.folder);
+    // Names come from the card: one that would reach outside the chosen folder is skipped.
+    if (!IsPlainFileName(std::string_view(nameBytes.constData(), nameBytes.size())))
+        return;
+    std::printf("[%s] [%s] \n", folder.constData(), nameBytes.constData());
+    if (!IsPhotoName(std::string_view(nameBytes.constData(), nameBytes.size())))
+        ConvertVideo(job, nameBytes, folder);
+    else
+        ConvertPhoto(job, name, nameBytes);
+}
+
+int ConversionThread(ConversionJob& job, const ConvertFunction& convert)
+{
+    ConversionProgress& p = job.progress;
+    const int n = static_cast<int>(job.names.size());
+    if (n > 0) {
+        p.overallRange.store(n);
+        p.cycleRange.store(kCycleBarRange);
+        if (job.running) {
+            for (int i = 0; i < n; ++i) {
+                p.overall.store(i);
+                p.cycle.store(CycleBarPosition(i));
+                p.current.store(i);
+                convert(job, job.names.at(i));
+                if (i == n - 1) {
+                    p.overall.store(n);
+                    p.cycle.store(kCycleBarRange);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+    p.done.store(true, std::memory_order_release);
+    return 0;
+}
+
+} // namespace tovra
