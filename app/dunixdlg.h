@@ -16,6 +16,8 @@
 #include "catalogue/recordingcatalogue.h"
 #include "catalogue/recordinglists.h"
 #include "disks.h"
+#include "export/report.h"
+#include "export/savecommand.h"
 #include "playback/gpstrack.h"
 #include "playback/gsensortrack.h"
 #include "playback/orientation.h"
@@ -118,6 +120,8 @@ public:
     void ResetOrientation();
 
     // Commands.
+    void SaveCommand();
+    void PrintCommand();
     void ConfirmExit();
     void ShowVersionInfo();
     void ToggleView();
@@ -160,6 +164,10 @@ public:
     // The screen size the window modes use (the primary screen's by default).
     void setScreenSize(QSize size) { m_screenSize = size; }
     QSize screenSize() const;
+    // How Save and Print ask for a folder, tell the user and print (tests answer instead).
+    void setSaveHooks(SaveCommandHooks hooks) { m_saveHooks = std::move(hooks); }
+    void setReportHooks(ReportHooks hooks) { m_reportHooks = std::move(hooks); }
+    const ReportFiles& lastReport() const { return m_lastReport; }
     // What ConfirmExit does to end the process (exit(0) by default).
     void setProcessExit(std::function<void()> exit) { m_processExit = std::move(exit); }
 
@@ -226,6 +234,9 @@ private:
     kuvdisk::SystemTables m_tables;
     std::function<uint64_t(const QString&)> m_freeSpace = FreeBytesOf;
     std::function<void()> m_processExit;
+    SaveCommandHooks m_saveHooks;
+    ReportHooks m_reportHooks;
+    ReportFiles m_lastReport;
     QSize m_screenSize;
 
     // Lists and catalogue.

@@ -35,9 +35,10 @@ void CDunixDlg::OnCommand(int id)
         ChooseDrive();
         break;
     case IDC_BTN_SAVE:
-        StopPlayback();
-        HideVideo();
-        ResetGps();
+        SaveCommand();
+        break;
+    case IDC_BTN_PRINT:
+        PrintCommand();
         break;
     case IDC_BTN_VERSION:
         ShowVersionInfo();
@@ -168,6 +169,37 @@ void CDunixDlg::OnSliderMoving(int id)
         m_player->SeekMs(m_position->GetPos());
     else if (id == IDC_SLIDER_VOLUME && m_bVolumeReady)
         m_volume->ApplyVolumeSlider(m_volumeSlider->GetPos());
+}
+
+void CDunixDlg::SaveCommand()
+{
+    StopPlayback();
+    HideVideo();
+    ResetGps();
+    SaveCommandHooks hooks = m_saveHooks;
+    if (!hooks.notify)
+        hooks.notify = m_notify;
+    SaveTickedRecordings(
+        this, m_kuv, m_lists.TickedNames(),
+        [this] {
+            for (int row = 0; row < m_lists.FileCount(); ++row)
+                m_lists.SetTicked(row, false);
+        },
+        hooks);
+}
+
+void CDunixDlg::PrintCommand()
+{
+    if (m_nPlayState == 0)
+        return;
+    SetPlayState(-1);
+    ReportValues values;
+    values.fileName = m_nFileRow >= 0 ? m_lists.FileText(m_nFileRow, 3) : QString();
+    values.hasFix = m_reportFix.valid != 0;
+    values.speed = m_reportFix.speed;
+    values.latitude = m_reportFix.latitude;
+    values.longitude = m_reportFix.longitude;
+    m_lastReport = PrintReport(*m_player, values, this, m_reportHooks);
 }
 
 void CDunixDlg::ConfirmExit()

@@ -1,0 +1,179 @@
+// The main window's commands through the real window on the demo card: window modes and
+// keys, the exit question, Save and Print, and pulling the card in the middle of playback.
+#include "app/dunixdlg.h"
+#include "playback/mediaplayer.h"
+#include "skin/privatemessage.h"
+#include "skin/skinbutton.h"
+#include "support/democard.h"
+#include "support/fakesystem.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace tovra
+{
+namespace
+{
+
+class CommandsWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
+    static void TearDownTestSuite() { delete card; }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(card->isEmpty());
+        qputenv("TOVRA_AUDIO_SINK", "fakesink");
+        qputenv("TOVRA_ONLINE", "0");
+        dlg = std::make_unique<CDunixDlg>(
+            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
+        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
+            notices << t + "|" + m;
+            return answer;
+        });
+        dlg->setProcessExit([this] { exited = true; });
+        dlg->setScreenSize(QSize(1280, 800));
+        dlg->OnInitDialog();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    void Key(int key)
+    {
+        QTest::keyPress(dlg->windowHandle(), static_cast<Qt::Key>(key));
+        QTest::keyRelease(dlg->windowHandle(), static_cast<Qt::Key>(key));
+        QCoreApplication::processEvents();
+    }
+    void Click(int id) { static_cast<QAbstractButton*>(dlg->control(id))->click(); }
+
+    static QString* card;
+    QTemporaryDir working, settings;
+    std::unique_ptr<CDunixDlg> dlg;
+    QStringList notices;
+    int answer = 1;
+    bool exited = false;
+};
+
+QString* CommandsWindow::card = nullptr;
+
+TEST_F(CommandsWindow, WindowModesAndTheKeysThatNeverCloseTheWindow)
+{
+    PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // maximised
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 3);
+    EXPECT_EQ(dlg->size(), QSize(1280, 800));
+    PostPrivateMessage(dlg.get(), WM_KEY_PGUP); // full screen
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 2);
+    PostPrivateMessage(dlg.get(), WM_KEY_ESC); // back to normal, not to maximised
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 1);
+    EXPECT_EQ(dlg->size(), QSize(1090, 720));
+    PostPrivateMessage(dlg.get(), WM_KEY_ESC); // nothing in mode 1
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 1);
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)})
+        Key(key);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(exited);
+}
+
+TEST_F(CommandsWindow, CancelInTheExitQuestionLeavesTheRecordingPausedAndOkEndsIt)
+{
+    dlg->OpenCardFolder(*card);
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_EQ(dlg->playState(), 1);
+    answer = 2;
+    Click(IDC_BTN_EXIT);
+    EXPECT_EQ(notices.last(), "종료|종료 하시겠습니까?");
+    EXPECT_EQ(dlg->playState(), -1);
+    EXPECT_FALSE(exited);
+    answer = 1;
+    Click(IDC_BTN_EXIT);
+    EXPECT_TRUE(exited);
+    EXPECT_TRUE(QFile::exists(settings.filePath("mirror.ini")));
+}
+
+TEST_F(CommandsWindow, SaveTicksIntoAFolderAndPrintWritesTheReport)
+{
+    QTemporaryDir out;
+    SaveCommandHooks save;
+    save.chooseFolder = [&](QWidget*) { return out.path() + "/"; };
+    save.openFolder = [](const QString&) {};
+    dlg->setSaveHooks(save);
+    dlg->OpenCardFolder(*card);
+    dlg->lists().SetTicked(0, true); // 30:00, two channels
+    dlg->lists().SetTicked(3, true); // the photo
+    Click(IDC_BTN_SAVE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->lists().TickedNames().isEmpty(); }, 60000));
+    const QStringList written = QDir(out.path()).entryList(QDir::Files);
+    EXPECT_TRUE(written.contains("20161231_153000_N.avi")) << written.join(",").toStdString();
+    EXPECT_TRUE(written.contains("20161231_153230_J.jpg"));
+    EXPECT_FALSE(QImage(out.filePath("20161231_153230_J.jpg")).isNull());
+
+    QTemporaryDir reportFolder;
+    ReportHooks report;
+    report.chooseFolder = [&](QWidget*) { return reportFolder.path() + "/"; };
+    report.print = [](const QString&, const QString&) {};
+    dlg->setReportHooks(report);
+    Click(IDC_BTN_PRINT); // nothing while stopped
+    EXPECT_TRUE(dlg->lastReport().report.isEmpty());
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->player().GetPositionMs() > 800; }, 20000));
+    Click(IDC_BTN_PRINT);
+    EXPECT_EQ(dlg->playState(), -1);
+    ASSERT_FALSE(dlg->lastReport().report.isEmpty());
+    EXPECT_TRUE(QFile::exists(dlg->lastReport().report));
+    EXPECT_FALSE(QImage(dlg->lastReport().pictureA).isNull());
+    EXPECT_FALSE(QImage(dlg->lastReport().pictureB).isNull());
+}
+
+TEST_F(CommandsWindow, PullingTheCardDuringFullScreenRearMirroredLargePlaybackResetsEverything)
+{
+    QFile ini(settings.filePath("mirror.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Mirror]\nm_Mirror_state=0\nm_Flip_state=0\n");
+    ini.close();
+    test::FakeSystem sys;
+    sys.AddSystemDisk();
+    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
+    sys.AddPartition("sdb", "sdb1", "8:17");
+    sys.Mount("8:17", *card);
+    dlg->setSystemTables(sys.Tables());
+    dlg->OpenCardFolder(*card);
+    dlg->OnFileDoubleClicked(0); // two channels with GPS and G-sensor data
+    ASSERT_EQ(dlg->playState(), 1);
+    Click(IDC_SWITCH_VIEW);
+    EXPECT_EQ(dlg->view(), 2);
+    Click(IDC_SWITCH_MIRROR);
+    EXPECT_EQ(dlg->orientation().m_Mirror_state, 1);
+    Click(IDC_BTN_GPS_LARGE);
+    EXPECT_EQ(dlg->gpsPanelMode(), GpsPanelMode::Large);
+    PostPrivateMessage(dlg.get(), WM_KEY_PGUP);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg->windowMode(), 2);
+
+    sys.Unmount(*card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->lists().FileCount() == 0; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(dlg->playState(), 0);
+    EXPECT_EQ(dlg->view(), 1);
+    EXPECT_EQ(dlg->gpsPanelMode(), GpsPanelMode::Normal);
+    EXPECT_EQ(dlg->orientation().m_Mirror_state, 0);
+    EXPECT_EQ(dlg->windowMode(), 1);
+    EXPECT_EQ(dlg->size(), QSize(1090, 720));
+    EXPECT_EQ(dlg->catalogue().filled, 0);
+    EXPECT_FALSE(dlg->control(IDC_BTN_PLAY)->isEnabled());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly)); // unchanged until the next exit
+    EXPECT_TRUE(ini.readAll().contains("m_Mirror_state=0"));
+}
+
+} // namespace
+} // namespace tovra
