@@ -27,6 +27,14 @@ if [ -n "$(ls scripts/fuzz.sh 2>/dev/null)" ]; then
   scripts/fuzz.sh
 fi
 
+echo "== ThreadSanitizer (the threaded parts without a media engine or a web view)"
+# The skin generator runs inside the build; Qt itself is not instrumented, so reports from
+# the build's tools are not ours.
+TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --preset tsan >/dev/null
+TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build --preset tsan --target kuv_thread_test prefetch_test
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --preset tsan --tests-regex 'kuv_thread_test|prefetch_test' --output-on-failure
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== tests (asan)"

@@ -3,8 +3,10 @@
  * one whose create answers 0. Every call appends its name to a log the test reads. */
 #include "KUVLib.h"
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 static char g_log[4096];
 static int g_handle = 7;
@@ -126,11 +128,6 @@ int KUV_Set_Seek_Pos(KUV_HANDLE h, int p)
     (void)p;
     ANSWER("Set_Seek_Pos");
 }
-int KUV_Set_Pcfolder(KUV_HANDLE h, const char* f)
-{
-    (void)f;
-    ANSWER("Set_Pcfolder");
-}
 int KUV_PB_Init(KUV_HANDLE h)
 {
     ANSWER("PB_Init");
@@ -164,6 +161,56 @@ int KUV_Make_Kuv_File(KUV_HANDLE h, const char* n)
     (void)n;
     ANSWER("Make_Kuv_File");
 }
+#if defined(FAKE_SLOW)
+/* A copy that takes a while: written after about 300 ms into the folder last set, unless a
+ * stop came in meanwhile. The buffers get a mark. */
+#include <pthread.h>
+static char g_folder[1024];
+static pthread_mutex_t g_folderLock = PTHREAD_MUTEX_INITIALIZER;
+static atomic_int g_stops;
+int KUV_Set_Pcfolder(KUV_HANDLE h, const char* f)
+{
+    (void)h;
+    pthread_mutex_lock(&g_folderLock);
+    snprintf(g_folder, sizeof g_folder, "%s", f);
+    pthread_mutex_unlock(&g_folderLock);
+    return 1;
+}
+int KUV_Make_Play_File(KUV_HANDLE h, const char* n, uint8_t* g, uint8_t* p)
+{
+    (void)h;
+    char path[2048];
+    pthread_mutex_lock(&g_folderLock);
+    snprintf(path, sizeof path, "%s%s", g_folder, n);
+    pthread_mutex_unlock(&g_folderLock);
+    const int stops = atomic_load(&g_stops);
+    for (int i = 0; i < 30; ++i) {
+        struct timespec t = {0, 10 * 1000 * 1000};
+        nanosleep(&t, NULL);
+        if (atomic_load(&g_stops) != stops)
+            return 0;
+    }
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return 0;
+    fputs("copy", f);
+    fclose(f);
+    g[0] = 'G';
+    p[0] = 'P';
+    return 1;
+}
+int KUV_Stop_Make_Play_File(KUV_HANDLE h)
+{
+    (void)h;
+    atomic_fetch_add(&g_stops, 1);
+    return 1;
+}
+#else
+int KUV_Set_Pcfolder(KUV_HANDLE h, const char* f)
+{
+    (void)f;
+    ANSWER("Set_Pcfolder");
+}
 #ifndef FAKE_MISSING_REQUIRED
 int KUV_Make_Play_File(KUV_HANDLE h, const char* n, uint8_t* g, uint8_t* p)
 {
@@ -177,6 +224,7 @@ int KUV_Stop_Make_Play_File(KUV_HANDLE h)
 {
     ANSWER("Stop_Make_Play_File");
 }
+#endif
 int KUV_Make_Data_File(KUV_HANDLE h, const char* n)
 {
     (void)n;
