@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimerEvent>
-#include <QTreeView>
 #include <QWindow>
 
 #include <cstdio>

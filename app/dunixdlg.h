@@ -33,8 +33,6 @@
 #include <initializer_list>
 #include <memory>
 
-class QTreeView;
-
 namespace tovra
 {
 
@@ -43,6 +41,7 @@ class CBitmapSlider;
 class CGraphStatic;
 class CLoadingDlg;
 class CSkinButton;
+class CSkinListCtrl;
 class CTPStatic;
 class CZoomDlg;
 class DlgDisplay;
@@ -242,9 +241,9 @@ private:
     // Lists and catalogue.
     RecordingCatalogue m_catalogue;
     RecordingLists m_lists;
-    QTreeView* m_dateList = nullptr;
-    QTreeView* m_hourList = nullptr;
-    QTreeView* m_fileList = nullptr;
+    CSkinListCtrl* m_dateList = nullptr;
+    CSkinListCtrl* m_hourList = nullptr;
+    CSkinListCtrl* m_fileList = nullptr;
     DriveWatch* m_driveWatch = nullptr;
     KindMask m_kindMask;
     int m_nSelDate = 0;

@@ -8,8 +8,8 @@
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 
+#include "catalogue/skinlistctrl.h"
 #include <QDir>
-#include <QTreeView>
 
 #include <cstdio>
 
@@ -18,15 +18,12 @@ namespace tovra
 
 void CDunixDlg::CreateLists()
 {
-    m_fileList = new QTreeView(this);
-    m_fileList->setObjectName(QString::number(IDC_FILE_LIST));
-    m_dateList = new QTreeView(this);
-    m_dateList->setObjectName(QString::number(IDC_DATE_LIST));
-    m_hourList = new QTreeView(this);
-    m_hourList->setObjectName(QString::number(IDC_HOUR_LIST));
+    m_fileList = new CSkinListCtrl(this, IDC_FILE_LIST);
+    m_dateList = new CSkinListCtrl(this, IDC_DATE_LIST);
+    m_hourList = new CSkinListCtrl(this, IDC_HOUR_LIST);
     m_lists.SetViews(m_dateList, m_hourList, m_fileList);
     // The lists take no keys of their own: no key moves their selection.
-    for (QTreeView* list : {m_dateList, m_hourList, m_fileList}) {
+    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList}) {
         list->setFocusPolicy(Qt::NoFocus);
         list->installEventFilter(this);
     }

@@ -14,10 +14,10 @@
 
 #include "app/backgroundpainter.h"
 
+#include "catalogue/skinlistctrl.h"
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTreeView>
 
 #include <cstdio>
 
@@ -132,8 +132,9 @@ void CDunixDlg::LayoutLists(int extraHeight)
     m_dateList->setGeometry(rects.date);
     m_hourList->setGeometry(rects.hour);
     m_fileList->setGeometry(rects.file);
-    for (QTreeView* list : {m_dateList, m_hourList, m_fileList}) {
+    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList}) {
         list->show();
+        list->PlaceScrollBar(true);
         list->update();
     }
 }
@@ -208,8 +209,10 @@ void CDunixDlg::ShowMainControls()
 
 void CDunixDlg::HideAllControls()
 {
-    for (QTreeView* list : {m_dateList, m_hourList, m_fileList})
+    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList}) {
         list->hide();
+        list->PlaceScrollBar(false);
+    }
     for (const ControlEntry& e : ControlTable())
         if (QWidget* w = control(e.id))
             w->hide();
@@ -322,8 +325,9 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
         m_map->setVisible(!stopped);
         m_map->FitBrowser();
         m_map->RefreshMap();
-        for (QTreeView* list : {m_dateList, m_hourList, m_fileList}) {
+        for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList}) {
             list->setGeometry(0, 0, 0, 0);
+            list->PlaceScrollBar(false);
             list->update();
         }
         for (int k = 0; k < 4; ++k) {

@@ -15,9 +15,9 @@
 #include "skin/tpstatic.h"
 #include "skin/zoomdlg.h"
 
+#include "catalogue/skinlistctrl.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QTreeView>
 
 #include <cstdio>
 

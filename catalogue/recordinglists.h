@@ -8,13 +8,11 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
-#include <QStandardItemModel>
-
-class QTreeView;
-class QModelIndex;
 
 namespace tovra
 {
+
+class CSkinListCtrl;
 
 inline constexpr int IDC_FILE_LIST = 1066;
 inline constexpr int IDC_DATE_LIST = 1067;
@@ -24,7 +22,7 @@ struct ListLook {
     QColor background{22, 24, 25};
     QColor text{200, 200, 200};
     QColor selection{3, 91, 156};
-    static QFont Font(); // Tahoma, 14 pixels high, normal weight
+    static QFont Font(); // Tahoma, rows 14 pixels high, normal weight
 };
 
 class RecordingLists : public QObject
@@ -35,7 +33,7 @@ public:
 
     // Takes the three views (the main window owns them) and gives them their models,
     // columns, look and signals.
-    void SetViews(QTreeView* dateList, QTreeView* hourList, QTreeView* fileList);
+    void SetViews(CSkinListCtrl* dateList, CSkinListCtrl* hourList, CSkinListCtrl* fileList);
 
     // Shows a build's rows; every earlier row and tick is gone.
     void Fill(const ListRows& rows);
@@ -47,9 +45,9 @@ public:
     void Clear();
     void SetEnabled(bool on);
 
-    int DateCount() const { return m_dates.rowCount(); }
-    int HourCount() const { return m_hours.rowCount(); }
-    int FileCount() const { return m_files.rowCount(); }
+    int DateCount() const;
+    int HourCount() const;
+    int FileCount() const;
     QString DateText(int row) const;
     QString HourText(int row) const;
     // Column 0..4 of a file row; empty outside the list.
@@ -62,12 +60,8 @@ public:
     int HighlightedDate() const;
     int HighlightedHour() const;
     int HighlightedFile() const;
-    // Marks a file row as the current one (the one that plays).
+    // Marks a file row as the current one (the one that plays); -1 clears every file row.
     void HighlightFile(int row);
-
-    QStandardItemModel& dateModel() { return m_dates; }
-    QStandardItemModel& hourModel() { return m_hours; }
-    QStandardItemModel& fileModel() { return m_files; }
 
 Q_SIGNALS:
     void dateClicked(int row);
@@ -75,16 +69,11 @@ Q_SIGNALS:
     void fileDoubleClicked(int row);
 
 private:
-    void SetupView(QTreeView* view, QStandardItemModel* model);
-    static int Highlighted(const QTreeView* view);
-    static void Highlight(QTreeView* view, int row);
+    static void Highlight(CSkinListCtrl* list, int row);
 
-    QStandardItemModel m_dates;
-    QStandardItemModel m_hours;
-    QStandardItemModel m_files;
-    QTreeView* m_dateView = nullptr;
-    QTreeView* m_hourView = nullptr;
-    QTreeView* m_fileView = nullptr;
+    CSkinListCtrl* m_dateView = nullptr;
+    CSkinListCtrl* m_hourView = nullptr;
+    CSkinListCtrl* m_fileView = nullptr;
 };
 
 } // namespace tovra

@@ -4,8 +4,8 @@
 #include "catalogue/recordingcatalogue.h"
 #include "catalogue/recordinglists.h"
 
+#include "catalogue/skinlistctrl.h"
 #include <QApplication>
-#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -74,8 +74,11 @@ int main(int argc, char** argv)
     GeneratedCard card;
     tovra::RecordingCatalogue cat;
     tovra::RecordingLists lists;
-    QTreeView date, hour, file;
-    lists.SetViews(&date, &hour, &file);
+    QWidget window;
+    auto* date = new tovra::CSkinListCtrl(&window, 1067);
+    auto* hour = new tovra::CSkinListCtrl(&window, 1068);
+    auto* file = new tovra::CSkinListCtrl(&window, 1066);
+    lists.SetViews(date, hour, file);
     tovra::CatalogueSource source;
     source.namedByUser = true;
 

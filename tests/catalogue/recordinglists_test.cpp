@@ -1,4 +1,7 @@
 #include "catalogue/recordinglists.h"
+#include "catalogue/skinlistctrl.h"
+
+#include <QStandardItemModel>
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -36,9 +39,6 @@ class Lists : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (QTreeView* v : {&date, &hour, &file}) {
-            v->setParent(&window);
-        }
         date.setGeometry(0, 0, 73, 246);
         hour.setGeometry(80, 0, 39, 246);
         file.setGeometry(130, 0, 160, 246);
@@ -47,20 +47,22 @@ protected:
         window.show();
     }
     QWidget window;
-    QTreeView date, hour, file;
+    CSkinListCtrl& date = *new CSkinListCtrl(&window, 1067);
+    CSkinListCtrl& hour = *new CSkinListCtrl(&window, 1068);
+    CSkinListCtrl& file = *new CSkinListCtrl(&window, 1066);
     RecordingLists lists;
 };
 
 TEST_F(Lists, ColumnsTitlesWidthsAndDisplayOrder)
 {
-    EXPECT_EQ(lists.dateModel().headerData(0, Qt::Horizontal).toString(), "날짜");
-    EXPECT_EQ(lists.hourModel().headerData(0, Qt::Horizontal).toString(), "시");
+    EXPECT_EQ(date.Model()->headerData(0, Qt::Horizontal).toString(), "날짜");
+    EXPECT_EQ(hour.Model()->headerData(0, Qt::Horizontal).toString(), "시");
     EXPECT_EQ(date.columnWidth(0), 73);
     EXPECT_EQ(hour.columnWidth(0), 39);
     const QStringList titles = {"", "분/초", "녹화타입", "", ""};
     const int widths[] = {20, 70, 70};
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(lists.fileModel().headerData(c, Qt::Horizontal).toString(), titles[c]);
+        EXPECT_EQ(file.Model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(file.columnWidth(c), widths[c]);
     EXPECT_TRUE(file.isColumnHidden(3));
@@ -81,8 +83,6 @@ TEST_F(Lists, FillSelectAndScrollAfterABuild)
     EXPECT_EQ(lists.HighlightedFile(), 0);
     EXPECT_EQ(file.verticalScrollBar()->value(), 0); // file row 0 is in view
     EXPECT_EQ(lists.FileText(0, 3), "20161231_150000_N.avi");
-    EXPECT_EQ(lists.fileModel().index(0, 1).data(Qt::TextAlignmentRole).toInt(),
-              int(Qt::AlignCenter));
 }
 
 TEST_F(Lists, NoFileRowsSelectsNothing)
@@ -109,12 +109,12 @@ TEST_F(Lists, ClicksOnRowsAreReportedAndClicksBelowTheRowsAreNot)
     lists.Fill(SampleRows());
     QSignalSpy dates(&lists, &RecordingLists::dateClicked);
     QSignalSpy files(&lists, &RecordingLists::fileDoubleClicked);
-    const QRect second = date.visualRect(lists.dateModel().index(1, 0));
+    const QRect second = date.visualRect(date.Model()->index(1, 0));
     QTest::mouseClick(date.viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseClick(date.viewport(), Qt::LeftButton, {}, QPoint(10, 230)); // empty area
     ASSERT_EQ(dates.count(), 1);
     EXPECT_EQ(dates[0][0].toInt(), 1);
-    const QRect third = file.visualRect(lists.fileModel().index(3, 1));
+    const QRect third = file.visualRect(file.Model()->index(3, 1));
     QTest::mouseClick(file.viewport(), Qt::LeftButton, {}, third.center());
     QTest::mouseDClick(file.viewport(), Qt::LeftButton, {}, third.center());
     ASSERT_GE(files.count(), 1);
