@@ -2,28 +2,17 @@
 
 #include "catalogue/drives.h"
 
+#include "skin/skinbutton.h"
+#include "skin/skintext.h"
+#include "skin/tpstatic.h"
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
+
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
 namespace tovra
 {
-namespace
-{
-
-QFont ArialBold(bool bold)
-{
-    QFont f;
-    f.setFamilies({"Arial", "Liberation Sans", "NanumGothic"});
-    f.setPointSize(10);
-    f.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return f;
-}
-
-} // namespace
-
 void DriveComboBox::showPopup()
 {
     Q_EMIT aboutToDropDown();
@@ -34,32 +23,39 @@ SelectDriveDlg::SelectDriveDlg(kuvdisk::SystemTables tables, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_tables(std::move(tables))
 {
     setFixedSize(400, 200);
-    setStyleSheet("SelectDriveDlg { background: #2b2e31; }");
-    auto* title = new QLabel(QStringLiteral("블랙박스 드라이브를 선택하세요."), this);
-    title->setObjectName(QString::number(IDC_DRIVE_TITLE));
-    title->setGeometry(10, 5, 390, 25);
-    title->setFont(ArialBold(true));
-    title->setStyleSheet("color: white;");
-    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto* prompt = new QLabel(QStringLiteral("드라이브 선택 : "), this);
-    prompt->setObjectName(QString::number(IDC_DRIVE_PROMPT));
-    prompt->setGeometry(10, 60, 150, 25);
-    prompt->setFont(ArialBold(false));
-    prompt->setStyleSheet("color: black; background: #c8c8c8;");
-    prompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_title = new CTPStatic(this, IDC_DRIVE_TITLE);
+    m_title->setText(QStringLiteral("블랙박스 드라이브를 선택하세요."));
+    m_title->SetTextColour(Qt::white);
+    m_title->SetFontFace(QStringLiteral("Arial"), 10);
+    m_title->SetWeight(700);
+    m_title->AddTextFormat(DT_SINGLELINE | DT_VCENTER);
+    m_title->setGeometry(10, 5, 390, 25);
+    m_prompt = new CTPStatic(this, IDC_DRIVE_PROMPT);
+    m_prompt->setText(QStringLiteral("드라이브 선택 : "));
+    m_prompt->SetTextColour(Qt::black);
+    m_prompt->SetFontFace(QStringLiteral("Arial"), 10);
+    m_prompt->AddTextFormat(DT_SINGLELINE | DT_VCENTER);
+    m_prompt->setGeometry(10, 60, 150, 25);
     m_combo = new DriveComboBox(this);
     m_combo->setObjectName(QString::number(IDC_DRIVE_COMBO));
+    m_combo->setFont(SkinFont(QStringLiteral("Arial"), 13));
     m_combo->setGeometry(170, 60, 210, 25);
     connect(m_combo, &DriveComboBox::aboutToDropDown, this, &SelectDriveDlg::FillDrives);
-    auto* ok = new QPushButton(QStringLiteral("확인"), this);
-    ok->setObjectName("1");
+    auto* ok = new CSkinButton(this, 1);
+    ok->SetStateBitmaps(380, 381, 381, 0);
     ok->setGeometry(40, 156, 150, 32);
-    connect(ok, &QPushButton::clicked, this, &SelectDriveDlg::OnOk);
-    auto* close = new QPushButton(QStringLiteral("닫기"), this);
-    close->setObjectName(QString::number(IDC_DRIVE_CLOSE));
+    connect(ok, &CSkinButton::clicked, this, &SelectDriveDlg::OnOk);
+    auto* close = new CSkinButton(this, IDC_DRIVE_CLOSE);
+    close->SetStateBitmaps(378, 379, 379, 0);
     close->setGeometry(210, 156, 150, 32);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &CSkinButton::clicked, this, &QDialog::reject);
     FillDrives();
+}
+
+void SelectDriveDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_background.Paint(p, rect(), PictureBackground(374), {m_title, m_prompt});
 }
 
 void SelectDriveDlg::FillDrives()

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "disks.h"
+#include "skin/memdc.h"
 
 #include <QComboBox>
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-
 namespace tovra
 {
+
+class CTPStatic;
 
 inline constexpr int IDC_DRIVE_TITLE = 1131;
 inline constexpr int IDC_DRIVE_PROMPT = 1132;
@@ -46,11 +46,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnOk();
 
     kuvdisk::SystemTables m_tables;
+    CachedBackground m_background;
+    CTPStatic* m_title;
+    CTPStatic* m_prompt;
     DriveComboBox* m_combo;
     QString m_chosenPath;
     int m_chosenLetter = -1;

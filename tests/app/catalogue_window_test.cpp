@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -137,7 +136,7 @@ TEST_F(CatalogueWindow, DriveDialogChoosesTheCardAndPullingItEmptiesTheLists)
         ASSERT_TRUE(modal);
         auto* combo = modal->findChild<QComboBox*>("1133");
         combo->setCurrentIndex(combo->findText(*card + "/"));
-        modal->findChild<QPushButton*>("1")->click();
+        modal->findChild<QAbstractButton*>("1")->click();
     });
     dlg->ChooseDrive();
     EXPECT_EQ(dlg->drivePath(), *card + "/");
@@ -172,7 +171,7 @@ TEST_F(CatalogueWindow, TooMuchFreeSpaceIsNotACard)
     dlg->setFreeSpaceProbe([](const QString&) { return uint64_t(300) * 1048576; });
     QTimer::singleShot(100, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
-            modal->findChild<QPushButton*>("1")->click();
+            modal->findChild<QAbstractButton*>("1")->click();
     });
     dlg->ChooseDrive();
     EXPECT_EQ(dlg->diskNumber(), 1);

@@ -4,6 +4,7 @@
 #include "skin/privatemessage.h"
 #include "support/fakesystem.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -82,10 +83,7 @@ TEST(SelectDriveDlg, OffersRemovableRootsSortedWithTheirOwnPaths)
     EXPECT_EQ(dlg.size(), QSize(400, 200));
     // Choose the second entry: the path follows the entry, whatever the table's order.
     dlg.driveList()->setCurrentIndex(1);
-    QTimer::singleShot(0, [&] {
-        dlg.findChild<QWidget*>("1")->metaObject()->invokeMethod(dlg.findChild<QWidget*>("1"),
-                                                                 "click");
-    });
+    QTimer::singleShot(0, [&] { dlg.findChild<QAbstractButton*>("1")->click(); });
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(dlg.chosenPath(), "/media/u/B/");
     EXPECT_EQ(dlg.chosenLetter(), 1);
