@@ -221,6 +221,7 @@ void CDunixDlg::HideAllControls()
 void CDunixDlg::ApplyWindowMode(int mode)
 {
     m_nWindowMode = mode;
+    m_background = QImage();
     const QSize screen = screenSize();
     const int w = screen.width();
     const int h = screen.height();

@@ -138,6 +138,7 @@ bool CDunixDlg::OpenRecording(int step)
         m_graph->SetSamples(&m_gsensor.Slots());
         std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
         m_gps.Load(m_gpsBuffer.data());
+        m_background = QImage(); // the speed digits show only with GPS data
         if (const std::optional<QString> label = m_gps.StartEndText())
             SetLabel(IDC_LABEL_GPS_RANGE, *label);
         if (normalWindow)
