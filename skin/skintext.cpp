@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tovra
 {
 
@@ -79,7 +81,22 @@ void DrawFormattedText(QPainter& painter, const QRect& rect, const QString& text
     flags |= Qt::AlignTop | Qt::TextWordWrap;
     QString lines = text;
     lines.replace("\r\n", "\n").replace('\r', '\n');
+    // A message that wraps onto more lines than the box holds is drawn a little smaller
+    // rather than losing its last lines.
+    QFont font = painter.font();
+    const QFont original = font;
+    for (int step = 0; step < 4; ++step) {
+        const QRect needed = QFontMetrics(font).boundingRect(rect, flags, lines);
+        if (needed.height() <= rect.height())
+            break;
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(8, font.pixelSize() * 9 / 10));
+        else
+            font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.9));
+        painter.setFont(font);
+    }
     painter.drawText(rect, flags, lines);
+    painter.setFont(original);
 }
 
 } // namespace tovra
