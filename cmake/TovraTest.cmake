@@ -1,11 +1,15 @@
 # The one helper that registers every test.
-#   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [LABELS ...] [TIMEOUT s])
+#   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [WEBVIEW] [LABELS ...]
+#                  [TIMEOUT s])
+# WEBVIEW marks a test that runs the embedded web engine: its own code is not built for the
+# sanitizers, and it mismatches sized deletes and keeps objects until the process ends, so
+# those two checks are off for such a test (every other check stays on).
 # Tests run headless: Qt's offscreen platform unless DISPLAY is given, in which case the
 # test needs the X server that the test script starts with xvfb-run.
 find_package(GTest REQUIRED)
 
 function(tovra_add_test)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;WEBVIEW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest tovra_test_main)
@@ -16,6 +20,9 @@ function(tovra_add_test)
       "TOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu" ${ARG_ENV})
+  if(ARG_WEBVIEW)
+    list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0")
+  endif()
   if(NOT ARG_DISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
