@@ -93,18 +93,18 @@ bool MakeCache(const fs::path& cache)
     std::printf("making the 60 s full-HD streams in %s (once; this takes a while)\n",
                 cache.c_str());
     std::fflush(stdout);
-    kuvcard::SynthSpec spec;
-    spec.name = kName;
-    spec.seconds = 60;
-    spec.channels = 2;
-    spec.driveOffset = 0;
-    spec.front = {1920, 1080, 30, 8000000, "ultrafast"};
-    spec.rear = {1280, 720, 30, 4000000, "ultrafast"};
-    spec.noise = true; // grain, so that the encoder spends the bit rate as a real scene would
-    spec.audioRate = 44100;
+    kuvcard::SynthSpec recipe;
+    recipe.name = kName;
+    recipe.seconds = 60;
+    recipe.channels = 2;
+    recipe.driveOffset = 0;
+    recipe.front = {1920, 1080, 30, 8000000, "ultrafast"};
+    recipe.rear = {1280, 720, 30, 4000000, "ultrafast"};
+    recipe.noise = true; // grain, so that the encoder spends the bit rate as a real scene would
+    recipe.audioRate = 44100;
     kuv::Recording r;
     std::string error;
-    if (!kuvcard::MakeSyntheticRecording(spec, r, error)) {
+    if (!kuvcard::MakeSyntheticRecording(recipe, r, error)) {
         std::fprintf(stderr, "kuv_bench: %s\n", error.c_str());
         return false;
     }

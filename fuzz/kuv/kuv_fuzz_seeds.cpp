@@ -31,18 +31,18 @@ int main(int argc, char** argv)
     fs::create_directories(corpus / "fuzz_kuv_container");
 
     std::string error = kuv::CreateUnpaddedStore(card, 4);
-    kuvcard::SynthSpec spec;
-    spec.name = "20161231_153000_N.avi";
-    spec.seconds = 2;
-    spec.channels = 2;
-    spec.front = {64, 48, 5, 0, "ultrafast"};
-    spec.rear = {48, 32, 5, 0, "ultrafast"};
-    spec.audioRate = 8000;
-    spec.invalidFrom = 2;
-    spec.invalidTo = 2;
-    spec.bumps = {1};
+    kuvcard::SynthSpec recipe;
+    recipe.name = "20161231_153000_N.avi";
+    recipe.seconds = 2;
+    recipe.channels = 2;
+    recipe.front = {64, 48, 5, 0, "ultrafast"};
+    recipe.rear = {48, 32, 5, 0, "ultrafast"};
+    recipe.audioRate = 8000;
+    recipe.invalidFrom = 2;
+    recipe.invalidTo = 2;
+    recipe.bumps = {1};
     kuv::Recording video, photo;
-    if (error.empty() && !kuvcard::MakeSyntheticRecording(spec, video, error))
+    if (error.empty() && !kuvcard::MakeSyntheticRecording(recipe, video, error))
         error = "video: " + error;
     if (error.empty() &&
         !kuvcard::MakeSyntheticPhoto("20161231_153005_J.jpg", 32, 24, photo, error))

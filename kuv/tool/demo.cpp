@@ -14,7 +14,7 @@ namespace
 {
 
 struct DemoItem {
-    SynthSpec spec;
+    SynthSpec recipe;
     bool photo = false;
 };
 
@@ -22,15 +22,15 @@ std::vector<DemoItem> DemoItems()
 {
     auto video = [](const char* name, int seconds, int channels, int driveOffset) {
         DemoItem item;
-        item.spec.name = name;
-        item.spec.seconds = seconds;
-        item.spec.channels = channels;
-        item.spec.driveOffset = driveOffset;
+        item.recipe.name = name;
+        item.recipe.seconds = seconds;
+        item.recipe.channels = channels;
+        item.recipe.driveOffset = driveOffset;
         return item;
     };
     auto photo = [](const char* name) {
         DemoItem item;
-        item.spec.name = name;
+        item.recipe.name = name;
         item.photo = true;
         return item;
     };
@@ -39,28 +39,28 @@ std::vector<DemoItem> DemoItems()
     // parked for the night.
     items.push_back(video("20161231_153000_N.avi", 60, 2, 0));
     items.push_back(video("20161231_153100_N.avi", 60, 2, 60));
-    items.back().spec.invalidFrom = 18; // the tunnel
-    items.back().spec.invalidTo = 34;
+    items.back().recipe.invalidFrom = 18; // the tunnel
+    items.back().recipe.invalidTo = 34;
     items.push_back(video("20161231_153212_E.avi", 30, 2, 132));
-    items.back().spec.bumps = {12};
+    items.back().recipe.bumps = {12};
     items.push_back(photo("20161231_153230_J.jpg"));
     items.push_back(video("20161231_164500_P.avi", 8, 1, 0));
-    items.back().spec.parked = true;
-    items.back().spec.gps = false; // parked in a garage: no fix at all
-    items.back().spec.audio = false;
-    items.back().spec.bumps = {3};
+    items.back().recipe.parked = true;
+    items.back().recipe.gps = false; // parked in a garage: no fix at all
+    items.back().recipe.audio = false;
+    items.back().recipe.bumps = {3};
     items.push_back(video("20161231_233000_M.avi", 20, 1, 0));
-    items.back().spec.parked = true;
-    items.back().spec.bumps = {11};
+    items.back().recipe.parked = true;
+    items.back().recipe.bumps = {11};
     // New Year's Day: the morning drive.
     items.push_back(video("20170101_091500_N.avi", 60, 1, 300));
     items.push_back(video("20170101_091600_N.avi", 60, 2, 360));
     items.push_back(video("20170101_091642_E.avi", 20, 2, 402));
-    items.back().spec.bumps = {8};
+    items.back().recipe.bumps = {8};
     items.push_back(photo("20170101_091700_J.jpg"));
     items.push_back(video("20170101_102030_P.avi", 15, 2, 480));
-    items.back().spec.parked = true;
-    items.back().spec.bumps = {6};
+    items.back().recipe.parked = true;
+    items.back().recipe.bumps = {6};
     return items;
 }
 
@@ -91,9 +91,9 @@ std::string MakeDemoCard(const std::string& folder)
         for (size_t i = next++; i < items.size(); i = next++) {
             const auto& item = items[i];
             if (item.photo)
-                MakeSyntheticPhoto(item.spec.name, 640, 360, recordings[i], errors[i]);
+                MakeSyntheticPhoto(item.recipe.name, 640, 360, recordings[i], errors[i]);
             else
-                MakeSyntheticRecording(item.spec, recordings[i], errors[i]);
+                MakeSyntheticRecording(item.recipe, recordings[i], errors[i]);
         }
     };
     std::thread helper(work);

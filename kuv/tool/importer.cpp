@@ -230,60 +230,62 @@ std::string ReadGsensorFile(const std::string& path, std::vector<kuv::GsensorSam
     return "";
 }
 
-std::string ImportRecording(const ImportSpec& spec, kuv::Recording& out, std::string& note)
+std::string ImportRecording(const ImportSpec& recipe, kuv::Recording& out, std::string& note)
 {
     out = kuv::Recording();
-    out.name = spec.name;
-    if (!kuv::IsPlainName(spec.name.c_str()))
-        return "not a plain file name of at most 39 bytes: " + spec.name;
-    const auto type = spec.name.size() > 16 ? kuv::TypeOfKindLetter(spec.name[16]) : std::nullopt;
-    const auto start = kuv::StartTimeOfName(spec.name);
+    out.name = recipe.name;
+    if (!kuv::IsPlainName(recipe.name.c_str()))
+        return "not a plain file name of at most 39 bytes: " + recipe.name;
+    const auto type =
+        recipe.name.size() > 16 ? kuv::TypeOfKindLetter(recipe.name[16]) : std::nullopt;
+    const auto start = kuv::StartTimeOfName(recipe.name);
     if (!type || !start)
-        return "the name must read YYYYMMDD_hhmmss_K... with K one of N R I E P M J: " + spec.name;
+        return "the name must read YYYYMMDD_hhmmss_K... with K one of N R I E P M J: " +
+               recipe.name;
     out.type = *type;
     out.startTime = *start;
     std::string error;
-    if (!spec.gps.empty() && !(error = ReadNmeaFile(spec.gps, out.gps)).empty())
+    if (!recipe.gps.empty() && !(error = ReadNmeaFile(recipe.gps, out.gps)).empty())
         return error;
-    if (!spec.gsensor.empty() && !(error = ReadGsensorFile(spec.gsensor, out.gsensor)).empty())
+    if (!recipe.gsensor.empty() && !(error = ReadGsensorFile(recipe.gsensor, out.gsensor)).empty())
         return error;
-    out.gsensorRate = out.gsensor.empty() ? 0 : uint32_t(std::max(spec.gsensorRate, 1));
+    out.gsensorRate = out.gsensor.empty() ? 0 : uint32_t(std::max(recipe.gsensorRate, 1));
 
     if (*type == kuv::kTypePhoto) {
-        if (spec.photo.empty() || !spec.front.empty())
+        if (recipe.photo.empty() || !recipe.front.empty())
             return "a photo recording (kind J) takes --photo FILE.jpg";
-        if (spec.name.find("jpg") == std::string::npos)
-            return "a photo's name contains \"jpg\": " + spec.name;
-        std::ifstream in(spec.photo, std::ios::binary);
+        if (recipe.name.find("jpg") == std::string::npos)
+            return "a photo's name contains \"jpg\": " + recipe.name;
+        std::ifstream in(recipe.photo, std::ios::binary);
         if (!in)
-            return "cannot open " + spec.photo;
+            return "cannot open " + recipe.photo;
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string data = bytes.str();
         if (data.size() < 4 || uint8_t(data[0]) != 0xFF || uint8_t(data[1]) != 0xD8)
-            return spec.photo + " is not a JPEG file";
+            return recipe.photo + " is not a JPEG file";
         if (data.size() > kuv::kMaxPhotoBytes)
-            return spec.photo +
+            return recipe.photo +
                    " is larger than 1 MiB (1048576 bytes), which the viewer cannot take";
         out.photo.assign(data.begin(), data.end());
         return "";
     }
-    if (spec.front.empty() || !spec.photo.empty())
+    if (recipe.front.empty() || !recipe.photo.empty())
         return "a video recording takes --front FILE (and no --photo)";
-    if (spec.name.find("jpg") != std::string::npos)
-        return "only a photo's name may contain \"jpg\": " + spec.name;
+    if (recipe.name.find("jpg") != std::string::npos)
+        return "only a photo's name may contain \"jpg\": " + recipe.name;
 
     std::vector<EncodedStream> streams(1);
-    if (!(error = ReadStream(spec.front, AVMEDIA_TYPE_VIDEO, 0, streams[0], false, note)).empty())
+    if (!(error = ReadStream(recipe.front, AVMEDIA_TYPE_VIDEO, 0, streams[0], false, note)).empty())
         return error;
-    if (!spec.rear.empty()) {
+    if (!recipe.rear.empty()) {
         streams.emplace_back();
-        if (!(error = ReadStream(spec.rear, AVMEDIA_TYPE_VIDEO, 1, streams.back(), false, note))
+        if (!(error = ReadStream(recipe.rear, AVMEDIA_TYPE_VIDEO, 1, streams.back(), false, note))
                  .empty())
             return error;
     }
     EncodedStream audio;
-    if (!(error = ReadStream(spec.front, AVMEDIA_TYPE_AUDIO, 0, audio, true, note)).empty())
+    if (!(error = ReadStream(recipe.front, AVMEDIA_TYPE_AUDIO, 0, audio, true, note)).empty())
         return error;
     if (!audio.packets.empty())
         streams.push_back(std::move(audio));

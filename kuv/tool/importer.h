@@ -21,7 +21,7 @@ struct ImportSpec {
 };
 
 // Empty on success, else the reason; warnings (sound left out) go to `note`.
-std::string ImportRecording(const ImportSpec& spec, kuv::Recording& out, std::string& note);
+std::string ImportRecording(const ImportSpec& recipe, kuv::Recording& out, std::string& note);
 
 // The readers of the telemetry files, also used by the tests.
 std::string ReadNmeaFile(const std::string& path, std::vector<kuv::GpsRecord>& out);

@@ -121,30 +121,30 @@ int MakeDemo(const std::string& folder)
 
 int Add(const std::string& card, const std::map<std::string, std::string>& options)
 {
-    kuvcard::ImportSpec spec;
+    kuvcard::ImportSpec recipe;
     for (const auto& [key, value] : options) {
         if (key == "front")
-            spec.front = value;
+            recipe.front = value;
         else if (key == "rear")
-            spec.rear = value;
+            recipe.rear = value;
         else if (key == "gps")
-            spec.gps = value;
+            recipe.gps = value;
         else if (key == "gsensor")
-            spec.gsensor = value;
+            recipe.gsensor = value;
         else if (key == "gsensor-rate")
-            spec.gsensorRate = std::atoi(value.c_str());
+            recipe.gsensorRate = std::atoi(value.c_str());
         else if (key == "photo")
-            spec.photo = value;
+            recipe.photo = value;
         else if (key == "name")
-            spec.name = value;
+            recipe.name = value;
         else
             return Usage();
     }
-    if (spec.name.empty())
+    if (recipe.name.empty())
         return Usage();
     kuv::Recording recording;
     std::string note;
-    std::string error = kuvcard::ImportRecording(spec, recording, note);
+    std::string error = kuvcard::ImportRecording(recipe, recording, note);
     if (!note.empty())
         std::fprintf(stderr, "kuvcard: %s\n", note.c_str());
     if (!error.empty())

@@ -234,47 +234,47 @@ std::string RmcSentence(uint32_t localTime, const DriveState& st, bool valid)
     return sentence;
 }
 
-std::vector<kuv::GpsRecord> SynthGps(const SynthSpec& spec, uint32_t startTime)
+std::vector<kuv::GpsRecord> SynthGps(const SynthSpec& recipe, uint32_t startTime)
 {
     std::vector<kuv::GpsRecord> out;
-    if (!spec.gps)
+    if (!recipe.gps)
         return out;
     // A fix arrives at the end of every whole second of the recording.
-    const int count = std::min(spec.seconds, kuv::kMaxGpsRecords);
+    const int count = std::min(recipe.seconds, kuv::kMaxGpsRecords);
     for (int k = 1; k <= count; ++k) {
-        DriveState st = DriveAt(spec.driveOffset + k);
-        if (spec.parked) {
-            st = DriveAt(spec.driveOffset);
+        DriveState st = DriveAt(recipe.driveOffset + k);
+        if (recipe.parked) {
+            st = DriveAt(recipe.driveOffset);
             st.speedKmh = 0;
         }
-        const bool valid = !(k >= spec.invalidFrom && k <= spec.invalidTo);
+        const bool valid = !(k >= recipe.invalidFrom && k <= recipe.invalidTo);
         out.push_back({uint32_t(k), RmcSentence(startTime + uint32_t(k), st, valid)});
     }
     return out;
 }
 
-std::vector<kuv::GsensorSample> SynthGsensor(const SynthSpec& spec)
+std::vector<kuv::GsensorSample> SynthGsensor(const SynthSpec& recipe)
 {
     std::vector<kuv::GsensorSample> out;
-    if (spec.gsensorRate <= 0)
+    if (recipe.gsensorRate <= 0)
         return out;
-    Random rnd(spec.name, 1);
-    const int count = std::min(spec.seconds * spec.gsensorRate, kuv::kMaxGsensorSamples);
+    Random rnd(recipe.name, 1);
+    const int count = std::min(recipe.seconds * recipe.gsensorRate, kuv::kMaxGsensorSamples);
     for (int j = 0; j < count; ++j) {
-        const double t = (j + 0.5) / spec.gsensorRate;
+        const double t = (j + 0.5) / recipe.gsensorRate;
         double x = 0, y = 0, z = 1.0;
-        if (spec.parked) {
+        if (recipe.parked) {
             x += 0.004 * rnd.Gauss();
             y += 0.004 * rnd.Gauss();
             z += 0.004 * rnd.Gauss();
         } else {
-            const DriveState st = DriveAt(spec.driveOffset + t);
+            const DriveState st = DriveAt(recipe.driveOffset + t);
             const double road = 0.01 + 0.05 * st.speedKmh / 60;
             x += st.accel / 9.81 + road * 0.5 * rnd.Gauss();
             y += st.lateral / 9.81 + road * 0.5 * rnd.Gauss();
             z += road * rnd.Gauss();
         }
-        const double bump = BumpShape(t, spec.bumps);
+        const double bump = BumpShape(t, recipe.bumps);
         x -= 2.4 * bump;
         y += 0.9 * bump;
         z += 1.3 * bump;
@@ -283,25 +283,25 @@ std::vector<kuv::GsensorSample> SynthGsensor(const SynthSpec& spec)
     return out;
 }
 
-std::vector<float> SynthAudio(const SynthSpec& spec)
+std::vector<float> SynthAudio(const SynthSpec& recipe)
 {
-    Random rnd(spec.name, 2);
-    const size_t count = size_t(spec.seconds) * size_t(spec.audioRate);
+    Random rnd(recipe.name, 2);
+    const size_t count = size_t(recipe.seconds) * size_t(recipe.audioRate);
     std::vector<float> out(count);
     double phase = 0, speed = 0;
     for (size_t i = 0; i < count; ++i) {
-        const double t = double(i) / spec.audioRate;
+        const double t = double(i) / recipe.audioRate;
         if (i % 2205 == 0)
-            speed = spec.parked ? 0 : DriveAt(spec.driveOffset + t).speedKmh;
+            speed = recipe.parked ? 0 : DriveAt(recipe.driveOffset + t).speedKmh;
         double v;
-        if (spec.parked) {
+        if (recipe.parked) {
             v = 0.01 * rnd.Uniform(); // engine off: only the street
         } else {
-            phase += 2 * kPi * (26 + speed * 0.9) / spec.audioRate;
+            phase += 2 * kPi * (26 + speed * 0.9) / recipe.audioRate;
             v = 0.22 * std::sin(phase) + 0.10 * std::sin(2 * phase + 0.3) +
                 0.06 * std::sin(3 * phase + 1.1) + (0.01 + 0.05 * speed / 60) * rnd.Uniform();
         }
-        for (int b : spec.bumps) {
+        for (int b : recipe.bumps) {
             const double dt = t - b;
             if (dt >= 0 && dt < 0.5)
                 v += std::exp(-dt * 9) * (0.6 * std::sin(2 * kPi * 55 * dt) + 0.3 * rnd.Uniform());
@@ -378,26 +378,27 @@ void PaintFrame(AVFrame* f, const std::string& channel, uint32_t startTime, int 
     boxed(labelScale * 2, h - labelBox - labelScale * 2, labelScale, speed);
 }
 
-bool MakeSyntheticRecording(const SynthSpec& spec, kuv::Recording& out, std::string& error)
+bool MakeSyntheticRecording(const SynthSpec& recipe, kuv::Recording& out, std::string& error)
 {
-    const auto start = kuv::StartTimeOfName(spec.name);
-    const auto type = spec.name.size() > 16 ? kuv::TypeOfKindLetter(spec.name[16]) : std::nullopt;
+    const auto start = kuv::StartTimeOfName(recipe.name);
+    const auto type =
+        recipe.name.size() > 16 ? kuv::TypeOfKindLetter(recipe.name[16]) : std::nullopt;
     if (!start || !type || *type == kuv::kTypePhoto) {
-        error = "not a video recording name: " + spec.name;
+        error = "not a video recording name: " + recipe.name;
         return false;
     }
     std::vector<EncodedStream> streams;
-    for (int ch = 0; ch < spec.channels; ++ch) {
-        const VideoSettings& vs = ch == 0 ? spec.front : spec.rear;
+    for (int ch = 0; ch < recipe.channels; ++ch) {
+        const VideoSettings& vs = ch == 0 ? recipe.front : recipe.rear;
         H264Encoder enc;
         if (!enc.Open(vs, uint8_t(ch), error))
             return false;
-        const int frames = spec.seconds * vs.fps;
+        const int frames = recipe.seconds * vs.fps;
         for (int i = 0; i < frames; ++i) {
             const double t = double(i) / vs.fps;
-            const double speed = spec.parked ? 0 : DriveAt(spec.driveOffset + t).speedKmh;
+            const double speed = recipe.parked ? 0 : DriveAt(recipe.driveOffset + t).speedKmh;
             PaintFrame(enc.Frame(), ch == 0 ? "FRONT" : "REAR", *start, i, vs.fps, speed,
-                       spec.noise);
+                       recipe.noise);
             if (!enc.Encode(i)) {
                 error = "the video encoder failed";
                 return false;
@@ -409,11 +410,11 @@ bool MakeSyntheticRecording(const SynthSpec& spec, kuv::Recording& out, std::str
             return false;
         }
     }
-    if (spec.audio) {
+    if (recipe.audio) {
         AacEncoder enc;
-        if (!enc.Open(spec.audioRate, 64000, error))
+        if (!enc.Open(recipe.audioRate, 64000, error))
             return false;
-        const auto samples = SynthAudio(spec);
+        const auto samples = SynthAudio(recipe);
         streams.emplace_back();
         if (!enc.Encode(samples.data(), samples.size()) || !enc.Finish(streams.back())) {
             error = "the audio encoder failed";
@@ -421,13 +422,13 @@ bool MakeSyntheticRecording(const SynthSpec& spec, kuv::Recording& out, std::str
         }
     }
     out = kuv::Recording();
-    out.name = spec.name;
+    out.name = recipe.name;
     out.type = *type;
     out.startTime = *start;
     AssembleRecording(streams, out);
-    out.gps = SynthGps(spec, *start);
-    out.gsensorRate = uint32_t(std::max(spec.gsensorRate, 0));
-    out.gsensor = SynthGsensor(spec);
+    out.gps = SynthGps(recipe, *start);
+    out.gsensorRate = uint32_t(std::max(recipe.gsensorRate, 0));
+    out.gsensor = SynthGsensor(recipe);
     return true;
 }
 

@@ -46,16 +46,16 @@ DriveState DriveAt(double second);
 // camera's local time (UTC+9); the sentence carries UTC, as receivers send it.
 std::string RmcSentence(uint32_t localTime, const DriveState& state, bool valid);
 
-std::vector<kuv::GpsRecord> SynthGps(const SynthSpec& spec, uint32_t startTime);
-std::vector<kuv::GsensorSample> SynthGsensor(const SynthSpec& spec);
-std::vector<float> SynthAudio(const SynthSpec& spec);
+std::vector<kuv::GpsRecord> SynthGps(const SynthSpec& recipe, uint32_t startTime);
+std::vector<kuv::GsensorSample> SynthGsensor(const SynthSpec& recipe);
+std::vector<float> SynthAudio(const SynthSpec& recipe);
 
 // Paints frame `index` of a channel ("FRONT" or "REAR") showing the clock of that moment.
 void PaintFrame(AVFrame* frame, const std::string& channel, uint32_t startTime, int index, int fps,
                 double speedKmh, bool noise);
 
 // Encodes the whole recording. False (with a reason) when an encoder fails.
-bool MakeSyntheticRecording(const SynthSpec& spec, kuv::Recording& out, std::string& error);
+bool MakeSyntheticRecording(const SynthSpec& recipe, kuv::Recording& out, std::string& error);
 // A photo recording: one front picture as a JPEG.
 bool MakeSyntheticPhoto(const std::string& name, int width, int height, kuv::Recording& out,
                         std::string& error);

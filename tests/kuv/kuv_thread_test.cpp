@@ -18,12 +18,12 @@ protected:
     {
         s_dir = new QTemporaryDir();
         // A longer recording, so that a copy takes long enough to be stopped half-way.
-        auto spec = SmallSpec("20161231_170000_N.avi", 40, 2);
-        spec.front = {320, 192, 25, 0, "ultrafast"};
-        spec.noise = true;
+        auto recipe = SmallSpec("20161231_170000_N.avi", 40, 2);
+        recipe.front = {320, 192, 25, 0, "ultrafast"};
+        recipe.noise = true;
         std::vector<kuv::Recording> recordings(1);
         std::string error;
-        ASSERT_TRUE(kuvcard::MakeSyntheticRecording(spec, recordings[0], error)) << error;
+        ASSERT_TRUE(kuvcard::MakeSyntheticRecording(recipe, recordings[0], error)) << error;
         for (auto& r : MakeSmallRecordings())
             recordings.push_back(std::move(r));
         WriteCard(s_dir->path().toStdString(), recordings);

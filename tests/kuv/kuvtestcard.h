@@ -52,10 +52,10 @@ inline std::vector<kuv::Recording> MakeSmallRecordings()
     specs.back().parked = true;
     specs.push_back(SmallSpec("20170101_091500_I.avi", 2, 1));
     std::vector<kuv::Recording> out;
-    for (const auto& spec : specs) {
+    for (const auto& recipe : specs) {
         kuv::Recording r;
         std::string error;
-        EXPECT_TRUE(kuvcard::MakeSyntheticRecording(spec, r, error)) << error;
+        EXPECT_TRUE(kuvcard::MakeSyntheticRecording(recipe, r, error)) << error;
         out.push_back(std::move(r));
     }
     kuv::Recording photo;

@@ -42,30 +42,30 @@ QString DefaultCache()
 
 } // namespace
 
-QString MakeClip(const ClipSpec& spec, const QString& cacheFolder)
+QString MakeClip(const ClipSpec& recipe, const QString& cacheFolder)
 {
     const QString folder = cacheFolder.isEmpty() ? DefaultCache() : cacheFolder;
     QDir().mkpath(folder);
     const char* audioName[] = {"none", "pcm", "aac"};
     const QString name = QString("v%1_%2_%3s_%4x%5_%6fps.avi")
-                             .arg(spec.videoStreams)
-                             .arg(audioName[static_cast<int>(spec.audio)])
-                             .arg(spec.seconds)
-                             .arg(spec.width)
-                             .arg(spec.height)
-                             .arg(spec.fps);
+                             .arg(recipe.videoStreams)
+                             .arg(audioName[static_cast<int>(recipe.audio)])
+                             .arg(recipe.seconds)
+                             .arg(recipe.width)
+                             .arg(recipe.height)
+                             .arg(recipe.fps);
     const QString path = folder + "/" + name;
     if (QFileInfo(path).size() > 0)
         return path;
 
-    const QString size = QString("%1x%2").arg(spec.width).arg(spec.height);
-    const QString length = QString::number(spec.seconds);
-    const int w2 = spec.width / 2, h2 = spec.height / 2;
+    const QString size = QString("%1x%2").arg(recipe.width).arg(recipe.height);
+    const QString length = QString::number(recipe.seconds);
+    const int w2 = recipe.width / 2, h2 = recipe.height / 2;
     QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
-    for (int s = 0; s < spec.videoStreams; ++s) {
+    for (int s = 0; s < recipe.videoStreams; ++s) {
         QString source = QString("color=c=%1:s=%2:r=%3:d=%4")
                              .arg(Hex(StreamColour(s)), size)
-                             .arg(spec.fps)
+                             .arg(recipe.fps)
                              .arg(length);
         if (s == 0)
             source += QString(",drawbox=x=%1:y=0:w=%1:h=%2:color=%3:t=fill"
@@ -78,15 +78,15 @@ QString MakeClip(const ClipSpec& spec, const QString& cacheFolder)
              << "lavfi"
              << "-i" << source;
     }
-    if (spec.audio != ClipAudio::None)
+    if (recipe.audio != ClipAudio::None)
         args << "-f"
              << "lavfi"
              << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(length);
-    for (int s = 0; s < spec.videoStreams; ++s)
+    for (int s = 0; s < recipe.videoStreams; ++s)
         args << "-map" << QString("%1:v").arg(s);
-    if (spec.audio != ClipAudio::None)
-        args << "-map" << QString("%1:a").arg(spec.videoStreams);
-    if (spec.videoStreams > 0)
+    if (recipe.audio != ClipAudio::None)
+        args << "-map" << QString("%1:a").arg(recipe.videoStreams);
+    if (recipe.videoStreams > 0)
         args << "-c:v"
              << "libx264"
              << "-preset"
@@ -95,11 +95,11 @@ QString MakeClip(const ClipSpec& spec, const QString& cacheFolder)
              << "yuv420p"
              << "-bf"
              << "0"
-             << "-g" << QString::number(spec.fps / 2);
-    if (spec.audio == ClipAudio::Pcm)
+             << "-g" << QString::number(recipe.fps / 2);
+    if (recipe.audio == ClipAudio::Pcm)
         args << "-c:a"
              << "pcm_s16le";
-    else if (spec.audio == ClipAudio::Aac)
+    else if (recipe.audio == ClipAudio::Aac)
         args << "-c:a"
              << "aac"
              << "-b:a"

@@ -32,7 +32,7 @@ inline const QColor kBottomRight{255, 255, 255};
 QColor StreamColour(int stream);
 
 // The clip's path, made on first use; empty when ffmpeg failed (the reason is printed).
-QString MakeClip(const ClipSpec& spec, const QString& cacheFolder = QString());
+QString MakeClip(const ClipSpec& recipe, const QString& cacheFolder = QString());
 
 // Files that are not playable, made from a good clip where that fits.
 enum class BrokenFile {
