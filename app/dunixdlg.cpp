@@ -100,6 +100,12 @@ void CDunixDlg::OnInitDialog()
     CreateDisplays();
     CreateMapPanel();
     m_player->Bind(2, m_panel1, m_panel2);
+    // The end of a recording is looked at by the next tick at once rather than up to 300 ms
+    // later, so the next row follows without a visible pause.
+    connect(m_player.get(), &MediaPlayer::endReached, this, [this] {
+        if (m_playbackTimer.isActive())
+            m_playbackTimer.start(0, this);
+    });
     FilterCheckAtStart(*m_player, m_notify);
     LoadSkin();
     LayoutNormal();

@@ -119,6 +119,8 @@ public:
 
     // UI thread: a message of this graph's pipeline, delivered through busReceiver.
     void HandleBusMessage(GstMessage* message);
+    // True once every channel has played to its end.
+    bool AtEnd() const { return m_atEnd; }
     std::uint64_t Generation() const { return m_generation; }
 
     void TearDown();

@@ -220,8 +220,12 @@ bool MediaPlayer::event(QEvent* event)
         return QObject::event(event);
     auto* bus = static_cast<GraphBusEvent*>(event);
     // A message of a graph closed since it was posted is old news.
-    if (m_graph && bus->generation() == m_graph->Generation())
+    if (m_graph && bus->generation() == m_graph->Generation()) {
+        const bool before = m_graph->AtEnd();
         m_graph->HandleBusMessage(bus->message());
+        if (!before && m_graph->AtEnd())
+            Q_EMIT endReached();
+    }
     return true;
 }
 

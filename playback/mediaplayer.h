@@ -101,6 +101,10 @@ public:
     std::uint64_t FramesDelivered(int index) const;
     bool HasGraph() const { return m_graph != nullptr; }
 
+Q_SIGNALS:
+    // UI thread: the recording has just played to its end.
+    void endReached();
+
 protected:
     bool event(QEvent* event) override;
 

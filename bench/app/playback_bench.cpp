@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tovra;
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("TOVRA_AUDIO_SINK", "fakesink");
     qputenv("TOVRA_ONLINE", "0");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     const QString programDir = QCoreApplication::applicationDirPath() + "/../bin";
     const QString cache = QCoreApplication::applicationDirPath() + "/../bench-cache";
