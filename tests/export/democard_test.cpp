@@ -1,11 +1,11 @@
 // Save and Print on the demo card, as the main window runs them: the real library, the
 // real player, the real web engine.
-#include "export/exportcard.h"
 #include "export/report.h"
 #include "export/reportprinter.h"
 #include "export/savecommand.h"
 #include "export/snapshot.h"
 #include "playback/playerfixture.h"
+#include "support/democard.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,7 +73,7 @@ class DemoCard : public ::testing::Test
 protected:
     void SetUp() override
     {
-        card = test::ExportDemoCard();
+        card = test::DemoCard();
         ASSERT_FALSE(card.isEmpty()) << "the card tool did not make the demo card";
         ASSERT_TRUE(kuv.Load(test::ProgramDir().toStdString()));
         ASSERT_EQ(kuv.Open(QFile::encodeName(card).constData()), 1);
