@@ -26,6 +26,10 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
+
+from Xlib import X
+from Xlib import display as xdisplay
 
 SCREEN_W, SCREEN_H = 1280, 1024
 # The first recording: 60 s, front and rear; the front's red share and the rear's green
@@ -36,6 +40,7 @@ SECOND = "20161231_153100_N.avi"
 FIRST_SECONDS = 60
 SECOND_SECONDS = 12
 SKIP = 77
+SELECTION = (3, 91, 156)  # the lists' selected-row colour
 
 
 class JourneyFailed(Exception):
@@ -66,13 +71,14 @@ def poll(condition, timeout, interval=0.15):
 
 
 class Frame:
-    """One grab of the whole screen as 8-bit RGB."""
+    """A grab of the screen, or of a part of it, as 8-bit RGB; read in screen
+    coordinates."""
 
-    def __init__(self, data, width, height):
-        self.data, self.w, self.h = data, width, height
+    def __init__(self, data, width, height, x0=0, y0=0):
+        self.data, self.w, self.h, self.x0, self.y0 = data, width, height, x0, y0
 
     def px(self, x, y):
-        i = (y * self.w + x) * 3
+        i = ((y - self.y0) * self.w + (x - self.x0)) * 3
         return self.data[i], self.data[i + 1], self.data[i + 2]
 
     def mean(self, x, y, w, h):
@@ -86,6 +92,20 @@ class Frame:
 
     def crop(self, x, y, w, h):
         return tuple(self.px(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w))
+
+
+def write_png(path, frame):
+    rows = b"".join(b"\0" + frame.data[y * frame.w * 3:(y + 1) * frame.w * 3]
+                    for y in range(frame.h))
+
+    def chunk(kind, body):
+        return (len(body).to_bytes(4, "big") + kind + body
+                + zlib.crc32(kind + body).to_bytes(4, "big"))
+
+    header = frame.w.to_bytes(4, "big") + frame.h.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(rows, 3)) + chunk(b"IEND", b""))
 
 
 def classify(rgb):
@@ -160,6 +180,7 @@ class Desk:
         if not number.strip():
             fail("the virtual X server did not start")
         self.display = ":" + number.decode().strip()
+        self.xconn = None
         self.env = dict(os.environ, DISPLAY=self.display, HOME=journey.root)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=self.log,
                                    stderr=self.log, start_new_session=True)
@@ -170,20 +191,27 @@ class Desk:
     def x(self, args):
         return run(args, env=self.env)
 
-    def grab(self):
-        out = self.x(["import", "-window", "root", "-depth", "8", "rgb:-"]).stdout
-        if len(out) != SCREEN_W * SCREEN_H * 3:
-            fail("the screen could not be grabbed")
-        return Frame(out, SCREEN_W, SCREEN_H)
+    def grab(self, x=0, y=0, w=SCREEN_W, h=SCREEN_H):
+        """The screen as it is now, or the part of it that a probe needs."""
+        if self.xconn is None:
+            self.xconn = xdisplay.Display(self.display)
+        root = self.xconn.screen().root
+        raw = bytearray()
+        # Large replies are slow to read in one piece; strips of rows are quick.
+        for top in range(y, y + h, 64):
+            rows = min(64, y + h - top)
+            raw += root.get_image(x, top, w, rows, X.ZPixmap, 0xFFFFFFFF).data
+        # 32-bit pixels in the server's order (blue, green, red, pad) to RGB.
+        rgb = bytearray(w * h * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return Frame(bytes(rgb), w, h, x, y)
 
     def shot(self, name):
         """Saves a screenshot of a judged step and answers the same picture."""
+        frame = self.grab()
         path = os.path.join(self.journey.out, "%02d-%s.png" % (self.journey.next_shot(), name))
-        self.x(["import", "-window", "root", path])
-        out = self.x(["convert", path, "-depth", "8", "rgb:-"]).stdout
-        if len(out) != SCREEN_W * SCREEN_H * 3:
-            fail("the screen could not be grabbed")
-        return Frame(out, SCREEN_W, SCREEN_H)
+        write_png(path, frame)
+        return frame
 
     def windows(self, pid):
         """The visible top-level windows of a process: (id, title)."""
@@ -489,10 +517,11 @@ class Window:
         return frame.crop(*self.rect(control))
 
     def shown(self, frame=None):
-        frame = frame or self.desk.grab()
         x, y, w, h = self.p.video
         ox, oy = self.v.origin
-        return classify(frame.mean(ox + x + w // 2 - 20, oy + y + h // 2 - 20, 40, 40))
+        probe = (ox + x + w // 2 - 20, oy + y + h // 2 - 20, 40, 40)
+        frame = frame or self.desk.grab(*probe)
+        return classify(frame.mean(*probe))
 
     def wait_shown(self, kind, timeout, what, near=None, tolerance=3.5):
         last = [("none", None)]
@@ -512,11 +541,12 @@ class Window:
             fail("%s: the user saw %s instead of %s" % (what, describe(last[0]), want))
         return last[0]
 
-    def list_rows(self, frame, which):
+    def list_rows(self, which, frame=None):
         """The text rows of a recording list: the y of each row's centre in window
         coordinates (the header band's caption excluded)."""
         x, y, w, h = self.p.lists[which]
         ox, oy = self.v.origin
+        frame = frame or self.desk.grab(ox + x, oy + y, w, h)
         rows, top = [], None
         for yy in range(y + 21, y + h):
             ink = any(min(frame.px(ox + xx, oy + yy)) > 120 for xx in range(x + 2, x + w - 2))
@@ -527,9 +557,15 @@ class Window:
                 top = None
         return rows
 
+    def selected(self, frame, x, y):
+        """Whether the list row at the window point (x, y) shows the selection colour."""
+        ox, oy = self.v.origin
+        return any(all(abs(a - b) <= 12 for a, b in zip(frame.px(ox + xx, oy + y), SELECTION))
+                   for xx in range(x - 30, x + 30))
+
     def wait_rows(self, which, count, timeout=20):
         rows = poll(lambda: (lambda r: r if len(r) >= count else None)(
-            self.list_rows(self.desk.grab(), which)), timeout, 0.3)
+            self.list_rows(which)), timeout, 0.3)
         if not rows:
             self.desk.shot("no-rows")
             fail("the %s list did not show %d row(s) within %d s" % (which, count, timeout))
@@ -550,15 +586,20 @@ class Window:
         self.click_row("file", 0, count=2)
         self.wait_shown("front", 40, "double-click on the first recording")
 
-    def label_changes(self, control, seconds=1.4):
-        a = self.crop(self.desk.grab(), control)
-        time.sleep(seconds)
-        return a != self.crop(self.desk.grab(), control)
+    def look(self, control):
+        """The control as it shows now."""
+        return self.crop(self.desk.grab(*self.rect(control)), control)
 
-    def cursor_second(self, frame):
+    def label_changes(self, control, seconds=1.4):
+        a = self.look(control)
+        time.sleep(seconds)
+        return a != self.look(control)
+
+    def cursor_second(self, frame=None):
         """Where the white cursor stands over the G-sensor plot, in seconds of the 60 s
         plot; None when no cursor is drawn."""
         gx, gy, _, _ = self.rect(GRAPH)
+        frame = frame or self.desk.grab(*self.rect(GRAPH))
         left, top, right, bottom = self.p.plot
         for x in range(left, right + 1):
             column = [frame.px(gx + x, gy + y) for y in range(top + 2, bottom - 2)]
@@ -584,10 +625,25 @@ def judge_total_label(frame_before, frame_after, window):
         return "its tens of minutes are not 0"
     if same[1]:
         return "it still reads 00:00"
-    narrow = lambda g: g["right"] - g["x"]
-    if narrow(after[1]) >= narrow(after[0]):
+    if not is_one(after[1]):
         return "its minutes are not 01"
     return None
+
+
+def is_one(glyph):
+    """The figure one is the one digit drawn as a single upright stem: between its flag
+    and its foot every row holds one short run of ink, always in the same place."""
+    rows = {}
+    for dx, y in glyph["pixels"]:
+        rows.setdefault(y, []).append(dx)
+    top, bottom = min(rows), max(rows)
+    centres = []
+    for y in range(top + 2, bottom):
+        xs = sorted(rows.get(y, []))
+        if not xs or xs[-1] - xs[0] + 1 != len(xs) or len(xs) > 2:
+            return False
+        centres.append((xs[0] + xs[-1]) / 2)
+    return len(centres) >= 3 and max(centres) - min(centres) <= 1
 
 
 # ---------------------------------------------------------------------------------------
@@ -613,11 +669,12 @@ def journey_playback(j):
     m = v.wait_line(r"durationTime \[(-?\d+)\]", 20, what="opening the first recording")
     duration = int(m.group(1))
     playing = desk.shot("playing")
-    wrong = poll(lambda: judge_total_label(start, desk.grab(), win), 3) and \
+    wrong = not poll(lambda: not judge_total_label(start, desk.grab(*win.rect(TOTAL)), win), 4) and \
         judge_total_label(start, desk.shot("total-label"), win)
     if wrong:
         fail("playing the 60 s two-channel recording, the total label does not read 01:00: "
              "%s (the viewer took it as %d ms)" % (wrong, duration))
+    desk.shot("total-label")
     if abs(duration - FIRST_SECONDS * 1000) > 1000:
         fail("the viewer took the 60 s recording as %d ms" % duration)
     if win.cursor_second(playing) is None:
@@ -638,8 +695,12 @@ def journey_playback(j):
              "the picture shows %s" % (cursor, describe(picture)))
     mark = v.mark()
     win.wait_shown("second", 20, "at the end of the first recording")
-    desk.shot("next-row")
+    frame = desk.shot("next-row")
     v.wait_line(re.escape(SECOND), 5, since=mark, what="advancing to the next row")
+    rows = win.list_rows("file", frame)
+    fx, _, fw, _ = j.points.lists["file"]
+    if len(rows) < 2 or not win.selected(frame, fx + fw // 2, rows[1]):
+        fail("the next recording plays but its row is not the selected one in the file list")
     if not win.label_changes(ELAPSED):
         fail("the next recording shows but its elapsed time does not move")
     return "played %s (%s) and went on to the next row" % (FIRST, describe(seen))
@@ -688,7 +749,7 @@ def journey_keys(j):
     win.click_control(VIEW_SWITCH)
     expect_playing(win, "rear", "clicking the front/rear switch")
     desk.shot("switch-clicked")
-    look = win.crop(desk.grab(), VIEW_SWITCH)
+    look = win.look(VIEW_SWITCH)
     mark = v.mark()
     desk.key("space")
     expect_paused(win, "rear", "Space after clicking the front/rear switch")
@@ -698,7 +759,7 @@ def journey_keys(j):
     expect_playing(win, "rear", "Enter with the front/rear switch focused")
     desk.key("Escape")
     expect_playing(win, "rear", "Esc in the normal window")
-    if win.crop(desk.grab(), VIEW_SWITCH) != look:
+    if win.look(VIEW_SWITCH) != look:
         fail("Space, Enter or Esc changed the front/rear switch")
     desk.key("Tab")
     desk.key("Return")
@@ -721,7 +782,7 @@ def journey_keys(j):
 
     # A tick box: the photo kind filter (this card has no photos); Space must not tick it.
     win.click_control(KIND_PHOTO)
-    look = win.crop(desk.grab(), KIND_PHOTO)
+    look = win.look(KIND_PHOTO)
     desk.shot("tickbox-clicked")
     mark = v.mark()
     desk.key("space")
@@ -729,7 +790,7 @@ def journey_keys(j):
     desk.key("Return")
     desk.key("space")
     expect_playing(win, "rear", "Enter and Space after clicking a kind tick box")
-    if win.crop(desk.grab(), KIND_PHOTO) != look:
+    if win.look(KIND_PHOTO) != look:
         desk.shot("tickbox-changed")
         fail("Space or Enter ticked the kind tick box that had been clicked")
     win.click_control(KIND_PHOTO)
@@ -994,8 +1055,7 @@ def main():
     parser.add_argument("--points", required=True, help="the window-geometry helper")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    missing = [t for t in ("Xvfb", "openbox", "xdotool", "wmctrl", "import", "convert", "ffmpeg")
-               if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "wmctrl", "ffmpeg") if not shutil.which(t)]
     if missing:
         print("journey %s: missing tools: %s" % (args.name, ", ".join(missing)))
         return SKIP
