@@ -32,9 +32,10 @@ from Xlib import X
 from Xlib import display as xdisplay
 
 SCREEN_W, SCREEN_H = 1280, 1024
-# The first recording: 60 s, front and rear; the front's red share and the rear's green
-# share grow with the time, so the picture tells which second is shown. The second
-# recording is a short single-channel one in a steady yellow.
+# The first recording: 60 s, front and rear. The front goes from blue to red and the rear
+# from cyan to green over the minute (the front never holds green, the rear always does),
+# so the picture tells the channel and the second shown. The second recording is a short
+# single-channel one in a steady yellow.
 FIRST = "20161231_153000_N.avi"
 SECOND = "20161231_153100_N.avi"
 FIRST_SECONDS = 60
@@ -114,8 +115,8 @@ def classify(rgb):
     r, g, b = rgb
     if g < 70 and r + b > 170:
         return "front", FIRST_SECONDS * r / (r + b)
-    if r < 70 and g + b > 170:
-        return "rear", FIRST_SECONDS * g / (g + b)
+    if r < 70 and g > 110:
+        return "rear", FIRST_SECONDS * (1 - b / 255.0)
     if r > 150 and g > 150 and b < 110:
         return "second", None
     return "none", None
@@ -446,7 +447,7 @@ class Journey:
 
     def card(self):
         """The test card, made once per build folder: two recordings of one hour."""
-        card = os.path.join(self.work, "card")
+        card = os.path.join(self.work, "card-2")
         with open(os.path.join(self.work, "card.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             if not os.path.exists(os.path.join(card, ".complete")):
@@ -485,7 +486,7 @@ def make_card(card, program, work):
 
     ramp = "255*T/%d" % FIRST_SECONDS
     front = clip("front.mp4", FIRST_SECONDS, ramp, "0", "255-" + ramp)
-    rear = clip("rear.mp4", FIRST_SECONDS, "0", ramp, "255-" + ramp)
+    rear = clip("rear.mp4", FIRST_SECONDS, "0", "128+%s/2" % ramp, "255-" + ramp)
     other = clip("other.mp4", SECOND_SECONDS, "230", "230", "30")
     tool = os.path.join(program, "kuvcard")
     for recipe in (["--front", front, "--rear", rear, "--gsensor",
@@ -706,7 +707,24 @@ def journey_playback(j):
     return "played %s (%s) and went on to the next row" % (FIRST, describe(seen))
 
 
+def expect_no_dialog(win, what):
+    extra = [(wid, t) for wid, t in win.desk.windows(win.v.proc.pid) if wid != win.v.wid]
+    if extra:
+        win.desk.shot("unexpected-window")
+        names = []
+        for wid, title in extra:
+            w, h = win.desk.geometry(wid)[2:]
+            names.append("%s%d x %d" % (title + " " if title else "", w, h))
+        fail("%s: a window opened (%s)" % (what, ", ".join(names)))
+    if not win.v.alive():
+        fail("%s: the viewer ended" % what)
+    if win.desk.geometry(win.v.wid)[2:] != (1090, 720):
+        win.desk.shot("unexpected-size")
+        fail("%s: the window left its normal size" % what)
+
+
 def expect_playing(win, view, what):
+    expect_no_dialog(win, what)
     win.wait_shown(view, 5, what)
     if not win.label_changes(ELAPSED):
         win.desk.shot("not-playing")
@@ -714,21 +732,16 @@ def expect_playing(win, view, what):
 
 
 def expect_paused(win, view, what):
+    expect_no_dialog(win, what)
     win.wait_shown(view, 5, what)
     if win.label_changes(ELAPSED, 1.0):
         win.desk.shot("not-paused")
         fail("%s: the recording did not pause (the elapsed time goes on)" % what)
 
 
-def expect_nothing_else(win, since, windows, what):
-    """No dialog opened, the window kept its normal size, and no command of a control ran
-    (no orientation switch, no open, no version window)."""
-    now = win.desk.windows(win.v.proc.pid)
-    if len(now) != windows:
-        win.desk.shot("unexpected-window")
-        fail("%s: a window opened (%s)" % (what, ", ".join(t for _, t in now) or "untitled"))
-    if win.desk.geometry(win.v.wid)[2:] != (1090, 720):
-        fail("%s: the window left its normal size" % what)
+def expect_no_command(win, since, what):
+    """No command of a control ran behind the key: no orientation switch, no open, no
+    version window."""
     m = win.v.find_line(r"setMirror|Mirror =|strPath|info path", since)
     if m:
         fail("%s: the viewer ran a command the key does not stand for (%r)" % (what, m.string))
@@ -743,7 +756,6 @@ def journey_keys(j):
     user = User(j, "user", j.shared_tmp())
     v, win = start_viewer(j, desk, user, j.card())
     win.play_first()
-    windows = len(desk.windows(v.proc.pid))
 
     # A switch: the front/rear switch shows the rear channel; keys must not press it again.
     win.click_control(VIEW_SWITCH)
@@ -768,7 +780,7 @@ def journey_keys(j):
     desk.key("space")
     expect_playing(win, "rear", "Space again")
     desk.shot("after-switch-keys")
-    expect_nothing_else(win, mark, windows, "keys after clicking the front/rear switch")
+    expect_no_command(win, mark, "keys after clicking the front/rear switch")
 
     # A button: the GPS panel's normal-size button (already the active size).
     win.click_control(GPS_NORMAL)
@@ -778,7 +790,7 @@ def journey_keys(j):
     expect_paused(win, "rear", "Enter and Space after clicking a GPS panel button")
     desk.key("space")
     expect_playing(win, "rear", "Space again")
-    expect_nothing_else(win, mark, windows, "keys after clicking a GPS panel button")
+    expect_no_command(win, mark, "keys after clicking a GPS panel button")
 
     # A tick box: the photo kind filter (this card has no photos); Space must not tick it.
     win.click_control(KIND_PHOTO)
@@ -794,7 +806,7 @@ def journey_keys(j):
         desk.shot("tickbox-changed")
         fail("Space or Enter ticked the kind tick box that had been clicked")
     win.click_control(KIND_PHOTO)
-    expect_nothing_else(win, mark, windows, "keys after clicking a kind tick box")
+    expect_no_command(win, mark, "keys after clicking a kind tick box")
 
     # The position slider: the arrows go to the previous and next recording, they do not
     # step the slider.
