@@ -992,7 +992,8 @@ def try_mount(point):
 
 def journey_card_removal(j):
     """(e) The card can be unmounted or removed while the lists show and while a recording
-    plays: the viewer holds no file on the card, and goes on working."""
+    plays: the viewer holds no file on the card, notices that the card is gone (the lists
+    empty, playback stops) and goes on running."""
     desk = Desk(j, "main")
     user = User(j, "user", j.shared_tmp())
     point = os.path.join(j.root, "card")
@@ -1001,9 +1002,12 @@ def journey_card_removal(j):
         j.mounts.append(point)
 
     def insert():
+        if mounted and not os.path.ismount(point) and not try_mount(point):
+            fail("the card could not be mounted again")
+        os.makedirs(point, exist_ok=True)
         shutil.copytree(j.card(), point, dirs_exist_ok=True)
 
-    def remove(when):
+    def remove(v, win, when):
         held = open_under(v.proc.pid, point)
         if held:
             desk.shot("card-held")
@@ -1015,6 +1019,13 @@ def journey_card_removal(j):
                 fail("%s the card cannot be unmounted: %s" % (when, res.stderr.decode().strip()))
         else:
             shutil.rmtree(point)
+        if not poll(lambda: not v.alive() or not win.list_rows("file"), 15, 0.5):
+            desk.shot("lists-after-removal")
+            fail("%s the card was taken out but the lists still show its recordings" % when)
+        if not v.alive():
+            fail("%s the viewer ended when the card was taken out (status %s)"
+                 % (when, v.proc.returncode))
+        expect_no_dialog(win, when + " taking the card out")
 
     insert()
     v, win = start_viewer(j, desk, user, point)
@@ -1022,33 +1033,40 @@ def journey_card_removal(j):
     win.click_row("hour", 0)
     win.wait_rows("file", 2)
     desk.shot("lists-shown")
-    remove("while the lists show,")
-    time.sleep(1)
-    if not v.alive():
-        fail("the viewer ended when the card was removed while the lists showed")
+    remove(v, win, "while the lists show,")
     desk.shot("card-removed-lists")
+    quit_by_exit_button(desk, v)
 
-    if mounted:
-        if not try_mount(point):
-            fail("the card could not be mounted again")
-    os.makedirs(point, exist_ok=True)
     insert()
+    v, win = start_viewer(j, desk, user, point, "viewer-2")
     mark = v.mark()
-    win.click_row("file", 0, count=2)
-    win.wait_shown("front", 40, "double-click on the first recording after the card came back")
+    win.play_first()
     # Let the next row's preparation run and finish: between the library's calls nothing on
     # the card may stay open.
-    prepared = poll(lambda: v.find_line(r"m_strNextFile", mark), 20)
-    if not prepared:
+    if not poll(lambda: v.find_line(r"m_strNextFile", mark), 20):
         win.wait_shown("front", 20, "playing on", near=9, tolerance=2)
     desk.shot("playing")
-    remove("while a recording plays,")
-    time.sleep(1)
-    if not v.alive():
-        fail("the viewer ended when the card was removed during playback")
-    expect_playing(win, "front", "after the card was removed during playback")
+    remove(v, win, "while a recording plays,")
+    win.wait_shown("none", 10, "after the card was taken out during playback")
     desk.shot("card-removed-playing")
     return "the card came out %s twice without trouble" % ("unmounted" if mounted else "deleted")
+
+
+def quit_by_exit_button(desk, v):
+    """Ends a viewer as its user does: the exit button, then OK in the question."""
+    win = Window(v.journey, desk, v)
+    win.click_control(EXIT)
+    box = poll(lambda: [w for w, _ in desk.windows(v.proc.pid)
+                        if w != v.wid and desk.geometry(w)[2:] == (400, 200)], 10, 0.3)
+    if not box:
+        desk.shot("no-exit-question")
+        fail("the exit button showed no question")
+    bx, by, _, _ = desk.geometry(box[0])
+    desk.click(bx + 40 + 75, by + 156 + 16)
+    try:
+        v.proc.wait(15)
+    except subprocess.TimeoutExpired:
+        fail("OK in the exit question did not end the viewer")
 
 
 JOURNEYS = {
