@@ -859,14 +859,15 @@ def leftovers(user, pid, shm_before):
                 left.append("lock " + path)
     for path in glob.glob("/dev/shm/*"):
         name = os.path.basename(path)
-        if name in shm_before:
-            continue
         try:
             with open(path, "rb") as f:
                 head = f.read(8)
         except OSError:
             continue
-        if "Dunix" in name or (len(head) == 8 and int.from_bytes(head, "little") == pid):
+        # A marker holds its maker's process id; one made during the run under the
+        # viewer's name counts as well.
+        ours = len(head) == 8 and int.from_bytes(head, "little") == pid
+        if ours or ("Dunix" in name and name not in shm_before):
             left.append("marker /dev/shm/" + name)
     return left
 
