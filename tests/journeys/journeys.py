@@ -960,6 +960,9 @@ def journey_two_users(j):
         fail("after a second start by the same user the first user no longer has one window")
     if again.proc.returncode != 0:
         fail("a second start by the same user ended with status %d" % again.proc.returncode)
+    first.wait_line(r"raise requested", 5, what="a second start by the same user")
+    if second.find_line(r"raise requested"):
+        fail("the first user's second start raised the other user's viewer")
     return "two users, two windows; the same user's second start ended"
 
 
