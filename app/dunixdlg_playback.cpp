@@ -120,7 +120,7 @@ bool CDunixDlg::OpenRecording(int step)
         }
         int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
         if (m_player->GetVideoChannelCount() == 2)
-            durationTime = durationTime;
+            durationTime = static_cast<int64_t>(static_cast<double>(durationTime) * 0.5135);
         std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
         if (durationTime == 0) {
             m_player->Stop();
