@@ -742,7 +742,7 @@ def expect_paused(win, view, what):
 def expect_no_command(win, since, what):
     """No command of a control ran behind the key: no orientation switch, no open, no
     version window."""
-    m = win.v.find_line(r"setMirror|Mirror =|strPath|info path", since)
+    m = win.v.find_line(r"\[1\] setMirror|Mirror =|Flip =|strPath|info path", since)
     if m:
         fail("%s: the viewer ran a command the key does not stand for (%r)" % (what, m.string))
 
@@ -814,6 +814,12 @@ def journey_keys(j):
     win.v.click(sx + sw // 5, sy + sh // 2)
     win.wait_shown("rear", 5, "clicking the position slider at 20 %", near=13, tolerance=5)
     mark = v.mark()
+    desk.key("Up")
+    desk.key("Down")
+    expect_playing(win, "rear", "Up and Down after clicking the position slider")
+    win.wait_shown("rear", 5, "Up and Down after clicking the position slider", near=15,
+                   tolerance=5)
+    expect_no_command(win, mark, "Up and Down after clicking the position slider")
     desk.key("Left")
     win.wait_shown("second", 20, "Left after clicking the position slider (previous recording, "
                    "the last row from the first)")
@@ -825,6 +831,11 @@ def journey_keys(j):
 
     # A list: a click on a file row does nothing; the arrows still go by recording.
     win.click_row("file", 1)
+    mark = v.mark()
+    desk.key("Down")
+    desk.key("Up")
+    expect_playing(win, "front", "Up and Down after clicking a file row")
+    expect_no_command(win, mark, "Up and Down after clicking a file row")
     desk.key("Right")
     win.wait_shown("second", 20, "Right after clicking a file row")
     desk.key("Left")
