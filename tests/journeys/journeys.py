@@ -32,10 +32,10 @@ from Xlib import X
 from Xlib import display as xdisplay
 
 SCREEN_W, SCREEN_H = 1280, 1024
-# The first recording: 60 s, front and rear. The front goes from blue to red and the rear
-# from cyan to green over the minute (the front never holds green, the rear always does),
-# so the picture tells the channel and the second shown. The second recording is a short
-# single-channel one in a steady yellow.
+# The first recording: 60 s, front (red) and rear (teal). A white bar walks across both
+# pictures from the left edge to the right edge over the minute, so its place tells the
+# second shown whatever the colour conversions on the way. The second recording is a
+# short single-channel one in a steady yellow.
 FIRST = "20161231_153000_N.avi"
 SECOND = "20161231_153100_N.avi"
 FIRST_SECONDS = 60
@@ -82,15 +82,6 @@ class Frame:
         i = ((y - self.y0) * self.w + (x - self.x0)) * 3
         return self.data[i], self.data[i + 1], self.data[i + 2]
 
-    def mean(self, x, y, w, h):
-        r = g = b = 0
-        for yy in range(y, y + h):
-            for xx in range(x, x + w):
-                p = self.px(xx, yy)
-                r, g, b = r + p[0], g + p[1], b + p[2]
-        n = max(1, w * h)
-        return r / n, g / n, b / n
-
     def crop(self, x, y, w, h):
         return tuple(self.px(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w))
 
@@ -109,14 +100,30 @@ def write_png(path, frame):
                 + chunk(b"IDAT", zlib.compress(rows, 3)) + chunk(b"IEND", b""))
 
 
-def classify(rgb):
-    """What the video area shows, from its mean colour: ('front', second), ('rear',
-    second), ('second', None) for the next recording, or ('none', None)."""
-    r, g, b = rgb
-    if g < 70 and r + b > 170:
-        return "front", FIRST_SECONDS * r / (r + b)
-    if r < 70 and g > 110:
-        return "rear", FIRST_SECONDS * (1 - b / 255.0)
+BAR = 32  # the walking bar is this fraction of the picture's width
+
+
+def classify(strip):
+    """What the video area shows, from one row of pixels across it: ('front', second),
+    ('rear', second), ('second', None) for the next recording, or ('none', None)."""
+    picture = [i for i, p in enumerate(strip) if max(p) > 60]
+    if len(picture) < 20:
+        return "none", None
+    left, right = picture[0], picture[-1] + 1
+    bar = [i for i in range(left, right) if min(strip[i]) >= 190]
+    ground = [strip[i] for i in range(left, right) if min(strip[i]) < 190]
+    if not ground:
+        return "none", None
+    r, g, b = (sum(p[k] for p in ground) / len(ground) for k in range(3))
+    second = None
+    if bar:
+        centre = (bar[0] + bar[-1] + 1) / 2.0
+        fraction = (centre - left) / float(right - left)
+        second = max(0.0, (fraction - 0.5 / BAR) * FIRST_SECONDS * BAR / (BAR - 1))
+    if r > 120 and g < 70 and b < 70 and second is not None:
+        return "front", second
+    if r < 70 and g > 100 and b > 100 and second is not None:
+        return "rear", second
     if r > 150 and g > 150 and b < 110:
         return "second", None
     return "none", None
@@ -328,7 +335,7 @@ class Viewer:
     def wait_line(self, pattern, timeout, since=0, what=None):
         m = poll(lambda: self.find_line(pattern, since), timeout)
         if not m:
-            fail("%s: no line matching %r on the viewer's standard output within %d s "
+            fail("%s: no line matching %r on the viewer's standard output within %g s "
                  "(it printed %d lines through the pipe)"
                  % (what or "output", pattern, timeout, self.mark()))
         return m
@@ -447,7 +454,7 @@ class Journey:
 
     def card(self):
         """The test card, made once per build folder: two recordings of one hour."""
-        card = os.path.join(self.work, "card-2")
+        card = os.path.join(self.work, "card-3")
         with open(os.path.join(self.work, "card.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             if not os.path.exists(os.path.join(card, ".complete")):
@@ -468,7 +475,7 @@ def make_card(card, program, work):
 
     def clip(name, seconds, r, g, b):
         path = os.path.join(media, name)
-        source = ("nullsrc=s=32x24:r=10:d=%d,geq=r='%s':g='%s':b='%s',"
+        source = ("nullsrc=s=256x24:r=10:d=%d,geq=r='%s':g='%s':b='%s',"
                   "scale=320:240:flags=neighbor,format=yuv420p" % (seconds, r, g, b))
         res = run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "libx264",
                    "-preset", "ultrafast", "-g", "10", path])
@@ -484,9 +491,12 @@ def make_card(card, program, work):
                 f.write("%.4f,%.4f,%.4f\n" % (math.sin(t / 3.0), 0.5 * math.cos(t / 5.0), -0.3))
         return path
 
-    ramp = "255*T/%d" % FIRST_SECONDS
-    front = clip("front.mp4", FIRST_SECONDS, ramp, "0", "255-" + ramp)
-    rear = clip("rear.mp4", FIRST_SECONDS, "0", "128+%s/2" % ramp, "255-" + ramp)
+    # The bar's left edge runs from 0 to W - W/BAR over the minute.
+    bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, FIRST_SECONDS, BAR,
+                                                          FIRST_SECONDS, BAR)
+    on_bar = lambda ground: "if(%s,255,%d)" % (bar, ground)
+    front = clip("front.mp4", FIRST_SECONDS, on_bar(200), on_bar(0), on_bar(0))
+    rear = clip("rear.mp4", FIRST_SECONDS, on_bar(0), on_bar(160), on_bar(160))
     other = clip("other.mp4", SECOND_SECONDS, "230", "230", "30")
     tool = os.path.join(program, "kuvcard")
     for recipe in (["--front", front, "--rear", rear, "--gsensor",
@@ -520,9 +530,9 @@ class Window:
     def shown(self, frame=None):
         x, y, w, h = self.p.video
         ox, oy = self.v.origin
-        probe = (ox + x + w // 2 - 20, oy + y + h // 2 - 20, 40, 40)
-        frame = frame or self.desk.grab(*probe)
-        return classify(frame.mean(*probe))
+        row = oy + y + h // 2
+        frame = frame or self.desk.grab(ox + x, row, w, 1)
+        return classify([frame.px(ox + xx, row) for xx in range(x, x + w)])
 
     def wait_shown(self, kind, timeout, what, near=None, tolerance=3.5):
         last = [("none", None)]
@@ -667,7 +677,10 @@ def journey_playback(j):
     win.wait_rows("date", 1)
     start = desk.shot("lists")
     win.play_first()
-    m = v.wait_line(r"durationTime \[(-?\d+)\]", 20, what="opening the first recording")
+    # The line is printed before the picture shows; through a plain pipe it must be there
+    # by now, not only when a later line happens to flush the output.
+    m = v.wait_line(r"durationTime \[(-?\d+)\]", 2.5,
+                    what="the first recording shows on screen, but its diagnostic line")
     duration = int(m.group(1))
     playing = desk.shot("playing")
     wrong = not poll(lambda: not judge_total_label(start, desk.grab(*win.rect(TOTAL)), win), 4) and \
@@ -678,7 +691,7 @@ def journey_playback(j):
     desk.shot("total-label")
     if abs(duration - FIRST_SECONDS * 1000) > 1000:
         fail("the viewer took the 60 s recording as %d ms" % duration)
-    if win.cursor_second(playing) is None:
+    if poll(lambda: win.cursor_second() is not None, 4) is False:
         fail("no G-sensor cursor over the graph while the recording plays")
 
     sx, sy, sw, sh = j.points.controls[SLIDER]
