@@ -441,12 +441,20 @@ class Journey:
         shutil.rmtree(self.root, ignore_errors=True)
 
     def card(self):
-        """The test card, made once per build folder: two recordings of one hour."""
-        card = os.path.join(self.work, "card-3")
+        """The test card, made once per build folder and card tool: two recordings of one
+        hour."""
+        card = os.path.join(self.work, "card")
+        tool = os.stat(os.path.join(self.program, "kuvcard"))
+        # The recipe's version and the tool that wrote the card: either changing makes it anew.
+        stamp = "3 %d %d\n" % (tool.st_size, tool.st_mtime_ns)
+        complete = os.path.join(card, ".complete")
         with open(os.path.join(self.work, "card.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if not os.path.exists(os.path.join(card, ".complete")):
+            made = open(complete).read() if os.path.exists(complete) else ""
+            if made != stamp:
                 make_card(card, self.program, self.work)
+                with open(complete, "w") as f:
+                    f.write(stamp)
         return card
 
     def shared_tmp(self):
@@ -494,7 +502,6 @@ def make_card(card, program, work):
         res = run([tool, "add", card] + recipe)
         if res.returncode != 0:
             fail("the card tool refused a test recording: %s" % res.stderr.decode())
-    open(os.path.join(card, ".complete"), "w").close()
 
 
 # ---------------------------------------------------------------------------------------
