@@ -4,9 +4,10 @@ light window manager, used with real mouse clicks and key presses, and judged by
 user sees on the screen, by the viewer's standard-output lines (read through a plain pipe)
 and by the files it leaves behind.
 
-    journeys.py NAME --program-dir BUILD/bin --work DIR
+    journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
+                     --work DIR
 
-NAME is one of: playback, keys, close, two_users, card_removal. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -29,7 +30,8 @@ from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_NORMAL, KIND_PHOTO, S
 
 def judge_total_label(frame_before, frame_after, window):
     """The total label reads 01:00: against its start text 00:00 in the same place, only
-    the minutes' units glyph changed, and to the narrow figure one."""
+    the minutes' units glyph changed, and to the figure one. Answers what is wrong, or
+    None."""
     x, y, w, h = window.rect(TOTAL)
     before = text_columns(frame_before.crop(x, y, w, h), w, h)
     after = text_columns(frame_after.crop(x, y, w, h), w, h)
@@ -91,8 +93,11 @@ def journey_playback(j):
 
     sx, sy, sw, sh = j.points.controls[SLIDER]
     travel = sw - j.points.thumb
-    half, ninety = (sx + j.points.thumb // 2 + int(travel * f) for f in (0.5, 0.9))
-    desk.drag(*v.at(half, sy + sh // 2), v.at(ninety, 0)[0])
+    # The thumb stands where the picture is; the user takes it there and drags it.
+    now = win.shown()[1] or 0
+    thumb, ninety = (sx + j.points.thumb // 2 + int(travel * f)
+                     for f in (now / FIRST_SECONDS, 0.9))
+    desk.drag(*v.at(thumb, sy + sh // 2), v.at(ninety, 0)[0])
     seen = win.wait_shown("front", 8, "after dragging the slider to 90 %", near=55, tolerance=4)
     frame = desk.shot("slider-at-90")
     cursor = win.cursor_second(frame)
@@ -332,6 +337,8 @@ def journey_close(j):
     except subprocess.TimeoutExpired:
         desk.shot("still-running")
         fail("Yes in the exit question did not end the viewer within 15 s")
+    if v.proc.returncode != 0:
+        fail("Yes in the exit question ended the viewer with status %d" % v.proc.returncode)
     pid = v.proc.pid
     time.sleep(0.5)
     left = leftovers(user, pid, shm_before)
