@@ -62,7 +62,7 @@ def start_viewer(j, desk, user, card, tag="viewer"):
 
 
 def journey_playback(j):
-    """(a) Pick a date and an hour, play the 60 s two-channel recording: the total label
+    """Pick a date and an hour, play the 60 s two-channel recording: the total label
     says 01:00; drag the slider to 90 %: the picture and the G-sensor cursor follow; the
     next row follows at the end."""
     desk = Desk(j, "main")
@@ -161,7 +161,7 @@ def expect_no_command(win, since, what):
 
 
 def journey_keys(j):
-    """(b) Click each kind of control, then press Space, Tab, Enter, Esc and the arrows:
+    """Click each kind of control, then press Space, Tab, Enter, Esc and the arrows:
     only the window's own key actions happen (Space plays or pauses, Left and Right go to
     the previous and next recording, Esc leaves full screen only, Tab and Enter do
     nothing visible)."""
@@ -297,7 +297,7 @@ def leftovers(user, pid, shm_before):
 
 
 def journey_close(j):
-    """(c) Close from the desktop: the question shows; No keeps the viewer; Yes ends it,
+    """Close from the desktop: the question shows; No keeps the viewer; Yes ends it,
     leaving no working copy, no lock and no marker, and a second start works at once."""
     desk = Desk(j, "main")
     user = User(j, "user", j.shared_tmp())
@@ -351,7 +351,7 @@ def journey_close(j):
 
 
 def journey_two_users(j):
-    """(d) Two users (two runtime folders, one shared temporary folder) each get their own
+    """Two users (two runtime folders, one shared temporary folder) each get their own
     window; a second start by the same user raises the first instead."""
     tmp = j.shared_tmp()
     desks = [Desk(j, "ann"), Desk(j, "bo")]
@@ -421,7 +421,7 @@ def try_mount(point):
 
 
 def journey_card_removal(j):
-    """(e) The card can be unmounted or removed while the lists show and while a recording
+    """The card can be unmounted or removed while the lists show and while a recording
     plays: the viewer holds no file on the card, notices that the card is gone (the lists
     empty, playback stops) and goes on running."""
     desk = Desk(j, "main")
