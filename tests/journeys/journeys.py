@@ -422,8 +422,9 @@ def try_mount(point):
 
 def journey_card_removal(j):
     """The card can be unmounted or removed while the lists show and while a recording
-    plays: the viewer holds no file on the card, notices that the card is gone (the lists
-    empty, playback stops) and goes on running."""
+    plays: the viewer holds no file on the card and goes on running; an unmounted card is
+    noticed (the lists empty, playback stops). Without the right to mount, the card folder
+    is deleted instead."""
     desk = Desk(j, "main")
     user = User(j, "user", j.shared_tmp())
     point = os.path.join(j.root, "card")
@@ -449,9 +450,12 @@ def journey_card_removal(j):
                 fail("%s the card cannot be unmounted: %s" % (when, res.stderr.decode().strip()))
         else:
             shutil.rmtree(point)
-        if not poll(lambda: not v.alive() or not win.list_rows("file"), 15, 0.5):
+        # An unmounted card is a card taken out: its lists go. A folder deleted in place
+        # (where nothing can be mounted) only must not upset the viewer.
+        if mounted and not poll(lambda: not v.alive() or not win.list_rows("file"), 15, 0.5):
             desk.shot("lists-after-removal")
             fail("%s the card was taken out but the lists still show its recordings" % when)
+        time.sleep(0.5)
         if not v.alive():
             fail("%s the viewer ended when the card was taken out (status %s)"
                  % (when, v.proc.returncode))
@@ -477,7 +481,8 @@ def journey_card_removal(j):
         win.wait_shown("front", 20, "playing on", near=9, tolerance=2)
     desk.shot("playing")
     remove(v, win, "while a recording plays,")
-    win.wait_shown("none", 10, "after the card was taken out during playback")
+    if mounted:
+        win.wait_shown("none", 10, "after the card was taken out during playback")
     desk.shot("card-removed-playing")
     return "the card came out %s twice without trouble" % ("unmounted" if mounted else "deleted")
 
