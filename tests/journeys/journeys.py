@@ -275,8 +275,9 @@ def journey_keys(j):
 def leftovers(user, pid, shm_before):
     """What a viewer that ended left behind: working copies, lock files, markers."""
     left = []
-    if os.path.isdir(user.working):
-        left += ["working copy " + n for n in os.listdir(user.working)]
+    for folder, _, files in os.walk(user.working):
+        left += ["working copy " + os.path.relpath(os.path.join(folder, n), user.working)
+                 for n in files]
     for folder in (user.runtime, user.tmp):
         for path in glob.glob(os.path.join(folder, "**", "*"), recursive=True):
             if path.endswith(".lock") or "lock" in os.path.basename(path).lower():
