@@ -304,8 +304,13 @@ def journey_close(j):
     user = User(j, "user", j.shared_tmp())
     shm_before = set(os.listdir("/dev/shm")) if os.path.isdir("/dev/shm") else set()
     v, win = start_viewer(j, desk, user, j.card())
+    mark = v.mark()
     win.play_first()
-    copies = poll(lambda: os.path.isdir(user.working) and os.listdir(user.working), 10)
+    # Close once the next row's copy is prepared too, so that both kinds of working copy
+    # are there to be cleaned up.
+    if not poll(lambda: v.find_line(r"m_strNextFile", mark), 20):
+        win.wait_shown("front", 20, "playing on", near=9, tolerance=2)
+    copies = [f for _, _, files in os.walk(user.working) for f in files]
     if not copies:
         fail("no playable copy appeared in the working folder %s while playing" % user.working)
 
