@@ -127,8 +127,9 @@ def expect_no_dialog(win, what):
         names = []
         for wid, title in extra:
             w, h = win.desk.geometry(wid)[2:]
-            names.append("%s%d x %d" % (title + " " if title else "", w, h))
-        fail("%s: a window opened (%s)" % (what, ", ".join(names)))
+            kind = "the viewer's message box" if (w, h) == (400, 200) else "a window"
+            names.append("%s %s%d x %d" % (kind, repr(title) + " " if title else "", w, h))
+        fail("%s: %s opened" % (what, ", ".join(names)))
     if not win.v.alive():
         fail("%s: the viewer ended" % what)
     if win.desk.geometry(win.v.wid)[2:] != (1090, 720):
