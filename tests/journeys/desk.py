@@ -336,6 +336,10 @@ class Viewer:
             if not self.alive():
                 fail("the viewer ended (status %s) before its window showed" % self.proc.returncode)
             for wid, name in self.desk.windows(self.proc.pid):
+                if name == "Quenvale" and title != name:
+                    self.desk.shot("refused")
+                    fail("the viewer refused to start with its message 'Dunix 전용 Viewer 가 "
+                         "실행중입니다.': another viewer's marker is in the way")
                 if name == title:
                     x, y, w, h = self.desk.geometry(wid)
                     if w == 1090 and h == 720:
