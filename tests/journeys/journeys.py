@@ -73,8 +73,7 @@ def journey_playback(j):
     win.play_first()
     # The line is printed before the picture shows; through a plain pipe it must be there
     # by now, not only when a later line happens to flush the output.
-    time.sleep(2.5)
-    line = v.find_line(r"durationTime \[(-?\d+)\]")
+    line = poll(lambda: v.find_line(r"durationTime \[(-?\d+)\]"), 2.5)
     total = lambda frame: judge_total_label(start, frame, win)
     ok = poll(lambda: not total(desk.grab(*win.rect(TOTAL))), 4)
     frame = desk.shot("total-label")
