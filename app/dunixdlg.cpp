@@ -42,10 +42,12 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     m_processExit = [] { std::exit(0); };
     m_player = std::make_unique<MediaPlayer>();
     CreateLists();
+    qApp->installEventFilter(this);
 }
 
 CDunixDlg::~CDunixDlg()
 {
+    qApp->removeEventFilter(this);
     m_playbackTimer.stop();
     m_waitPrefetchTimer.stop();
     if (m_player)
@@ -239,11 +241,15 @@ void CDunixDlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CDunixDlg::keyPressEvent(QKeyEvent* event)
+namespace
 {
-    // The presses of these keys are swallowed so the window never closes on Esc or Enter;
-    // their releases act through the application's key filter.
-    switch (event->key()) {
+
+// The keys the window keeps for itself. Their releases act through the application's key
+// filter; no control of the window may act on them, whichever was clicked last. Tab is
+// kept too, so the keyboard focus never wanders onto a control.
+bool IsWindowKey(int key)
+{
+    switch (key) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -251,37 +257,40 @@ void CDunixDlg::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Cancel:
     case Qt::Key_Left:
     case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CDunixDlg::keyPressEvent(QKeyEvent* event)
+{
+    // The presses of these keys are swallowed so the window never closes on Esc or Enter.
+    if (IsWindowKey(event->key())) {
         event->accept();
         return;
-    default:
-        QWidget::keyPressEvent(event);
     }
+    QWidget::keyPressEvent(event);
 }
 
 bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Children of the window (lists, buttons) must not act on these key presses either.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-        case Qt::Key_Cancel:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return true;
-        default:
-            break;
-        }
-    }
+    // Installed on the application: a key meant for the window is taken away from every
+    // widget inside it (buttons, sliders, lists, the map's web view) on press and release.
+    // Dialogs are other windows and keep their keys.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+        IsWindowKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

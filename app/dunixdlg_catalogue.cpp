@@ -23,10 +23,8 @@ void CDunixDlg::CreateLists()
     m_hourList = new CSkinListCtrl(this, IDC_HOUR_LIST);
     m_lists.SetViews(m_dateList, m_hourList, m_fileList);
     // The lists take no keys of their own: no key moves their selection.
-    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList}) {
+    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList})
         list->setFocusPolicy(Qt::NoFocus);
-        list->installEventFilter(this);
-    }
     connect(&m_lists, &RecordingLists::dateClicked, this, &CDunixDlg::OnDateClicked);
     connect(&m_lists, &RecordingLists::hourClicked, this, &CDunixDlg::OnHourClicked);
     connect(&m_lists, &RecordingLists::fileDoubleClicked, this, &CDunixDlg::OnFileDoubleClicked);
