@@ -71,7 +71,10 @@ int CDunixApp::Run(int argc, char** argv)
         dlg->OpenCardFolder(options.cardFolder);
     app.exec();
     app.removeEventFilter(&keys);
+    // The window goes first (its player, its preparation worker, its library); the marker
+    // and the single-instance lock and server are released as this function returns.
     dlg.reset();
+    std::fflush(stdout);
     return 0;
 }
 

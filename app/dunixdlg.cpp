@@ -39,7 +39,7 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     setWindowIcon(SkinPixmap(128));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_notify = DefaultNotify(this);
-    m_processExit = [] { std::exit(0); };
+    m_processExit = [] { QCoreApplication::exit(0); };
     m_player = std::make_unique<MediaPlayer>();
     CreateLists();
     qApp->installEventFilter(this);
@@ -237,7 +237,15 @@ void CDunixDlg::OnClockTick()
 
 void CDunixDlg::closeEvent(QCloseEvent* event)
 {
-    // A close request from the system ends the viewer without the exit question.
+    // A close request from the desktop (its close button, its Alt+F4, a task bar) is the
+    // Exit button: the same question, and an accepted exit ends the same way.
+    if (!m_bExiting) {
+        if (!AskExit()) {
+            event->ignore();
+            return;
+        }
+        EndViewer();
+    }
     event->accept();
 }
 

@@ -167,7 +167,9 @@ public:
     void setSaveHooks(SaveCommandHooks hooks) { m_saveHooks = std::move(hooks); }
     void setReportHooks(ReportHooks hooks) { m_reportHooks = std::move(hooks); }
     const ReportFiles& lastReport() const { return m_lastReport; }
-    // What ConfirmExit does to end the process (exit(0) by default).
+    // What an accepted exit does last to end the process: by default it closes the window
+    // and leaves the application's event loop, so everything the process holds is released
+    // on the way out.
     void setProcessExit(std::function<void()> exit) { m_processExit = std::move(exit); }
 
 protected:
@@ -220,6 +222,10 @@ private:
     void EnableRecordingControls(bool on);
     void SelectFileRow(int row);
     void SetDragMove(bool on) { m_bDragMove = on; }
+
+    // Exit: the question, and the work of an accepted exit.
+    bool AskExit();
+    void EndViewer();
 
     // Layout.
     void OnWindowModeButton(int id);
@@ -276,6 +282,8 @@ private:
     int m_nSpeed = 0;
     bool m_bMapShown = false;
     bool m_bMaximisedLook = false; // button 1053 shows its restore pictures
+    bool m_bAskingExit = false;    // the exit question is open
+    bool m_bExiting = false;       // an exit was accepted: the window may close
 
     // Playback state.
     int8_t m_nPlayState = 0;

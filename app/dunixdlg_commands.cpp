@@ -204,12 +204,39 @@ void CDunixDlg::PrintCommand()
 
 void CDunixDlg::ConfirmExit()
 {
+    if (AskExit())
+        EndViewer();
+}
+
+bool CDunixDlg::AskExit()
+{
+    // A second request while the question is open (the desktop's close button pressed
+    // again) is not another question.
+    if (m_bAskingExit)
+        return false;
     if (m_nPlayState != 0)
         SetPlayState(-1);
-    if (ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, 37) != 1)
-        return;
+    m_bAskingExit = true;
+    const int answer =
+        ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, 37);
+    m_bAskingExit = false;
+    return answer == 1;
+}
+
+void CDunixDlg::EndViewer()
+{
+    m_bExiting = true;
+    m_waitPrefetchTimer.stop();
+    HideLoading();
     StopPlayback();
+    // Nothing of this run stays in the working folder: a running preparation is stopped
+    // and its copy removed, and so is the copy of the recording that was open.
+    CancelPrefetch();
+    ResetRecording();
+    SweepStaleCopies(m_folders.working);
     SaveOrientation(OrientationPath(m_folders.settings), m_orientation);
+    if (m_zoom)
+        m_zoom->hide();
     hide();
     std::fflush(stdout);
     if (m_processExit)

@@ -141,5 +141,45 @@ TEST_F(DesktopWindow, SpaceAndTheArrowsActOnTheWindowWhateverWasClickedLast)
     EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
 }
 
+// Both ways of asking to end: the Exit button and the desktop's close request.
+class ExitWay : public DesktopWindow, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool AskToEnd()
+    {
+        if (GetParam())
+            return dlg->windowHandle()->close();
+        static_cast<QAbstractButton*>(dlg->control(IDC_BTN_EXIT))->click();
+        return exits > 0;
+    }
+};
+
+TEST_P(ExitWay, AsksTheQuestionNoKeepsAndYesLeavesNoWorkingCopy)
+{
+    dlg->OpenCardFolder(*card);
+    dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
+    ASSERT_EQ(dlg->playState(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->prefetchState() >= 1; }, 40000));
+
+    answer = 2;
+    EXPECT_FALSE(AskToEnd());
+    EXPECT_EQ(notices, QStringList{"종료|종료 하시겠습니까?"});
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->playState(), -1); // paused, as the Exit button leaves it
+    EXPECT_EQ(exits, 0);
+
+    answer = 1;
+    EXPECT_TRUE(AskToEnd());
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(notices.size(), 2);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(QFile::exists(settings.filePath("mirror.ini")));
+    // The open copy and the preparation (stopped mid-way, or finished) are gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WorkingEntries().isEmpty(); }, 10000))
+        << WorkingEntries().join(",").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitButtonAndDesktopClose, ExitWay, ::testing::Bool());
+
 } // namespace
 } // namespace tovra
