@@ -40,10 +40,11 @@ int CDunixApp::Run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
 
-    // A second start raises the running viewer and ends, showing nothing.
+    // A second start of the same user hands its start (and the card folder it was given)
+    // to the running viewer and ends, showing nothing.
     SingleInstance instance;
     if (!instance.TryBecomeFirst()) {
-        SingleInstance::AskFirstToRaise();
+        instance.HandOver(options.cardFolder);
         return 0;
     }
 
@@ -65,6 +66,8 @@ int CDunixApp::Run(int argc, char** argv)
     keys.setMainWindow(dlg.get());
     QObject::connect(&instance, &SingleInstance::raiseRequested, dlg.get(),
                      &CDunixDlg::RaiseAndActivate);
+    QObject::connect(&instance, &SingleInstance::cardFolderRequested, dlg.get(),
+                     &CDunixDlg::OpenCardFolder);
     dlg->OnInitDialog();
     dlg->show();
     if (!options.cardFolder.isEmpty())
