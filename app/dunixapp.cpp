@@ -19,6 +19,9 @@ namespace tovra
 
 int CDunixApp::Run(int argc, char** argv)
 {
+    // The diagnostic lines reach a pipe or a log file as they are written, not when a
+    // buffer fills.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

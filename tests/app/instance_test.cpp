@@ -119,6 +119,14 @@ TEST_F(ViewerRuns, ACrashedViewerDoesNotBlockTheNextStart)
     Stop(*next);
 }
 
+TEST_F(ViewerRuns, DiagnosticLinesReachAPipeWhileTheViewerRuns)
+{
+    auto viewer = Start();
+    QByteArray output;
+    EXPECT_TRUE(WaitForOutput(*viewer, output, "load skin m_Flip_state\n")) << output.toStdString();
+    Stop(*viewer);
+}
+
 TEST_F(ViewerRuns, TwoUsersEachGetTheirOwnViewer)
 {
     QTemporaryDir otherUser;
