@@ -176,6 +176,10 @@ void CDunixDlg::SaveCommand()
     StopPlayback();
     HideVideo();
     ResetGps();
+    // A preparation of the next row (or a wait for it) ends before the job starts.
+    m_waitPrefetchTimer.stop();
+    HideLoading();
+    CancelPrefetch();
     SaveCommandHooks hooks = m_saveHooks;
     if (!hooks.notify)
         hooks.notify = m_notify;

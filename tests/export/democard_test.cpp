@@ -19,7 +19,9 @@
 #include <gst/pbutils/pbutils.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os)
@@ -138,6 +140,32 @@ TEST_F(DemoCard, SaveSkipsNamesThatReachOutOfTheFolder)
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"out"});
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(DemoCard, SaveKeepsItsOwnFolderWhileTheWindowsHandleIsSetElsewhere)
+{
+    QTemporaryDir out, elsewhere;
+    const QString folder = out.path() + "/";
+    const QByteArray other = QFile::encodeName(elsewhere.path() + "/");
+    // The window's handle is pointed at another folder all through the job, as the
+    // next-row preparation and the opening of a recording do.
+    std::atomic<bool> saving{true};
+    std::thread window([&] {
+        while (saving.load())
+            kuv.Set_Pcfolder(other.constData());
+    });
+    SaveCommandHooks hooks;
+    hooks.chooseFolder = [&](QWidget*) { return folder; };
+    hooks.notify = [](const QString&, const QString&, int, int) { return 2; };
+    const QStringList ticked = {"20161231_153000_N.avi", "20161231_153212_E.avi",
+                                "20161231_164500_P.avi"};
+    EXPECT_EQ(SaveTickedRecordings(nullptr, kuv, ticked, {}, hooks), 1);
+    saving = false;
+    window.join();
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, ticked);
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(DemoCard, SaveSaysHowManyRecordingsCouldNotBeWrittenAndLeavesNoPartOfThem)
