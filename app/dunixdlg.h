@@ -78,8 +78,9 @@ public:
 
     // Card and lists.
     void ChooseDrive();
-    // Lists a card folder the user named (the --card option): no removable-drive or
-    // free-space test.
+    // Lists a card folder the user named (the --card option, or a later start handing its
+    // option over): no removable-drive or free-space test. A folder that cannot be listed
+    // is said so in the message box; the folder is watched for its removal.
     void OpenCardFolder(const QString& folder);
 
     // Playback control.
@@ -152,6 +153,7 @@ public:
     const QString& fileName() const { return m_strFileName; }
     const QString& tempFile() const { return m_strTempFile; }
     int diskNumber() const { return m_nDiskNumber; }
+    bool waitingForPreparation() const { return m_waitPrefetchTimer.isActive(); }
     const QImage& photo() const { return m_photo; }
     BBMapDlg* mapPanel() const { return m_map; }
     QWidget* control(int id) const;
@@ -209,6 +211,7 @@ private:
     void OnHourClicked(int row);
     void OnDriveNotify(long event, const QString& path);
     void OnDriveRemoved();
+    void EndEverythingShown();
 
     // Playback.
     void ResetRecording();

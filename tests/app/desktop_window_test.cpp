@@ -141,6 +141,114 @@ TEST_F(DesktopWindow, SpaceAndTheArrowsActOnTheWindowWhateverWasClickedLast)
     EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
 }
 
+// A card that goes away, or another card chosen, while the viewer waits for the next row's
+// preparation or shows a photo: everything goes idle and nothing of the old card stays.
+TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
+{
+    test::FakeSystem sys;
+    sys.AddSystemDisk();
+    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
+    sys.AddPartition("sdb", "sdb1", "8:17");
+    sys.Mount("8:17", *card);
+    dlg->setSystemTables(sys.Tables());
+
+    enum Event {
+        Removal,
+        OtherCard
+    };
+    const struct {
+        const char* what;
+        bool photo; // else waiting for the preparation of the next row
+        Event event;
+    } cases[] = {
+        {"removal while waiting", false, Removal},
+        {"card chosen while waiting", false, OtherCard},
+        {"removal while a photo is shown", true, Removal},
+    };
+    for (const auto& c : cases) {
+        notices.clear();
+        dlg->OpenCardFolder(*card);
+        if (c.photo) {
+            dlg->OnFileDoubleClicked(3);
+            ASSERT_EQ(dlg->photoState(), 1) << c.what;
+            ASSERT_TRUE(DisplayA()->isVisible()) << c.what;
+        } else {
+            dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
+            // Next as soon as the preparation is under way, before its copy is done.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const int state = dlg->prefetchState();
+                    if (state != 1 && state != 2)
+                        return false;
+                    dlg->OnNext();
+                    return true;
+                },
+                40000));
+            ASSERT_TRUE(dlg->waitingForPreparation()) << c.what;
+        }
+        if (c.event == Removal) {
+            sys.Unmount(*card);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->lists().FileCount() == 0; }, 5000));
+            sys.Mount("8:17", *card);
+        } else {
+            dlg->OpenCardFolder(*card);
+        }
+        EXPECT_FALSE(dlg->waitingForPreparation()) << c.what;
+        EXPECT_EQ(dlg->prefetchState(), 0) << c.what;
+        EXPECT_EQ(dlg->photoState(), 0) << c.what;
+        EXPECT_TRUE(dlg->photo().isNull()) << c.what;
+        EXPECT_FALSE(DisplayA()->isVisible()) << c.what;
+        QTest::qWait(1500); // long past the next wait tick
+        EXPECT_EQ(dlg->playState(), 0) << c.what;
+        EXPECT_EQ(dlg->fileRow(), 0) << c.what;
+        EXPECT_TRUE(notices.isEmpty()) << c.what << ": " << notices.join("\n").toStdString();
+        // The preparation stopped, or finished and was thrown away: no copy stays.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WorkingEntries().isEmpty(); }, 10000))
+            << c.what << ": " << WorkingEntries().join(",").toStdString();
+    }
+}
+
+// A card folder named on the command line that cannot be listed says why; a folder that
+// is renamed while listed is taken as a removed card.
+TEST_F(DesktopWindow, CardFoldersThatCannotBeListedSayWhyAndARenamedOneIsRemoved)
+{
+    QTemporaryDir root;
+    QDir r(root.path());
+    r.mkdir("empty");
+    r.mkdir("photos");
+    QFile(r.filePath("photos/holiday.jpg")).open(QIODevice::WriteOnly);
+    QFile(r.filePath("notes.txt")).open(QIODevice::WriteOnly);
+    QProcess tool;
+    tool.start(test::ProgramDir() + "/kuvcard",
+               {"format", r.filePath("blank"), "--slots", "2", "--slot-size", "1M"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const struct {
+        const char* folder;
+        const char* why;
+    } cases[] = {
+        {"missing", "카드 폴더를 찾을 수 없습니다."}, {"notes.txt", "카드 폴더가 아닙니다."},
+        {"empty", "카드 폴더가 비어 있습니다."},      {"photos", "블랙박스 카드가 아닙니다."},
+        {"blank", "카드에 녹화 파일이 없습니다."},
+    };
+    for (const auto& c : cases) {
+        dlg->OpenCardFolder(*card); // a card listed before: none of it may stay listed
+        ASSERT_GT(dlg->lists().FileCount(), 0);
+        notices.clear();
+        dlg->OpenCardFolder(r.filePath(c.folder));
+        EXPECT_EQ(notices, QStringList{QString("카드 오류|") + QString::fromUtf8(c.why)})
+            << c.folder;
+        EXPECT_EQ(dlg->lists().FileCount(), 0) << c.folder;
+        EXPECT_EQ(dlg->catalogue().filled, 0) << c.folder;
+    }
+
+    // The blank card is open and watched: renamed, it is gone like a pulled card.
+    ASSERT_TRUE(dlg->control(IDC_BTN_PLAY)->isEnabled());
+    ASSERT_TRUE(r.rename("blank", "blank-old"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->control(IDC_BTN_PLAY)->isEnabled(); }, 5000));
+}
+
 // Both ways of asking to end: the Exit button and the desktop's close request.
 class ExitWay : public DesktopWindow, public ::testing::WithParamInterface<bool>
 {

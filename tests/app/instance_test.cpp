@@ -1,6 +1,7 @@
 // Starts the real viewer executable several times, each run in its own temporary,
 // cache and configuration folders, and checks the single-instance rule.
 #include "app/singleinstance.h"
+#include "support/democard.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -125,6 +126,21 @@ TEST_F(ViewerRuns, DiagnosticLinesReachAPipeWhileTheViewerRuns)
     QByteArray output;
     EXPECT_TRUE(WaitForOutput(*viewer, output, "load skin m_Flip_state\n")) << output.toStdString();
     Stop(*viewer);
+}
+
+TEST_F(ViewerRuns, ASecondStartWithACardFolderHandsItToTheFirst)
+{
+    const QString card = test::DemoCard();
+    ASSERT_FALSE(card.isEmpty());
+    auto first = Start();
+    ASSERT_TRUE(WaitListening(*first));
+    auto second = Start({"--card", card});
+    ASSERT_TRUE(second->waitForFinished(15000));
+    EXPECT_EQ(second->exitCode(), 0);
+    QByteArray output;
+    EXPECT_TRUE(WaitForOutput(*first, output, "card folder [" + card.toUtf8() + "/]"))
+        << output.toStdString();
+    Stop(*first);
 }
 
 TEST_F(ViewerRuns, TwoUsersEachGetTheirOwnViewer)
