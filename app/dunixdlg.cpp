@@ -1,5 +1,7 @@
 #include "app/dunixdlg.h"
 
+#include "app/screenplace.h"
+
 #include "catalogue/drivewatch.h"
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
@@ -62,6 +64,16 @@ QSize CDunixDlg::screenSize() const
     return screen ? screen->geometry().size() : QSize(kWidth, kHeight);
 }
 
+QRect CDunixDlg::ScreenRect(bool available) const
+{
+    if (m_screenSize.isValid())
+        return QRect(QPoint(0, 0), m_screenSize);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, kWidth, kHeight);
+    return available ? screen->availableGeometry() : screen->geometry();
+}
+
 QWidget* CDunixDlg::control(int id) const
 {
     return m_controls.value(id, nullptr);
@@ -88,8 +100,7 @@ void CDunixDlg::OnInitDialog()
 {
     InitResources();
     setFixedSize(kWidth, kHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+    move(CentredPlace(ScreenRect(false), QSize(kWidth, kHeight)));
     if (!m_driveWatch)
         m_driveWatch = new DriveWatch(m_tables, this, this);
     m_strExeFolder = m_folders.program;

@@ -165,6 +165,9 @@ public:
     // The screen size the window modes use (the primary screen's by default).
     void setScreenSize(QSize size) { m_screenSize = size; }
     QSize screenSize() const;
+    // The screen's area in desktop coordinates, the part free of panels when available.
+    QRect ScreenRect(bool available) const;
+    CZoomDlg* zoomWindow() const { return m_zoom; }
     // How Save and Print ask for a folder, tell the user and print (tests answer instead).
     void setSaveHooks(SaveCommandHooks hooks) { m_saveHooks = std::move(hooks); }
     void setReportHooks(ReportHooks hooks) { m_reportHooks = std::move(hooks); }

@@ -2,6 +2,8 @@
 // sliders, the front/rear switch and the 2x zoom.
 #include "app/dunixdlg.h"
 
+#include "app/screenplace.h"
+
 #include "catalogue/drivewatch.h"
 #include "playback/bbmapdlg.h"
 #include "playback/mediaplayer.h"
@@ -265,12 +267,22 @@ void CDunixDlg::ToggleView()
 
 void CDunixDlg::ShowZoom()
 {
-    if (!m_zoom) {
+    const bool first = !m_zoom;
+    const QRect screen = ScreenRect(true);
+    if (first) {
+        // Its first place, moved wholly onto the screen where that place lies off it.
         m_zoom = new CZoomDlg(this);
-        m_zoom->setGeometry(CZoomDlg::kFirstPlace);
+        m_zoom->setGeometry(KeepOnScreen(CZoomDlg::kFirstPlace, screen));
     }
     m_zoom->show();
     m_zoom->raise();
+    if (first) {
+        // Once shown its frame is known: the caption must be on the screen too.
+        const QRect frame = m_zoom->frameGeometry();
+        const QRect fitted = KeepOnScreen(frame, screen);
+        if (fitted != frame)
+            m_zoom->move(m_zoom->pos() + fitted.topLeft() - frame.topLeft());
+    }
 }
 
 } // namespace tovra

@@ -141,6 +141,16 @@ TEST_F(DesktopWindow, SpaceAndTheArrowsActOnTheWindowWhateverWasClickedLast)
     EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
 }
 
+TEST_F(DesktopWindow, TheWindowIsCentredAndTheZoomWindowOpensWhollyOnTheScreen)
+{
+    EXPECT_EQ(dlg->pos(), QPoint(95, 40)); // (1280 - 1090) / 2, (800 - 720) / 2
+    dlg->ShowZoom();
+    ASSERT_NE(dlg->zoomWindow(), nullptr);
+    const QRect zoom = dlg->zoomWindow()->frameGeometry();
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(zoom)) << zoom.y() << "+" << zoom.height();
+    EXPECT_EQ(dlg->zoomWindow()->geometry().x(), CZoomDlg::kFirstPlace.x()); // kept its column
+}
+
 // A card that goes away, or another card chosen, while the viewer waits for the next row's
 // preparation or shows a photo: everything goes idle and nothing of the old card stays.
 TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
