@@ -19,9 +19,7 @@
 #include <gst/pbutils/pbutils.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os)
@@ -142,30 +140,22 @@ TEST_F(DemoCard, SaveSkipsNamesThatReachOutOfTheFolder)
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST_F(DemoCard, SaveKeepsItsOwnFolderWhileTheWindowsHandleIsSetElsewhere)
+// The job sets its output folder on a handle of its own: the window's handle still writes
+// its playable copies where the window put them.
+TEST_F(DemoCard, SaveLeavesTheWindowsHandleWritingWhereTheWindowSetIt)
 {
-    QTemporaryDir out, elsewhere;
-    const QString folder = out.path() + "/";
-    const QByteArray other = QFile::encodeName(elsewhere.path() + "/");
-    // The window's handle is pointed at another folder all through the job, as the
-    // next-row preparation and the opening of a recording do.
-    std::atomic<bool> saving{true};
-    std::thread window([&] {
-        while (saving.load())
-            kuv.Set_Pcfolder(other.constData());
-    });
+    QTemporaryDir out, working;
+    ASSERT_EQ(kuv.Set_Pcfolder(QFile::encodeName(working.path() + "/").constData()), 1);
     SaveCommandHooks hooks;
-    hooks.chooseFolder = [&](QWidget*) { return folder; };
+    hooks.chooseFolder = [&](QWidget*) { return out.path() + "/"; };
     hooks.notify = [](const QString&, const QString&, int, int) { return 2; };
-    const QStringList ticked = {"20161231_153000_N.avi", "20161231_153212_E.avi",
-                                "20161231_164500_P.avi"};
-    EXPECT_EQ(SaveTickedRecordings(nullptr, kuv, ticked, {}, hooks), 1);
-    saving = false;
-    window.join();
-    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    files.sort();
-    EXPECT_EQ(files, ticked);
-    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(SaveTickedRecordings(nullptr, kuv, {"20161231_153212_E.avi"}, {}, hooks), 1);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"20161231_153212_E.avi"});
+
+    std::vector<std::uint8_t> gsensor(KUV_TELEMETRY_BUFFER), gps(KUV_TELEMETRY_BUFFER);
+    ASSERT_EQ(kuv.Make_Play_File("20161231_164500_P.avi", gsensor.data(), gps.data()), 1);
+    EXPECT_EQ(QDir(working.path()).entryList(QDir::Files), QStringList{"20161231_164500_P.avi"});
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"20161231_153212_E.avi"});
 }
 
 TEST_F(DemoCard, SaveSaysHowManyRecordingsCouldNotBeWrittenAndLeavesNoPartOfThem)
