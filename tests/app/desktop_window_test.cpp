@@ -183,17 +183,20 @@ TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
             ASSERT_EQ(dlg->photoState(), 1) << c.what;
             ASSERT_TRUE(DisplayA()->isVisible()) << c.what;
         } else {
-            dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
-            // Next as soon as the preparation is under way, before its copy is done.
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const int state = dlg->prefetchState();
-                    if (state != 1 && state != 2)
-                        return false;
-                    dlg->OnNext();
-                    return true;
-                },
-                40000));
+            // Next as soon as the preparation is under way, before its copy is done; a
+            // copy that was quicker than that is tried again.
+            for (int attempt = 0; attempt < 5 && !dlg->waitingForPreparation(); ++attempt) {
+                dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const int state = dlg->prefetchState();
+                        if (state != 1 && state != 2)
+                            return false;
+                        dlg->OnNext();
+                        return true;
+                    },
+                    40000));
+            }
             ASSERT_TRUE(dlg->waitingForPreparation()) << c.what;
         }
         if (c.event == Removal) {
