@@ -19,6 +19,9 @@ namespace tovra
 
 int CDunixApp::Run(int argc, char** argv)
 {
+    // The diagnostic lines reach a pipe or a log file as they are written, not when a
+    // buffer fills.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -40,10 +43,11 @@ int CDunixApp::Run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
 
-    // A second start raises the running viewer and ends, showing nothing.
+    // A second start of the same user hands its start (and the card folder it was given)
+    // to the running viewer and ends, showing nothing.
     SingleInstance instance;
     if (!instance.TryBecomeFirst()) {
-        SingleInstance::AskFirstToRaise();
+        instance.HandOver(options.cardFolder);
         return 0;
     }
 
@@ -65,13 +69,18 @@ int CDunixApp::Run(int argc, char** argv)
     keys.setMainWindow(dlg.get());
     QObject::connect(&instance, &SingleInstance::raiseRequested, dlg.get(),
                      &CDunixDlg::RaiseAndActivate);
+    QObject::connect(&instance, &SingleInstance::cardFolderRequested, dlg.get(),
+                     &CDunixDlg::OpenCardFolder);
     dlg->OnInitDialog();
     dlg->show();
     if (!options.cardFolder.isEmpty())
         dlg->OpenCardFolder(options.cardFolder);
     app.exec();
     app.removeEventFilter(&keys);
+    // The window goes first (its player, its preparation worker, its library); the marker
+    // and the single-instance lock and server are released as this function returns.
     dlg.reset();
+    std::fflush(stdout);
     return 0;
 }
 
