@@ -70,6 +70,9 @@ BBMapDlg::BBMapDlg(const QString& programFolder, const MapSources& sources, QWid
     m_browser->setPage(page);
     m_browser->setObjectName(QString::number(IDC_BROWSER));
     page->setBackgroundColor(QColor(22, 24, 25));
+    // The map pages are local files that draw tiles from the tile source, the viewer's
+    // scheme or the kept tiles; the web engine keeps local files from all of these otherwise.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
     m_browser->setGeometry(0, 0, 238, 170);
     m_browser->show();
