@@ -13,7 +13,7 @@ struct Folders {
     QString program;
     QString working;
     QString settings;
-    QString mapCache;
+    QString mapCache = {}; // empty: the map keeps nothing
 
     // The executable's folder, and the working, map and settings folders under the user's
     // cache and configuration folders (XDG); the latter three are created.

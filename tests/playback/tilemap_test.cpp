@@ -266,6 +266,14 @@ TEST_F(TileMap, TilesShownOnceOnlineAreKeptOnDiskAndShownAgainOfflineAfterAResta
         ASSERT_TRUE(WaitTilesSettled(map.browser()));
         EXPECT_GT(server.answered(), 0);
         EXPECT_TRUE(test::Near(At(Shot(map), QPoint(150, 126)), colour));
+        // A connection that drops while the map is shown hands the map to the kept tiles.
+        SetForcedOnline(false);
+        const int navigations = map.navigations();
+        map.ShowMapPage(kMapPageMap);
+        EXPECT_EQ(map.shownPage(), kMapPageMap);
+        EXPECT_EQ(map.shownSource(), MapSource::Kept);
+        EXPECT_EQ(map.navigations(), navigations + 1);
+        EXPECT_TRUE(WaitLoaded(map.browser(), "map.htm"));
     }
     server.Stop();
 
