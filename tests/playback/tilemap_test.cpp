@@ -145,6 +145,8 @@ TEST_F(TileMap, TheMapFileDrawsTheMapOfflineThroughTheViewersScheme)
         10000));
     EXPECT_EQ(Eval(map.browser(), "document.getElementById('missing').textContent"),
               "지도 파일에 이 지역의 지도가 없습니다.");
+    if (!test::TestBinaryDir().isEmpty())
+        Shot(map).save(test::TestBinaryDir() + "/map-panel-missing-tiles.png");
     EXPECT_TRUE(map.tileHandler()->requested().contains("2/0/0"));
     // And coming back clears the line.
     map.CallDrawCurrent("0.000000", "0.000000");
