@@ -7,8 +7,10 @@
 #include "playback/tilescheme.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -256,7 +258,8 @@ TEST_F(TileMap, TilesShownOnceOnlineAreKeptOnDiskAndShownAgainOfflineAfterAResta
     ASSERT_TRUE(server.Listen());
     const QString cache = m_dir.filePath("map-cache");
     QDir().mkpath(cache);
-    const MapSources sources{{}, cache, server.Template()};
+    const QString address = server.Template(); // the port is gone once the server stops
+    const MapSources sources{{}, cache, address};
     {
         SetForcedOnline(true);
         BBMapDlg map(test::ProgramDir() + "/", sources);
@@ -269,25 +272,58 @@ TEST_F(TileMap, TilesShownOnceOnlineAreKeptOnDiskAndShownAgainOfflineAfterAResta
         EXPECT_GT(server.answered(), 0);
         EXPECT_TRUE(test::Near(At(Shot(map), QPoint(150, 126)), colour));
         // A connection that drops while the map is shown hands the map to the kept tiles.
+        server.Stop();
         SetForcedOnline(false);
         const int navigations = map.navigations();
         map.ShowMapPage(kMapPageMap);
         EXPECT_EQ(map.shownPage(), kMapPageMap);
         EXPECT_EQ(map.shownSource(), MapSource::Kept);
         EXPECT_EQ(map.navigations(), navigations + 1);
-        EXPECT_TRUE(WaitLoaded(map.browser(), "map.htm"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Eval(map.browser(), "location.search.indexOf('source=kept') > 0 && "
+                                           "document.readyState") == "complete";
+            },
+            20000));
+        EXPECT_TRUE(WaitTilesSettled(map.browser()));
+        EXPECT_TRUE(test::Near(At(Shot(map), QPoint(150, 126)), colour));
     }
-    server.Stop();
 
     SetForcedOnline(false);
     // Without anything kept the offline page is shown, as ever.
     {
-        QTemporaryDir empty;
-        BBMapDlg map(test::ProgramDir() + "/", MapSources{{}, empty.path(), server.Template()});
+        const QString empty = m_dir.filePath("empty-cache");
+        QDir().mkpath(empty);
+        BBMapDlg map(test::ProgramDir() + "/", MapSources{{}, empty, address});
         EXPECT_FALSE(map.HasKeptTiles());
         EXPECT_EQ(map.shownPage(), kMapPageNotConnected);
     }
-    BBMapDlg map(test::ProgramDir() + "/", sources);
+    // A process started afresh finds them on disk.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOVRA_KEPT_TILES_CACHE", cache);
+    env.insert("TOVRA_KEPT_TILES_ADDRESS", address);
+    env.insert("TOVRA_KEPT_TILES_COLOUR", colour.name());
+    QProcess restart;
+    restart.setProcessEnvironment(env);
+    restart.setProcessChannelMode(QProcess::MergedChannels);
+    restart.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=TileMapAfterRestart.*"});
+    ASSERT_TRUE(restart.waitForFinished(240000));
+    const QByteArray output = restart.readAll();
+    EXPECT_EQ(restart.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// Run by the test above in a process of its own, after the first process kept the tiles.
+TEST(TileMapAfterRestart, ShowsTheKeptTilesOfflineAndSaysWhereNoneWereKept)
+{
+    const QString cache = qEnvironmentVariable("TOVRA_KEPT_TILES_CACHE");
+    if (cache.isEmpty())
+        GTEST_SKIP() << "started by TileMap.TilesShownOnce... in a process of its own";
+    const QColor colour(qEnvironmentVariable("TOVRA_KEPT_TILES_COLOUR"));
+    SetForcedOnline(false);
+    BBMapDlg map(test::ProgramDir() + "/",
+                 MapSources{{}, cache, qEnvironmentVariable("TOVRA_KEPT_TILES_ADDRESS")});
     map.resize(305, 253);
     map.show();
     map.FitBrowser();
@@ -306,6 +342,9 @@ TEST_F(TileMap, TilesShownOnceOnlineAreKeptOnDiskAndShownAgainOfflineAfterAResta
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Eval(map.browser(), "document.getElementById('missing').hidden") == "false"; },
         15000));
+    EXPECT_EQ(Eval(map.browser(), "document.getElementById('missing').textContent"),
+              "이 지역의 지도가 저장되어 있지 않습니다.");
+    SetForcedOnline(std::nullopt);
 }
 
 } // namespace
