@@ -16,9 +16,9 @@ void RegisterTileScheme()
         return;
     QWebEngineUrlScheme scheme(kTileScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // The map pages are local files: they may read the scheme, also with fetch.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                    QWebEngineUrlScheme::LocalAccessAllowed);
+    // The map pages may read the tiles as pictures and with fetch; what the scheme serves
+    // reaches nothing else.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
