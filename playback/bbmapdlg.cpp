@@ -58,7 +58,7 @@ BBMapDlg::BBMapDlg(const QString& programFolder, const MapSources& sources, QWid
         if (m_tileStatus == TileFileStatus::Ok && !IsTileSchemeRegistered())
             m_tileStatus = TileFileStatus::Unreadable;
         if (m_tileStatus == TileFileStatus::Ok) {
-            m_tileHandler = new TileSchemeHandler(*m_tiles, this);
+            m_tileHandler = new TileSchemeHandler(*m_tiles, m_profile);
             m_profile->installUrlSchemeHandler(kTileScheme, m_tileHandler);
         } else {
             std::printf("tile file not used (%d): %s \n", static_cast<int>(m_tileStatus),
@@ -70,8 +70,8 @@ BBMapDlg::BBMapDlg(const QString& programFolder, const MapSources& sources, QWid
     m_browser->setPage(page);
     m_browser->setObjectName(QString::number(IDC_BROWSER));
     page->setBackgroundColor(QColor(22, 24, 25));
-    // The map pages are local files that draw tiles from the tile source, the viewer's
-    // scheme or the kept tiles; the web engine keeps local files from all of these otherwise.
+    // The map pages are local files; without this the web engine refuses them every tile
+    // from the online source, from the kept tiles and from the viewer's scheme.
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
     m_browser->setGeometry(0, 0, 238, 170);
@@ -81,7 +81,8 @@ BBMapDlg::BBMapDlg(const QString& programFolder, const MapSources& sources, QWid
 
 BBMapDlg::~BBMapDlg()
 {
-    // The page must go before its profile, and the profile before the map file it reads.
+    // The page must go before its profile, and the profile (with the scheme handler) before
+    // the map file it reads.
     delete m_browser;
     m_browser = nullptr;
     delete m_profile;
