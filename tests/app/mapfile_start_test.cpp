@@ -67,7 +67,7 @@ TEST(MapFileAtStart, OptionAndSettingDecideTheFileAndOnlyAGoodOneIsKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetForcedOnline(false);
-        QTemporaryDir working, settings, cache;
+        QTemporaryDir working, settings;
         const QString ini = OrientationPath(settings.path() + "/");
         {
             QSettings mirror(ini, QSettings::IniFormat);
@@ -76,8 +76,8 @@ TEST(MapFileAtStart, OptionAndSettingDecideTheFileAndOnlyAGoodOneIsKept)
         if (!c.kept.isEmpty()) {
             ASSERT_TRUE(WriteTileFileSetting(ini, c.kept));
         }
-        Folders folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/",
-                        cache.path() + "/"};
+        // No map cache: the web view keeps nothing on disk here.
+        Folders folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"};
         std::vector<Notice> notices;
         {
             CDunixDlg dlg(folders);
