@@ -5,6 +5,7 @@
 #include "app/keyfilter.h"
 #include "app/options.h"
 #include "app/singleinstance.h"
+#include "playback/tilescheme.h"
 #include "res/resources.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ int CDunixApp::Run(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    RegisterTileScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
@@ -67,6 +69,7 @@ int CDunixApp::Run(int argc, char** argv)
 
     auto dlg = std::make_unique<CDunixDlg>(Folders::ForThisProcess());
     keys.setMainWindow(dlg.get());
+    dlg->setTileFileOption(options.tileFile);
     QObject::connect(&instance, &SingleInstance::raiseRequested, dlg.get(),
                      &CDunixDlg::RaiseAndActivate);
     QObject::connect(&instance, &SingleInstance::cardFolderRequested, dlg.get(),

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -173,10 +174,25 @@ void CDunixDlg::CreateDisplays()
 
 void CDunixDlg::CreateMapPanel()
 {
-    m_map = new BBMapDlg(m_strExeFolder, this);
+    // The map file named on the command line wins over the one kept in the settings, and is
+    // kept for the next starts once it has opened well. A file that cannot be used is said
+    // once, and the map goes on without it.
+    const QString settingsPath = OrientationPath(m_folders.settings);
+    MapSources sources;
+    sources.cacheFolder = m_folders.mapCache;
+    sources.tileFile = m_tileFileOption ? *m_tileFileOption : ReadTileFileSetting(settingsPath);
+    if (!sources.tileFile.isEmpty())
+        sources.tileFile = QFileInfo(sources.tileFile).absoluteFilePath();
+    m_map = new BBMapDlg(m_strExeFolder, sources, this);
     m_map->setGeometry(775, 330, 305, 253);
     m_map->hide();
     m_map->FitBrowser();
+    const TileFileStatus status = m_map->tileFileStatus();
+    if (m_tileFileOption && (status == TileFileStatus::Ok || status == TileFileStatus::None))
+        WriteTileFileSetting(settingsPath, sources.tileFile);
+    const QString problem = TileFileMessage(status);
+    if (!problem.isEmpty())
+        ShowNotify(QStringLiteral("지도 오류"), problem, 0, 37);
 }
 
 void CDunixDlg::SetControlsEnabled(std::initializer_list<int> ids, bool on)

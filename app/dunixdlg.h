@@ -32,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace tovra
 {
@@ -156,6 +157,8 @@ public:
     bool waitingForPreparation() const { return m_waitPrefetchTimer.isActive(); }
     const QImage& photo() const { return m_photo; }
     BBMapDlg* mapPanel() const { return m_map; }
+    // The map file named on the command line, before OnInitDialog; see Options::tileFile.
+    void setTileFileOption(std::optional<QString> file) { m_tileFileOption = std::move(file); }
     QWidget* control(int id) const;
     void setSystemTables(const kuvdisk::SystemTables& tables);
     void setFreeSpaceProbe(std::function<uint64_t(const QString&)> probe)
@@ -275,6 +278,7 @@ private:
     DlgDisplay* m_displayA = nullptr;
     DlgDisplay* m_displayB = nullptr;
     BBMapDlg* m_map = nullptr;
+    std::optional<QString> m_tileFileOption;
     CLoadingDlg* m_loading = nullptr;
     CZoomDlg* m_zoom = nullptr;
     std::unique_ptr<MediaPlayer> m_player;
