@@ -5,6 +5,7 @@
 #include "app/keyfilter.h"
 #include "app/options.h"
 #include "app/singleinstance.h"
+#include "playback/tilescheme.h"
 #include "res/resources.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@ namespace tovra
 
 int CDunixApp::Run(int argc, char** argv)
 {
+    // The diagnostic lines reach a pipe or a log file as they are written, not when a
+    // buffer fills.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -36,14 +40,16 @@ int CDunixApp::Run(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    RegisterTileScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
 
-    // A second start raises the running viewer and ends, showing nothing.
+    // A second start of the same user hands its start (and the card folder it was given)
+    // to the running viewer and ends, showing nothing.
     SingleInstance instance;
     if (!instance.TryBecomeFirst()) {
-        SingleInstance::AskFirstToRaise();
+        instance.HandOver(options.cardFolder);
         return 0;
     }
 
@@ -63,15 +69,21 @@ int CDunixApp::Run(int argc, char** argv)
 
     auto dlg = std::make_unique<CDunixDlg>(Folders::ForThisProcess());
     keys.setMainWindow(dlg.get());
+    dlg->setTileFileOption(options.tileFile);
     QObject::connect(&instance, &SingleInstance::raiseRequested, dlg.get(),
                      &CDunixDlg::RaiseAndActivate);
+    QObject::connect(&instance, &SingleInstance::cardFolderRequested, dlg.get(),
+                     &CDunixDlg::OpenCardFolder);
     dlg->OnInitDialog();
     dlg->show();
     if (!options.cardFolder.isEmpty())
         dlg->OpenCardFolder(options.cardFolder);
     app.exec();
     app.removeEventFilter(&keys);
+    // The window goes first (its player, its preparation worker, its library); the marker
+    // and the single-instance lock and server are released as this function returns.
     dlg.reset();
+    std::fflush(stdout);
     return 0;
 }
 

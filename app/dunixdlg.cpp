@@ -1,5 +1,7 @@
 #include "app/dunixdlg.h"
 
+#include "app/screenplace.h"
+
 #include "catalogue/drivewatch.h"
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -39,13 +42,15 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     setWindowIcon(SkinPixmap(128));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_notify = DefaultNotify(this);
-    m_processExit = [] { std::exit(0); };
+    m_processExit = [] { QCoreApplication::exit(0); };
     m_player = std::make_unique<MediaPlayer>();
     CreateLists();
+    qApp->installEventFilter(this);
 }
 
 CDunixDlg::~CDunixDlg()
 {
+    qApp->removeEventFilter(this);
     m_playbackTimer.stop();
     m_waitPrefetchTimer.stop();
     if (m_player)
@@ -58,6 +63,16 @@ QSize CDunixDlg::screenSize() const
         return m_screenSize;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(kWidth, kHeight);
+}
+
+QRect CDunixDlg::ScreenRect(bool available) const
+{
+    if (m_screenSize.isValid())
+        return QRect(QPoint(0, 0), m_screenSize);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, kWidth, kHeight);
+    return available ? screen->availableGeometry() : screen->geometry();
 }
 
 QWidget* CDunixDlg::control(int id) const
@@ -86,8 +101,7 @@ void CDunixDlg::OnInitDialog()
 {
     InitResources();
     setFixedSize(kWidth, kHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+    move(CentredPlace(ScreenRect(false), QSize(kWidth, kHeight)));
     if (!m_driveWatch)
         m_driveWatch = new DriveWatch(m_tables, this, this);
     m_strExeFolder = m_folders.program;
@@ -160,10 +174,25 @@ void CDunixDlg::CreateDisplays()
 
 void CDunixDlg::CreateMapPanel()
 {
-    m_map = new BBMapDlg(m_strExeFolder, this);
+    // The map file named on the command line wins over the one kept in the settings, and is
+    // kept for the next starts once it has opened well. A file that cannot be used is said
+    // once, and the map goes on without it.
+    const QString settingsPath = OrientationPath(m_folders.settings);
+    MapSources sources;
+    sources.cacheFolder = m_folders.mapCache;
+    sources.tileFile = m_tileFileOption ? *m_tileFileOption : ReadTileFileSetting(settingsPath);
+    if (!sources.tileFile.isEmpty())
+        sources.tileFile = QFileInfo(sources.tileFile).absoluteFilePath();
+    m_map = new BBMapDlg(m_strExeFolder, sources, this);
     m_map->setGeometry(775, 330, 305, 253);
     m_map->hide();
     m_map->FitBrowser();
+    const TileFileStatus status = m_map->tileFileStatus();
+    if (m_tileFileOption && (status == TileFileStatus::Ok || status == TileFileStatus::None))
+        WriteTileFileSetting(settingsPath, sources.tileFile);
+    const QString problem = TileFileMessage(status);
+    if (!problem.isEmpty())
+        ShowNotify(QStringLiteral("지도 오류"), problem, 0, 37);
 }
 
 void CDunixDlg::SetControlsEnabled(std::initializer_list<int> ids, bool on)
@@ -235,15 +264,27 @@ void CDunixDlg::OnClockTick()
 
 void CDunixDlg::closeEvent(QCloseEvent* event)
 {
-    // A close request from the system ends the viewer without the exit question.
+    // A close request from the desktop (its close button, its Alt+F4, a task bar) is the
+    // Exit button: the same question, and an accepted exit ends the same way.
+    if (!m_bExiting) {
+        if (!AskExit()) {
+            event->ignore();
+            return;
+        }
+        EndViewer();
+    }
     event->accept();
 }
 
-void CDunixDlg::keyPressEvent(QKeyEvent* event)
+namespace
 {
-    // The presses of these keys are swallowed so the window never closes on Esc or Enter;
-    // their releases act through the application's key filter.
-    switch (event->key()) {
+
+// The keys the window keeps for itself. Their releases act through the application's key
+// filter; no control of the window may act on them, whichever was clicked last. Tab is
+// kept too, so the keyboard focus never wanders onto a control.
+bool IsWindowKey(int key)
+{
+    switch (key) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -251,37 +292,40 @@ void CDunixDlg::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Cancel:
     case Qt::Key_Left:
     case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CDunixDlg::keyPressEvent(QKeyEvent* event)
+{
+    // The presses of these keys are swallowed so the window never closes on Esc or Enter.
+    if (IsWindowKey(event->key())) {
         event->accept();
         return;
-    default:
-        QWidget::keyPressEvent(event);
     }
+    QWidget::keyPressEvent(event);
 }
 
 bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Children of the window (lists, buttons) must not act on these key presses either.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-        case Qt::Key_Cancel:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return true;
-        default:
-            break;
-        }
-    }
+    // Installed on the application: a key meant for the window is taken away from every
+    // widget inside it (buttons, sliders, lists, the map's web view) on press and release.
+    // Dialogs are other windows and keep their keys.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+        IsWindowKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -32,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace tovra
 {
@@ -78,8 +79,9 @@ public:
 
     // Card and lists.
     void ChooseDrive();
-    // Lists a card folder the user named (the --card option): no removable-drive or
-    // free-space test.
+    // Lists a card folder the user named (the --card option, or a later start handing its
+    // option over): no removable-drive or free-space test. A folder that cannot be listed
+    // is said so in the message box; the folder is watched for its removal.
     void OpenCardFolder(const QString& folder);
 
     // Playback control.
@@ -152,8 +154,11 @@ public:
     const QString& fileName() const { return m_strFileName; }
     const QString& tempFile() const { return m_strTempFile; }
     int diskNumber() const { return m_nDiskNumber; }
+    bool waitingForPreparation() const { return m_waitPrefetchTimer.isActive(); }
     const QImage& photo() const { return m_photo; }
     BBMapDlg* mapPanel() const { return m_map; }
+    // The map file named on the command line, before OnInitDialog; see Options::tileFile.
+    void setTileFileOption(std::optional<QString> file) { m_tileFileOption = std::move(file); }
     QWidget* control(int id) const;
     void setSystemTables(const kuvdisk::SystemTables& tables);
     void setFreeSpaceProbe(std::function<uint64_t(const QString&)> probe)
@@ -163,11 +168,16 @@ public:
     // The screen size the window modes use (the primary screen's by default).
     void setScreenSize(QSize size) { m_screenSize = size; }
     QSize screenSize() const;
+    // The screen's area in desktop coordinates, the part free of panels when available.
+    QRect ScreenRect(bool available) const;
+    CZoomDlg* zoomWindow() const { return m_zoom; }
     // How Save and Print ask for a folder, tell the user and print (tests answer instead).
     void setSaveHooks(SaveCommandHooks hooks) { m_saveHooks = std::move(hooks); }
     void setReportHooks(ReportHooks hooks) { m_reportHooks = std::move(hooks); }
     const ReportFiles& lastReport() const { return m_lastReport; }
-    // What ConfirmExit does to end the process (exit(0) by default).
+    // What an accepted exit does last to end the process: by default it closes the window
+    // and leaves the application's event loop, so everything the process holds is released
+    // on the way out.
     void setProcessExit(std::function<void()> exit) { m_processExit = std::move(exit); }
 
 protected:
@@ -207,6 +217,7 @@ private:
     void OnHourClicked(int row);
     void OnDriveNotify(long event, const QString& path);
     void OnDriveRemoved();
+    void EndEverythingShown();
 
     // Playback.
     void ResetRecording();
@@ -220,6 +231,10 @@ private:
     void EnableRecordingControls(bool on);
     void SelectFileRow(int row);
     void SetDragMove(bool on) { m_bDragMove = on; }
+
+    // Exit: the question, and the work of an accepted exit.
+    bool AskExit();
+    void EndViewer();
 
     // Layout.
     void OnWindowModeButton(int id);
@@ -263,6 +278,7 @@ private:
     DlgDisplay* m_displayA = nullptr;
     DlgDisplay* m_displayB = nullptr;
     BBMapDlg* m_map = nullptr;
+    std::optional<QString> m_tileFileOption;
     CLoadingDlg* m_loading = nullptr;
     CZoomDlg* m_zoom = nullptr;
     std::unique_ptr<MediaPlayer> m_player;
@@ -276,6 +292,8 @@ private:
     int m_nSpeed = 0;
     bool m_bMapShown = false;
     bool m_bMaximisedLook = false; // button 1053 shows its restore pictures
+    bool m_bAskingExit = false;    // the exit question is open
+    bool m_bExiting = false;       // an exit was accepted: the window may close
 
     // Playback state.
     int8_t m_nPlayState = 0;

@@ -9,7 +9,9 @@
 #include "skin/skinbutton.h"
 
 #include "catalogue/skinlistctrl.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -23,23 +25,35 @@ void CDunixDlg::CreateLists()
     m_hourList = new CSkinListCtrl(this, IDC_HOUR_LIST);
     m_lists.SetViews(m_dateList, m_hourList, m_fileList);
     // The lists take no keys of their own: no key moves their selection.
-    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList}) {
+    for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList})
         list->setFocusPolicy(Qt::NoFocus);
-        list->installEventFilter(this);
-    }
     connect(&m_lists, &RecordingLists::dateClicked, this, &CDunixDlg::OnDateClicked);
     connect(&m_lists, &RecordingLists::hourClicked, this, &CDunixDlg::OnHourClicked);
     connect(&m_lists, &RecordingLists::fileDoubleClicked, this, &CDunixDlg::OnFileDoubleClicked);
 }
 
+void CDunixDlg::EndEverythingShown()
+{
+    // Also a wait for the next row's preparation ends here, so the wait tick can never
+    // open a row of a list that has changed under it, and the preparation itself is
+    // stopped with whatever it had written.
+    m_waitPrefetchTimer.stop();
+    HideLoading();
+    StopPlayback();
+    CancelPrefetch();
+    ResetRecording();
+    HideVideo();
+}
+
 void CDunixDlg::ChooseDrive()
 {
-    StopPlayback();
-    HideVideo();
+    EndEverythingShown();
     ResetGps();
     SelectDriveDlg dialog(m_tables, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (m_driveWatch)
+        m_driveWatch->WatchFolder({});
     m_strDrivePath = dialog.chosenPath();
     m_nDriveLetter = dialog.chosenLetter();
     ShowLoading();
@@ -60,15 +74,47 @@ void CDunixDlg::ChooseDrive()
 
 void CDunixDlg::OpenCardFolder(const QString& folder)
 {
-    QString root = QDir(folder).absolutePath();
-    if (!root.endsWith('/'))
+    EndEverythingShown();
+    ResetGps();
+    const QFileInfo info(folder);
+    QString root = info.absoluteFilePath();
+    const bool isFolder = info.isDir();
+    if (isFolder && !root.endsWith('/'))
         root += '/';
+    std::printf("card folder [%s] \n", qPrintable(root));
     m_strDrivePath = root;
     m_nDriveLetter = 0;
-    m_kuv.Open(root.toUtf8().constData());
-    ReloadCatalogue(true);
+    // A folder is opened as it is; a plain file only when the library takes it as a
+    // single-recording container.
+    const bool opened = m_kuv.Open(root.toUtf8().constData()) != 0;
+    if (m_driveWatch)
+        m_driveWatch->WatchFolder(opened && isFolder ? root : QString());
+    if (opened) {
+        ReloadCatalogue(true);
+    } else {
+        // The library keeps its previous card when it cannot open this one: nothing of it
+        // may be listed under the new name.
+        ClearCatalogue(m_catalogue);
+        m_lists.Clear();
+        m_nFileRow = 0;
+    }
     EnableFileButtons(true);
     EnablePlaybackControls(true);
+    if (!m_kuv.IsLoaded())
+        return; // the missing library was reported at start
+    QString why;
+    if (!info.exists())
+        why = QStringLiteral("카드 폴더를 찾을 수 없습니다.");
+    else if (!opened && !isFolder)
+        why = QStringLiteral("카드 폴더가 아닙니다.");
+    else if (!opened && QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        why = QStringLiteral("카드 폴더가 비어 있습니다.");
+    else if (!opened)
+        why = QStringLiteral("블랙박스 카드가 아닙니다.");
+    else if (m_catalogue.filled == 0)
+        why = QStringLiteral("카드에 녹화 파일이 없습니다.");
+    if (!why.isEmpty())
+        ShowNotify(QStringLiteral("카드 오류"), why, 0, 37);
 }
 
 void CDunixDlg::ReloadCatalogue(bool namedByUser)
@@ -130,10 +176,9 @@ void CDunixDlg::OnDriveRemoved()
 {
     if (m_nView == 2)
         SetViewMode(1);
-    if (m_nPlayState != 0) {
-        StopPlayback();
-        HideVideo();
-    }
+    // Any state goes idle: playing, paused, a photo on screen, or waiting for the next
+    // row's preparation.
+    EndEverythingShown();
     if (m_nGpsPanelMode != GpsPanelMode::Normal)
         SetGpsPanelMode(GpsPanelMode::Normal);
     m_lists.Clear();

@@ -2,6 +2,8 @@
 // sliders, the front/rear switch and the 2x zoom.
 #include "app/dunixdlg.h"
 
+#include "app/screenplace.h"
+
 #include "catalogue/drivewatch.h"
 #include "playback/bbmapdlg.h"
 #include "playback/mediaplayer.h"
@@ -176,6 +178,10 @@ void CDunixDlg::SaveCommand()
     StopPlayback();
     HideVideo();
     ResetGps();
+    // A preparation of the next row (or a wait for it) ends before the job starts.
+    m_waitPrefetchTimer.stop();
+    HideLoading();
+    CancelPrefetch();
     SaveCommandHooks hooks = m_saveHooks;
     if (!hooks.notify)
         hooks.notify = m_notify;
@@ -204,12 +210,39 @@ void CDunixDlg::PrintCommand()
 
 void CDunixDlg::ConfirmExit()
 {
+    if (AskExit())
+        EndViewer();
+}
+
+bool CDunixDlg::AskExit()
+{
+    // A second request while the question is open (the desktop's close button pressed
+    // again) is not another question.
+    if (m_bAskingExit)
+        return false;
     if (m_nPlayState != 0)
         SetPlayState(-1);
-    if (ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, 37) != 1)
-        return;
+    m_bAskingExit = true;
+    const int answer =
+        ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, 37);
+    m_bAskingExit = false;
+    return answer == 1;
+}
+
+void CDunixDlg::EndViewer()
+{
+    m_bExiting = true;
+    m_waitPrefetchTimer.stop();
+    HideLoading();
     StopPlayback();
+    // Nothing of this run stays in the working folder: a running preparation is stopped
+    // and its copy removed, and so is the copy of the recording that was open.
+    CancelPrefetch();
+    ResetRecording();
+    SweepStaleCopies(m_folders.working);
     SaveOrientation(OrientationPath(m_folders.settings), m_orientation);
+    if (m_zoom)
+        m_zoom->hide();
     hide();
     std::fflush(stdout);
     if (m_processExit)
@@ -234,12 +267,22 @@ void CDunixDlg::ToggleView()
 
 void CDunixDlg::ShowZoom()
 {
-    if (!m_zoom) {
+    const bool first = !m_zoom;
+    const QRect screen = ScreenRect(true);
+    if (first) {
+        // Its first place, moved wholly onto the screen where that place lies off it.
         m_zoom = new CZoomDlg(this);
-        m_zoom->setGeometry(CZoomDlg::kFirstPlace);
+        m_zoom->setGeometry(KeepOnScreen(CZoomDlg::kFirstPlace, screen));
     }
     m_zoom->show();
     m_zoom->raise();
+    if (first) {
+        // Once shown its frame is known: the caption must be on the screen too.
+        const QRect frame = m_zoom->frameGeometry();
+        const QRect fitted = KeepOnScreen(frame, screen);
+        if (fitted != frame)
+            m_zoom->move(m_zoom->pos() + fitted.topLeft() - frame.topLeft());
+    }
 }
 
 } // namespace tovra

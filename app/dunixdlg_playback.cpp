@@ -298,7 +298,7 @@ void CDunixDlg::StartPrefetchWorker()
 
 void CDunixDlg::CancelPrefetch()
 {
-    m_prefetch.Cancel(m_kuv);
+    m_prefetch.Cancel();
     SweepStaleCopies(m_folders.working);
 }
 

@@ -32,6 +32,7 @@ Folders Folders::ForThisProcess()
     f.program = WithSlash(QCoreApplication::applicationDirPath());
     f.working = OwnFolder(QStandardPaths::GenericCacheLocation, "work");
     f.settings = OwnFolder(QStandardPaths::GenericConfigLocation, "");
+    f.mapCache = OwnFolder(QStandardPaths::GenericCacheLocation, "map");
     return f;
 }
 

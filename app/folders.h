@@ -1,6 +1,7 @@
 // The folders the viewer uses: the program folder (the executable's, may be read-only),
 // the working folder that belongs to the viewer alone (playable copies, extracted photos),
-// and the settings folder (mirror.ini). Every folder text ends with '/'.
+// the settings folder (mirror.ini), and the folder where the map's web view keeps what it
+// has shown (empty: nothing is kept). Every folder text ends with '/'.
 #pragma once
 
 #include <QString>
@@ -12,9 +13,10 @@ struct Folders {
     QString program;
     QString working;
     QString settings;
+    QString mapCache = {}; // empty: the map keeps nothing
 
-    // The executable's folder, and the working and settings folders under the user's
-    // cache and configuration folders (XDG); the latter two are created.
+    // The executable's folder, and the working, map and settings folders under the user's
+    // cache and configuration folders (XDG); the latter three are created.
     static Folders ForThisProcess();
 };
 

@@ -20,6 +20,14 @@ Options Options::Parse(const QStringList& arguments)
             o.cardFolder = arguments[++i];
         } else if (a.startsWith("--card=")) {
             o.cardFolder = a.mid(7);
+        } else if (a == "--tiles") {
+            if (i + 1 >= arguments.size()) {
+                o.error = "--tiles needs a file";
+                break;
+            }
+            o.tileFile = arguments[++i];
+        } else if (a.startsWith("--tiles=")) {
+            o.tileFile = a.mid(8);
         } else if (a.startsWith('-') && !a.startsWith("-platform") && !a.startsWith("-style")) {
             o.error = "unknown option " + a;
             break;
@@ -32,11 +40,14 @@ Options Options::Parse(const QStringList& arguments)
 
 const char* Options::HelpText()
 {
-    return "Usage: tovra-viewer [--card DIR]\n"
+    return "Usage: tovra-viewer [--card DIR] [--tiles FILE]\n"
            "Viewer for the recordings of a TOVRA black-box camera card.\n"
            "\n"
            "  --card DIR   list the card (or a copy of one) in DIR at start,\n"
            "               without choosing a removable drive\n"
+           "  --tiles FILE draw the map from a map file (MBTiles, PNG or JPEG tiles),\n"
+           "               online or not; the file is kept for the next starts.\n"
+           "               --tiles \"\" goes back to the online map\n"
            "  --help       show this text\n"
            "  --version    show the version\n";
 }

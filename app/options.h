@@ -4,11 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tovra
 {
 
 struct Options {
     QString cardFolder; // --card DIR: a card folder to list at start
+    // --tiles FILE: the map file to draw the map from, kept in the settings; an empty FILE
+    // forgets the kept one. Not given: the settings decide.
+    std::optional<QString> tileFile;
     bool help = false;
     bool version = false;
     QString error; // a message for a command line that cannot be read

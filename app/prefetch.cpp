@@ -14,8 +14,10 @@ namespace tovra
 
 Prefetch::~Prefetch()
 {
-    if (m_kuv && (m_current || !m_retired.empty()))
-        m_kuv->Stop_Make_Play_File();
+    if (m_current)
+        m_current->kuv->Stop_Make_Play_File();
+    for (auto& w : m_retired)
+        w->kuv->Stop_Make_Play_File();
     JoinAll();
 }
 
@@ -54,17 +56,26 @@ void Prefetch::Start(KuvBinding& kuv, const QString& workingFolder, const NextRo
     ReapFinished();
     if (m_current)
         return;
-    m_kuv = &kuv;
     auto worker = std::make_shared<Worker>();
+    worker->kuv = kuv.OpenSibling();
     worker->generation = m_word.load() >> 8;
     worker->folder = FolderOf(workingFolder, worker->generation);
     worker->name = row.name.toStdString();
     m_current = worker;
-    worker->thread = std::thread(&Prefetch::Run, this, worker, &kuv, row);
+    worker->thread = std::thread(&Prefetch::Run, this, worker, row);
 }
 
-void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, KuvBinding* kuv, NextRow row)
+void Prefetch::End(Worker& w)
 {
+    if (w.thread.joinable())
+        w.thread.join();
+    w.kuv.reset(); // no call is left on the handle once its worker has ended
+    QDir(w.folder).removeRecursively();
+}
+
+void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
+{
+    KuvBinding* kuv = w->kuv.get();
     const uint64_t gen = w->generation;
     auto finish = [&](int state) {
         self->SetStateFor(gen, state);
@@ -124,9 +135,7 @@ void Prefetch::ReapFinished()
 {
     for (auto it = m_retired.begin(); it != m_retired.end();) {
         if ((*it)->done) {
-            if ((*it)->thread.joinable())
-                (*it)->thread.join();
-            QDir((*it)->folder).removeRecursively();
+            End(**it);
             it = m_retired.erase(it);
         } else {
             ++it;
@@ -134,12 +143,13 @@ void Prefetch::ReapFinished()
     }
 }
 
-void Prefetch::Cancel(KuvBinding& kuv)
+void Prefetch::Cancel()
 {
     // A new generation first, so the running worker can no longer report success.
     const uint64_t next = (m_word.load() >> 8) + 1;
     m_word.store(next << 8 | 5);
-    kuv.Stop_Make_Play_File();
+    if (m_current)
+        m_current->kuv->Stop_Make_Play_File();
     Retire();
     ReapFinished();
     SetState(0);
@@ -172,11 +182,8 @@ bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* g
 void Prefetch::JoinAll()
 {
     Retire();
-    for (auto& w : m_retired) {
-        if (w->thread.joinable())
-            w->thread.join();
-        QDir(w->folder).removeRecursively();
-    }
+    for (auto& w : m_retired)
+        End(*w);
     m_retired.clear();
 }
 

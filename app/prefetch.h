@@ -8,6 +8,10 @@
 // carries the generation it was started in; once the playback control cancels or forgets
 // it, its late results are discarded.
 //
+// Each worker works on a library handle of its own, opened on the same card, so the output
+// folder it sets can never redirect a copy that the window or a Save job makes, nor theirs
+// its copy. The handle is closed once the worker has ended.
+//
 // Threads: every member function is called on the UI thread; the worker only calls the
 // library and writes its own buffers and the state word.
 #pragma once
@@ -51,11 +55,12 @@ public:
     // True while a worker object exists (m_pPrefetchWorker in the playback control).
     bool HasWorker() const { return m_current != nullptr; }
 
-    // Starts a worker for the row unless one exists.
+    // Starts a worker for the row unless one exists; the worker gets its own handle on
+    // the card that kuv has chosen.
     void Start(KuvBinding& kuv, const QString& workingFolder, const NextRow& row);
-    // Throws the preparation away: asks the library to stop, forgets the worker (without
-    // waiting for it) and leaves the state 0.
-    void Cancel(KuvBinding& kuv);
+    // Throws the preparation away: asks the library to stop the worker's copy, forgets the
+    // worker (without waiting for it) and leaves the state 0.
+    void Cancel();
     // Forgets a finished worker whose result is not used; the state becomes 0.
     void Forget();
 
@@ -73,6 +78,7 @@ private:
     struct Worker {
         std::thread thread;
         std::atomic<bool> done{false};
+        std::unique_ptr<KuvBinding> kuv; // the worker's own handle
         uint64_t generation = 0;
         std::string name;
         QString folder;
@@ -82,14 +88,14 @@ private:
 
     // Worker side: sets the state only while the generation is still current.
     bool SetStateFor(uint64_t generation, int state);
-    static void Run(Prefetch* self, std::shared_ptr<Worker> worker, KuvBinding* kuv, NextRow row);
+    static void Run(Prefetch* self, std::shared_ptr<Worker> worker, NextRow row);
+    static void End(Worker& worker);
     void Retire();
     void ReapFinished();
 
     std::atomic<uint64_t> m_word{0}; // generation << 8 | state
     std::shared_ptr<Worker> m_current;
     std::vector<std::shared_ptr<Worker>> m_retired;
-    KuvBinding* m_kuv = nullptr;
 };
 
 } // namespace tovra

@@ -5,7 +5,12 @@
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovra
@@ -51,6 +56,63 @@ QSet<QString> DriveWatch::ReadRoots() const
     for (const kuvdisk::Mount& m : kuvdisk::ListMounts(m_tables))
         roots.insert(QString::fromStdString(m.root));
     return roots;
+}
+
+namespace
+{
+
+QString WithoutSlash(const QString& root)
+{
+    QString path = root;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+bool StatFolder(const QString& path, quint64& device, quint64& inode)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+} // namespace
+
+void DriveWatch::WatchFolder(const QString& root)
+{
+    if (m_folderWatcher)
+        m_folderWatcher->deleteLater();
+    m_folderWatcher = nullptr;
+    m_folder.clear();
+    const QString path = WithoutSlash(root);
+    if (root.isEmpty() || !StatFolder(path, m_folderDevice, m_folderInode))
+        return;
+    m_folder = root;
+    // The folder itself tells of its deletion; a rename shows only in the folder above.
+    QStringList watched{path};
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path)
+        watched << parent;
+    m_folderWatcher = new QFileSystemWatcher(watched, this);
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &DriveWatch::CheckFolder);
+}
+
+void DriveWatch::CheckFolder()
+{
+    if (m_folder.isEmpty())
+        return;
+    quint64 device = 0;
+    quint64 inode = 0;
+    if (StatFolder(WithoutSlash(m_folder), device, inode) && device == m_folderDevice &&
+        inode == m_folderInode)
+        return;
+    const QString gone = m_folder;
+    WatchFolder({});
+    PostPrivateMessage(m_receiver, WM_DRIVE_NOTIFY, 0, SHCNE_DRIVEREMOVED, gone);
 }
 
 void DriveWatch::Check()

@@ -137,6 +137,34 @@ void KuvBinding::Unload()
         dlclose(m_module);
     m_module = nullptr;
     m_path.clear();
+    m_card = Card::None;
+}
+
+std::unique_ptr<KuvBinding> KuvBinding::OpenSibling() const
+{
+    auto sibling = std::make_unique<KuvBinding>();
+    if (!m_handle)
+        return sibling;
+    // The same file again: the loader hands back the module already mapped.
+    void* module = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return sibling;
+    KUV_HANDLE handle = m_api->get<KUV_HANDLE (*)()>(kCreate)();
+    if (!handle) {
+        dlclose(module);
+        return sibling;
+    }
+    sibling->m_module = module;
+    sibling->m_api = new Api(*m_api);
+    sibling->m_handle = handle;
+    sibling->m_path = m_path;
+    if (m_card == Card::Folder) {
+        sibling->Open(m_cardFolder.c_str());
+    } else if (m_card == Card::Device) {
+        uint8_t device = m_cardDevice;
+        sibling->Set_Device(&device);
+    }
+    return sibling;
 }
 
 namespace
@@ -153,11 +181,21 @@ int CallOrZero(void* fn, KUV_HANDLE h, Args... args)
 
 int KuvBinding::Open(const char* path)
 {
-    return KUV_CALL(kOpen, int (*)(KUV_HANDLE, const char*), path);
+    const int opened = KUV_CALL(kOpen, int (*)(KUV_HANDLE, const char*), path);
+    if (opened && path) {
+        m_card = Card::Folder;
+        m_cardFolder = path;
+    }
+    return opened;
 }
 int KuvBinding::Set_Device(uint8_t* device)
 {
-    return KUV_CALL(kSetDevice, int (*)(KUV_HANDLE, uint8_t*), device);
+    const int set = KUV_CALL(kSetDevice, int (*)(KUV_HANDLE, uint8_t*), device);
+    if (set && device) {
+        m_card = *device == '0' ? Card::None : Card::Device;
+        m_cardDevice = *device;
+    }
+    return set;
 }
 int KuvBinding::Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d)
 {

@@ -10,6 +10,7 @@
 #include "kuv/KUVLib.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tovra
@@ -40,6 +41,13 @@ public:
     // KUV_Delete(handle), then unload. Safe to call when nothing is loaded.
     void Unload();
     bool IsLoaded() const { return m_handle != nullptr; }
+
+    // A second, independent handle of the same library on the same card (the card chosen
+    // last through Open or Set_Device is chosen again on it). Workers that set their own
+    // output folder use one each, so no folder set by one can redirect another's copy.
+    // Without the library the answer is an unloaded binding, whose calls do nothing.
+    // UI thread; the new handle is then used by one worker at a time.
+    std::unique_ptr<KuvBinding> OpenSibling() const;
     // The path the library was loaded from, empty when none.
     const std::string& LoadedPath() const { return m_path; }
 
@@ -65,6 +73,14 @@ private:
     KUV_HANDLE m_handle = nullptr;
     Api* m_api = nullptr;
     std::string m_path;
+    // The card chosen last, to be chosen again on a sibling handle.
+    enum class Card {
+        None,
+        Folder,
+        Device
+    } m_card = Card::None;
+    std::string m_cardFolder;
+    uint8_t m_cardDevice = 0;
 };
 
 } // namespace tovra

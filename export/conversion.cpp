@@ -45,11 +45,14 @@ bool IsPlainFileName(std::string_view name)
     });
 }
 
-QString CompletionMessage(const QString& folder)
+QString CompletionMessage(const QString& folder, int failed)
 {
-    return QStringLiteral("변환저장이 완료 되었습니다.\n저장된 폴더는 %1 입니다.\n저장된 폴더를 "
-                          "여시겠습니까?")
-        .arg(folder.left(18) + "..");
+    QString message = QStringLiteral("변환저장이 완료 되었습니다.\n저장된 폴더는 %1 입니다.\n"
+                                     "저장된 폴더를 여시겠습니까?")
+                          .arg(folder.left(18) + "..");
+    if (failed > 0)
+        message += QStringLiteral("\n%1개 파일을 저장하지 못했습니다.").arg(failed);
+    return message;
 }
 
 bool WriteFileWhole(const QString& path, const char* data, std::int64_t size)
@@ -74,7 +77,9 @@ void ShowStatus(ConversionJob& job, ConversionStatus status)
     job.progress.label.store(PackLabel(index, status), std::memory_order_release);
 }
 
-void ConvertVideo(ConversionJob& job, const QByteArray& name, const QByteArray& folder)
+// Answers whether the library wrote the file; it writes under a temporary name and
+// renames, so a failed copy leaves nothing in the folder.
+bool ConvertVideo(ConversionJob& job, const QByteArray& name, const QByteArray& folder)
 {
     KuvBinding* kuv = job.library;
     if (kuv)
@@ -82,22 +87,19 @@ void ConvertVideo(ConversionJob& job, const QByteArray& name, const QByteArray& 
     switch (job.kind) {
     case ConversionKind::ToAvi:
         ShowStatus(job, ConversionStatus::Avi);
-        if (kuv)
-            kuv->Make_Avi_File(name.constData());
-        break;
+        return kuv && kuv->Make_Avi_File(name.constData()) != 0;
     case ConversionKind::ToKuv:
         ShowStatus(job, ConversionStatus::Kuv);
-        if (kuv)
-            kuv->Make_Kuv_File(name.constData());
-        break;
+        return kuv && kuv->Make_Kuv_File(name.constData()) != 0;
     }
+    return false;
 }
 
-void ConvertPhoto(ConversionJob& job, const QString& name, const QByteArray& nameBytes)
+bool ConvertPhoto(ConversionJob& job, const QString& name, const QByteArray& nameBytes)
 {
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[KUV_PICTURE_MAX]);
     if (!buffer)
-        return;
+        return false;
     ShowStatus(job, ConversionStatus::Jpg);
     std::uint32_t length = 0;
     if (job.library)
@@ -106,8 +108,8 @@ void ConvertPhoto(ConversionJob& job, const QString& name, const QByteArray& nam
     // A photo the library could not hand out gives no file: an empty one would look like
     // a saved photo, and would replace a good file of the same name already there.
     if (length == 0)
-        return;
-    WriteFileWhole(job.folder + name, reinterpret_cast<const char*>(buffer.get()), length);
+        return false;
+    return WriteFileWhole(job.folder + name, reinterpret_cast<const char*>(buffer.get()), length);
 }
 
 } // namespace
@@ -119,13 +121,16 @@ void ConvertOne(ConversionJob& job, const QString& name)
     const QByteArray nameBytes = name.toUtf8();
     const QByteArray folder = QFile::encodeName(job.folder);
     // Names come from the card: one that would reach outside the chosen folder is skipped.
-    if (!IsPlainFileName(std::string_view(nameBytes.constData(), nameBytes.size())))
-        return;
-    std::printf("[%s] [%s] \n", folder.constData(), nameBytes.constData());
-    if (!IsPhotoName(std::string_view(nameBytes.constData(), nameBytes.size())))
-        ConvertVideo(job, nameBytes, folder);
-    else
-        ConvertPhoto(job, name, nameBytes);
+    bool written = false;
+    if (IsPlainFileName(std::string_view(nameBytes.constData(), nameBytes.size()))) {
+        std::printf("[%s] [%s] \n", folder.constData(), nameBytes.constData());
+        if (!IsPhotoName(std::string_view(nameBytes.constData(), nameBytes.size())))
+            written = ConvertVideo(job, nameBytes, folder);
+        else
+            written = ConvertPhoto(job, name, nameBytes);
+    }
+    if (!written)
+        job.progress.failed.fetch_add(1);
 }
 
 int ConversionThread(ConversionJob& job, const ConvertFunction& convert)

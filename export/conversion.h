@@ -45,8 +45,9 @@ bool IsPhotoName(std::string_view name);
 // bytes, no '/', '\\' or control character. Anything else would reach outside the folder.
 bool IsPlainFileName(std::string_view name);
 
-// The completion box's message: the first 18 characters of the folder and "..".
-QString CompletionMessage(const QString& folder);
+// The completion box's message: the first 18 characters of the folder and "..". When some
+// recordings could not be saved, a last line says how many.
+QString CompletionMessage(const QString& folder, int failed = 0);
 
 // Where the visible bar stands while file index of count is converted (1, 2, 0, 1, ...
 // of 3), and where both bars stand once the last one is done.
@@ -67,6 +68,9 @@ struct ConversionProgress {
     // What the status label shows, index and status in one value so that the two are
     // always read together: -1 for nothing yet, else index * 4 + ConversionStatus.
     std::atomic<int> label{-1};
+    // Recordings that could not be written (refused name, the library's failure, a full
+    // disk); nothing of them is left in the folder.
+    std::atomic<int> failed{0};
     std::atomic<bool> done{false};
 };
 
@@ -87,7 +91,7 @@ inline ConversionStatus LabelStatus(int packed)
 // worker starts and only read afterwards, by both threads, through const access (at()),
 // so that neither side ever detaches the shared list.
 struct ConversionJob {
-    KuvBinding* library = nullptr; // not owned; the main window's
+    KuvBinding* library = nullptr; // not owned; a handle of the job's own
     ConversionKind kind = ConversionKind::ToAvi;
     QString folder;       // ends in '/'
     QStringList names;    // in list order
@@ -95,7 +99,8 @@ struct ConversionJob {
     ConversionProgress progress;
 };
 
-// Converts one recording of the job. Called on the worker only.
+// Converts one recording of the job; a recording that could not be written is counted in
+// the job's progress. Called on the worker only.
 void ConvertOne(ConversionJob& job, const QString& name);
 
 using ConvertFunction = std::function<void(ConversionJob& job, const QString& name)>;

@@ -107,7 +107,7 @@ void CFormProgress::OnCompletionTimer()
     if (m_worker.joinable())
         m_worker.join(); // it has set its last value; only its return is left
     const QString& folder = m_job->folder;
-    if (m_notify("변환 저장", CompletionMessage(folder), 1, 0) == 1)
+    if (m_notify("변환 저장", CompletionMessage(folder, m_job->progress.failed.load()), 1, 0) == 1)
         m_openFolder(folder);
     m_completionTimer.stop();
     m_finishing = true;

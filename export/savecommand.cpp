@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <memory>
+
 namespace tovra
 {
 
@@ -40,9 +42,13 @@ int SaveTickedRecordings(QWidget* owner, KuvBinding& library, const QStringList&
         notify(QString::fromUtf8(kCancelledTitle), QString::fromUtf8(kCancelledMessage), 0, 0);
         return 0;
     }
+    // The job works on a handle of its own on the same card: the output folder it sets is
+    // never changed under it by the window or the next-row preparation. It is closed once
+    // the progress window (and with it the worker) has ended.
+    const std::unique_ptr<KuvBinding> own = library.OpenSibling();
     {
         CFormProgress progress(owner ? owner->window() : nullptr, folder, ConversionKind::ToAvi);
-        progress.SetLibrary(&library);
+        progress.SetLibrary(own.get());
         progress.SetNotify(notify);
         progress.SetOpenFolder(hooks.openFolder ? hooks.openFolder : OpenFolderInFileManager);
         progress.SetConvertFunction(hooks.convert ? hooks.convert : ConvertOne);

@@ -46,8 +46,8 @@ struct SaveCommandHooks {
 // Converts tickedNames (the ticked rows' names, top row first) into a chosen folder,
 // videos to AVI files and photos to JPEG files. With nothing ticked, or the chooser
 // cancelled, tells the user and answers 0. Otherwise runs the job to its end, whatever
-// the library did, calls untickAll and answers 1. The caller stops playback first: while
-// the job runs, the worker is the library's only user.
+// the library did, calls untickAll and answers 1. The job opens its own library handle on
+// library's card. The caller stops playback and any preparation first.
 int SaveTickedRecordings(QWidget* owner, KuvBinding& library, const QStringList& tickedNames,
                          const std::function<void()>& untickAll, const SaveCommandHooks& hooks);
 

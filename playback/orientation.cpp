@@ -1,6 +1,7 @@
 #include "playback/orientation.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <cmath>
@@ -11,11 +12,26 @@ namespace tovra
 namespace
 {
 
+// The number at the start of the text, as a profile value is read: leading blanks, a sign,
+// digits with a decimal point and an exponent; whatever follows is ignored ("1abc" reads
+// 1, "abc" reads 0). The point is always '.', whatever the user's locale.
+double LeadingNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
 int ReadTruncated(QSettings& ini, const char* key)
 {
-    bool ok = false;
-    const double value = ini.value(QStringLiteral("Mirror/") + key).toString().toDouble(&ok);
-    return ok && std::isfinite(value) && std::fabs(value) < 2e9 ? static_cast<int>(value) : 0;
+    // A value with a comma comes back from the ini reader as a list; its text starts with
+    // the first item.
+    const QVariant raw = ini.value(QStringLiteral("Mirror/") + key);
+    const QString text =
+        raw.typeId() == QMetaType::QStringList ? raw.toStringList().value(0) : raw.toString();
+    const double value = LeadingNumber(text);
+    return std::isfinite(value) && std::fabs(value) < 2e9 ? static_cast<int>(value) : 0;
 }
 
 } // namespace

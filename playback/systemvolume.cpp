@@ -16,9 +16,13 @@ uint32_t MulDivRound(uint32_t a, uint32_t b, uint32_t c)
     return static_cast<uint32_t>((static_cast<uint64_t>(a) * b + c / 2) / c);
 }
 
-// One short-lived connection to the sound server for each call, as the volume is read and
-// set only at start-up and when the slider moves.
+// One connection to the sound server, made at start-up and kept for the object's life.
+// Every wait on the server has a deadline, so a server that stopped answering costs the
+// window at most that long and never freezes it; such a connection is dropped and made
+// again at the next call.
 struct SystemVolume::Pulse {
+    static constexpr int kTimeoutMs = 700;
+
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     bool ready = false;
@@ -44,16 +48,11 @@ struct SystemVolume::Pulse {
             pa_threaded_mainloop_unlock(loop);
             return;
         }
-        for (;;) {
+        ready = WaitUntil([this] {
             const pa_context_state_t s = pa_context_get_state(context);
-            if (s == PA_CONTEXT_READY) {
-                ready = true;
-                break;
-            }
-            if (!PA_CONTEXT_IS_GOOD(s))
-                break;
-            pa_threaded_mainloop_wait(loop);
-        }
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        });
+        ready = ready && pa_context_get_state(context) == PA_CONTEXT_READY;
         pa_threaded_mainloop_unlock(loop);
     }
 
@@ -69,14 +68,48 @@ struct SystemVolume::Pulse {
             pa_threaded_mainloop_free(loop);
     }
 
-    // Runs one operation to its end; the callbacks signal the loop.
-    void Wait(pa_operation* op)
+    bool Usable() const { return ready && pa_context_get_state(context) == PA_CONTEXT_READY; }
+
+    // Waits, with the loop's lock held, until done() or the deadline; answers done().
+    template <typename Done>
+    bool WaitUntil(Done done)
+    {
+        struct Deadline {
+            pa_threaded_mainloop* loop;
+            bool expired = false;
+        } deadline{loop};
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(kTimeoutMs) * PA_USEC_PER_MSEC);
+        pa_time_event* timer = api->time_new(
+            api, &when,
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* u) {
+                auto* d = static_cast<Deadline*>(u);
+                d->expired = true;
+                pa_threaded_mainloop_signal(d->loop, 0);
+            },
+            &deadline);
+        while (!done() && !deadline.expired)
+            pa_threaded_mainloop_wait(loop);
+        if (timer)
+            api->time_free(timer);
+        const bool ok = done();
+        if (!ok)
+            ready = false; // the server does not answer: this connection is given up
+        return ok;
+    }
+
+    // Runs one operation to its end or its deadline (then it is cancelled).
+    bool Wait(pa_operation* op)
     {
         if (!op)
-            return;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
+            return false;
+        const bool finished =
+            WaitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        if (!finished)
+            pa_operation_cancel(op);
         pa_operation_unref(op);
+        return finished;
     }
 
     std::string DefaultSink()
@@ -87,7 +120,7 @@ struct SystemVolume::Pulse {
             std::string* name;
         } ctx{loop, &name};
         pa_threaded_mainloop_lock(loop);
-        Wait(pa_context_get_server_info(
+        const bool answered = Wait(pa_context_get_server_info(
             context,
             [](pa_context*, const pa_server_info* i, void* u) {
                 auto* c = static_cast<Ctx*>(u);
@@ -97,7 +130,7 @@ struct SystemVolume::Pulse {
             },
             &ctx));
         pa_threaded_mainloop_unlock(loop);
-        return name;
+        return answered ? name : std::string();
     }
 
     // The sink's volume (average over its channels, 1.0 = normal) and channel map.
@@ -109,7 +142,7 @@ struct SystemVolume::Pulse {
             pa_cvolume cv{};
         } ctx{loop};
         pa_threaded_mainloop_lock(loop);
-        Wait(pa_context_get_sink_info_by_name(
+        const bool answered = Wait(pa_context_get_sink_info_by_name(
             context, sink.c_str(),
             [](pa_context*, const pa_sink_info* i, int eol, void* u) {
                 auto* c = static_cast<Ctx*>(u);
@@ -121,7 +154,7 @@ struct SystemVolume::Pulse {
             },
             &ctx));
         pa_threaded_mainloop_unlock(loop);
-        if (!ctx.found)
+        if (!answered || !ctx.found)
             return false;
         cv = ctx.cv;
         volume = static_cast<double>(pa_cvolume_avg(&cv)) / PA_VOLUME_NORM;
@@ -139,6 +172,14 @@ struct SystemVolume::Pulse {
     }
 };
 
+// The slider position for a sink volume: tenths, truncated (0.73 gives 7). A volume set
+// from the slider comes back a hair below its step (0.2 is stored as 13107/65536), so
+// what lies within a thousandth below a step counts as that step.
+int SliderPositionOfVolume(double volume)
+{
+    return std::clamp(static_cast<int>(std::floor(volume * 10 + 1e-3)), 0, 10);
+}
+
 struct SystemVolume::Alsa {
     snd_mixer_t* mixer = nullptr;
     snd_mixer_elem_t* master = nullptr;
@@ -154,22 +195,31 @@ struct SystemVolume::Alsa {
 SystemVolume::SystemVolume(SystemMessage message) : m_message(std::move(message)) {}
 SystemVolume::~SystemVolume() = default;
 
+SystemVolume::Pulse* SystemVolume::Server()
+{
+    if (!m_pulse || !m_pulse->Usable())
+        m_pulse = std::make_unique<Pulse>();
+    return m_pulse->Usable() ? m_pulse.get() : nullptr;
+}
+
 bool SystemVolume::InitVolume(VolumeSlider& slider)
 {
-    Pulse pulse;
-    if (pulse.ready) {
+    m_pulse = std::make_unique<Pulse>();
+    if (m_pulse->Usable()) {
         slider.minimum = 0;
         slider.maximum = 10;
-        const std::string sink = pulse.DefaultSink();
+        const std::string sink = m_pulse->DefaultSink();
         double volume = 0;
         pa_cvolume cv{};
-        if (!sink.empty() && pulse.ReadSink(sink, volume, cv)) {
+        if (!sink.empty() && m_pulse->ReadSink(sink, volume, cv)) {
             m_server = true;
-            slider.position = static_cast<int>(volume * 10); // truncated: 0.73 gives 7
+            slider.position = SliderPositionOfVolume(volume);
             return true;
         }
+        m_pulse.reset();
         return false;
     }
+    m_pulse.reset();
     return InitAlsa(slider);
 }
 
@@ -220,20 +270,20 @@ bool SystemVolume::InitAlsa(VolumeSlider& slider)
 void SystemVolume::ApplyVolumeSlider(int position)
 {
     if (m_server) {
-        Pulse pulse;
-        if (!pulse.ready)
+        Pulse* pulse = Server();
+        if (!pulse)
             return;
-        const std::string sink = pulse.DefaultSink();
+        const std::string sink = pulse->DefaultSink();
         double now = 0;
         pa_cvolume cv{};
-        if (sink.empty() || !pulse.ReadSink(sink, now, cv))
+        if (sink.empty() || !pulse->ReadSink(sink, now, cv))
             return;
         const double scalar = std::clamp(position, 0, 10) * 0.1;
         pa_cvolume_set(&cv, cv.channels,
                        static_cast<pa_volume_t>(std::lround(scalar * PA_VOLUME_NORM)));
-        pulse.Run([&](pa_context_success_cb_t done) {
-            return pa_context_set_sink_volume_by_name(pulse.context, sink.c_str(), &cv, done,
-                                                      pulse.loop);
+        pulse->Run([&](pa_context_success_cb_t done) {
+            return pa_context_set_sink_volume_by_name(pulse->context, sink.c_str(), &cv, done,
+                                                      pulse->loop);
         });
         return;
     }
@@ -252,15 +302,15 @@ void SystemVolume::ApplyVolumeSlider(int position)
 void SystemVolume::UnmuteSpeakers(int mute)
 {
     if (m_server) {
-        Pulse pulse;
-        if (!pulse.ready)
+        Pulse* pulse = Server();
+        if (!pulse)
             return;
-        const std::string sink = pulse.DefaultSink();
+        const std::string sink = pulse->DefaultSink();
         if (sink.empty())
             return;
-        pulse.Run([&](pa_context_success_cb_t done) {
-            return pa_context_set_sink_mute_by_name(pulse.context, sink.c_str(), mute, done,
-                                                    pulse.loop);
+        pulse->Run([&](pa_context_success_cb_t done) {
+            return pa_context_set_sink_mute_by_name(pulse->context, sink.c_str(), mute, done,
+                                                    pulse->loop);
         });
         return;
     }

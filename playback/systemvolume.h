@@ -1,7 +1,8 @@
 // The system's master output volume behind the volume slider. With a sound server
 // (PulseAudio, or PipeWire's pulse server) the slider's eleven positions 0..10 map to the
 // default sink's volume 0.0..1.0; without one, the ALSA simple mixer "Master" is used with
-// the slider's range taken from its step count. UI thread only.
+// the slider's range taken from its step count. The sound server is reached through one
+// connection kept for the object's life; every call on it has a time-out. UI thread only.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,10 @@ namespace tovra
 
 // (a * b + c / 2) / c, unsigned with a 64-bit product.
 uint32_t MulDivRound(uint32_t a, uint32_t b, uint32_t c);
+
+// The slider position 0..10 of a sound-server volume (1.0 = full): tenths, truncated, with
+// a volume the slider set reading back as that same position.
+int SliderPositionOfVolume(double volume);
 
 struct VolumeSlider {
     int minimum = 0;
@@ -47,9 +52,12 @@ public:
 
 private:
     bool InitAlsa(VolumeSlider& slider);
+    // The kept connection, made again when the last one was lost; null without a server.
+    Pulse* Server();
 
     SystemMessage m_message;
     bool m_server = false;
+    std::unique_ptr<Pulse> m_pulse;
     std::unique_ptr<Alsa> m_alsa;
     int m_steps = 0;
 };

@@ -6,10 +6,12 @@ set(TOVRA_TELEMETRY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/orientation.cpp ${CMAKE_CURRENT_LIST_DIR}/orientation.h
   ${CMAKE_CURRENT_LIST_DIR}/systemvolume.cpp ${CMAKE_CURRENT_LIST_DIR}/systemvolume.h
   ${CMAKE_CURRENT_LIST_DIR}/connectivity.cpp ${CMAKE_CURRENT_LIST_DIR}/connectivity.h
-  ${CMAKE_CURRENT_LIST_DIR}/bbmapdlg.cpp ${CMAKE_CURRENT_LIST_DIR}/bbmapdlg.h)
+  ${CMAKE_CURRENT_LIST_DIR}/bbmapdlg.cpp ${CMAKE_CURRENT_LIST_DIR}/bbmapdlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/tilefile.cpp ${CMAKE_CURRENT_LIST_DIR}/tilefile.h
+  ${CMAKE_CURRENT_LIST_DIR}/tilescheme.cpp ${CMAKE_CURRENT_LIST_DIR}/tilescheme.h)
 pkg_check_modules(SOUND REQUIRED IMPORTED_TARGET libpulse alsa)
-find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets Network)
-set(TOVRA_TELEMETRY_LIBS PkgConfig::SOUND Qt6::WebEngineWidgets Qt6::Network)
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets Network Sql)
+set(TOVRA_TELEMETRY_LIBS PkgConfig::SOUND Qt6::WebEngineWidgets Qt6::Network Qt6::Sql)
 
 # The map pages beside the program, with the system's Leaflet copied next to them.
 set(TOVRA_LEAFLET_DIR /usr/share/javascript/leaflet)

@@ -56,7 +56,8 @@ CBitmapSlider::CBitmapSlider(QWidget* parent, int controlId) : QWidget(parent)
 {
     if (controlId)
         setObjectName(QString::number(controlId));
-    setFocusPolicy(Qt::ClickFocus);
+    // The arrows and Page Up/Down are the window's keys; a clicked slider must not take them.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 bool CBitmapSlider::SetChannelBitmaps(int channel, int activeChannel, bool transparent, QRgb key,
@@ -228,7 +229,6 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    setFocus(Qt::MouseFocusReason);
     m_bDragging = true;
     const int x = event->position().toPoint().x();
     const int centre = Metrics().PosToPixel(m_nPos);

@@ -63,7 +63,9 @@ CSkinButton::CSkinButton(QWidget* parent, int controlId) : QAbstractButton(paren
         setObjectName(QString::number(controlId));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::TabFocus);
+    // A skinned button never takes the keyboard focus: Space and Enter belong to the
+    // window's own key handling, not to whichever button was clicked last.
+    setFocusPolicy(Qt::NoFocus);
     m_textColour = palette().color(QPalette::ButtonText);
 }
 

@@ -1,11 +1,13 @@
 // Starts the real viewer executable several times, each run in its own temporary,
 // cache and configuration folders, and checks the single-instance rule.
 #include "app/singleinstance.h"
+#include "support/democard.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,35 +28,48 @@ class ViewerRuns : public ::testing::Test
 protected:
     QTemporaryDir root;
 
-    QProcessEnvironment Env() const
+    QProcessEnvironment Env(const QString& runtime) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", root.path());
-        env.insert("XDG_CACHE_HOME", root.path() + "/cache");
-        env.insert("XDG_CONFIG_HOME", root.path() + "/config");
-        env.insert("XDG_RUNTIME_DIR", root.path());
+        env.insert("XDG_CACHE_HOME", runtime + "/cache");
+        env.insert("XDG_CONFIG_HOME", runtime + "/config");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("TOVRA_ONLINE", "0");
         return env;
     }
-    std::unique_ptr<QProcess> Start()
+    // A viewer of the user whose runtime folder is given (the fixture's by default).
+    std::unique_ptr<QProcess> Start(const QStringList& args = {}, QString runtime = {})
     {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(Env());
+        p->setProcessEnvironment(Env(runtime.isEmpty() ? root.path() : runtime));
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(test::ProgramDir() + "/tovra-viewer", {});
+        p->start(test::ProgramDir() + "/tovra-viewer", args);
         EXPECT_TRUE(p->waitForStarted(5000));
         return p;
     }
     // The first viewer is up once its local server listens.
-    bool WaitListening(QProcess& p)
+    bool WaitListening(QProcess& p, QString runtime = {})
     {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000 && p.state() == QProcess::Running) {
-            if (QFile::exists(root.path() + "/Tovra.Dunix"))
+            if (QFile::exists((runtime.isEmpty() ? root.path() : runtime) + "/Tovra.Dunix"))
                 return true;
             QThread::msleep(50);
         }
         return false;
+    }
+    // Reads the viewer's output until it holds text; the viewer must still run then.
+    static bool WaitForOutput(QProcess& p, QByteArray& output, const QByteArray& text)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!output.contains(text) && t.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(500);
+            output += p.readAll();
+        }
+        return output.contains(text) && p.state() == QProcess::Running;
     }
     static void Stop(QProcess& p)
     {
@@ -105,42 +120,152 @@ TEST_F(ViewerRuns, ACrashedViewerDoesNotBlockTheNextStart)
     Stop(*next);
 }
 
-// The marker "Dunix Viewer" says another viewer program runs.
+TEST_F(ViewerRuns, DiagnosticLinesReachAPipeWhileTheViewerRuns)
+{
+    auto viewer = Start();
+    QByteArray output;
+    EXPECT_TRUE(WaitForOutput(*viewer, output, "load skin m_Flip_state\n")) << output.toStdString();
+    Stop(*viewer);
+}
+
+TEST_F(ViewerRuns, ASecondStartWithACardFolderHandsItToTheFirst)
+{
+    const QString card = test::DemoCard();
+    ASSERT_FALSE(card.isEmpty());
+    auto first = Start();
+    ASSERT_TRUE(WaitListening(*first));
+    auto second = Start({"--card", card});
+    ASSERT_TRUE(second->waitForFinished(15000));
+    EXPECT_EQ(second->exitCode(), 0);
+    QByteArray output;
+    EXPECT_TRUE(WaitForOutput(*first, output, "card folder [" + card.toUtf8() + "/]"))
+        << output.toStdString();
+    Stop(*first);
+}
+
+TEST_F(ViewerRuns, TwoUsersEachGetTheirOwnViewer)
+{
+    QTemporaryDir otherUser;
+    auto mine = Start();
+    ASSERT_TRUE(WaitListening(*mine));
+    auto theirs = Start({}, otherUser.path());
+    EXPECT_TRUE(WaitListening(*theirs, otherUser.path()));
+    EXPECT_EQ(mine->state(), QProcess::Running);
+    EXPECT_EQ(theirs->state(), QProcess::Running);
+    Stop(*theirs);
+    Stop(*mine);
+}
+
+// The marker "Dunix Viewer" says another viewer runs.
 class Marker : public ::testing::Test
 {
 protected:
-    const std::string name = "/tovra-test-marker-" + std::to_string(getpid());
-    void TearDown() override { InstanceMarker::RemoveForTest(name.c_str()); }
+    QTemporaryDir folder;
+    QString path() const { return folder.path() + "/Dunix Viewer"; }
 };
 
 TEST_F(Marker, NoMarkerMeansOursAndItGoesAwayWithUs)
 {
     {
-        InstanceMarker m(name.c_str());
+        InstanceMarker m(path());
         EXPECT_FALSE(m.HeldByAnother());
-        InstanceMarker second(name.c_str()); // the same process again: not another
+        EXPECT_TRUE(QFile::exists(path()));
+        InstanceMarker second(path()); // the same process again: not another
         EXPECT_FALSE(second.HeldByAnother());
     }
-    InstanceMarker after(name.c_str());
+    EXPECT_FALSE(QFile::exists(path()));
+    InstanceMarker after(path());
     EXPECT_FALSE(after.HeldByAnother());
 }
 
-TEST_F(Marker, LivingOtherProcessHoldsIt)
+// Who made the marker decides whether it blocks: only a living viewer does. A forked copy
+// of this test runs the same program, as a second viewer would.
+TEST_F(Marker, OnlyALivingViewerHoldsIt)
 {
-    ASSERT_TRUE(InstanceMarker::PlantForTest(name.c_str(), getppid()));
-    InstanceMarker m(name.c_str());
-    EXPECT_TRUE(m.HeldByAnother());
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+        pause();
+        _exit(0);
+    }
+    QProcess other; // a living process of another program
+    other.start("sleep", {"30"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+
+    const struct {
+        const char* who;
+        long pid;
+        bool holds;
+    } cases[] = {
+        {"living viewer", viewer, true},
+        {"living other program", static_cast<long>(other.processId()), false},
+        {"process that died", dead, false},
+        {"no process id", 0, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(InstanceMarker::PlantForTest(path(), c.pid)) << c.who;
+        {
+            InstanceMarker m(path());
+            EXPECT_EQ(m.HeldByAnother(), c.holds) << c.who;
+        }
+        // A marker taken over is ours and goes with us; one held stays its owner's.
+        EXPECT_EQ(QFile::exists(path()), c.holds) << c.who;
+    }
+    ::kill(viewer, SIGKILL);
+    waitpid(viewer, nullptr, 0);
+    other.kill();
+    other.waitForFinished(5000);
 }
 
-TEST_F(Marker, MarkerOfADeadProcessIsTakenOver)
+// The lock and the local server: one viewer per folder, that is per user and session.
+TEST(SingleInstanceFolder, OneFirstPerFolderAndAnEndedFirstFreesItAtOnce)
 {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(InstanceMarker::PlantForTest(name.c_str(), child));
-    InstanceMarker m(name.c_str());
-    EXPECT_FALSE(m.HeldByAnother());
+    QTemporaryDir userA, userB;
+    auto first = std::make_unique<SingleInstance>(userA.path());
+    ASSERT_TRUE(first->TryBecomeFirst());
+    EXPECT_TRUE(QFile::exists(first->ServerPath()));
+    SingleInstance second(userA.path());
+    EXPECT_FALSE(second.TryBecomeFirst());
+    SingleInstance otherUser(userB.path());
+    EXPECT_TRUE(otherUser.TryBecomeFirst());
+
+    first.reset(); // the viewer ends: nothing of it stays
+    EXPECT_FALSE(QFile::exists(userA.path() + "/Tovra.Dunix"));
+    EXPECT_FALSE(QFile::exists(userA.path() + "/Tovra.Dunix.lock"));
+    SingleInstance next(userA.path());
+    EXPECT_TRUE(next.TryBecomeFirst());
+}
+
+TEST(SingleInstanceFolder, RuntimeFolderOrAPrivateOneOfTheUsersOwn)
+{
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    QTemporaryDir runtime, tmp;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    EXPECT_EQ(InstanceFolder(), runtime.path());
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const QString own = tmp.path() + "/tovra-viewer-" + QString::number(geteuid());
+    EXPECT_EQ(InstanceFolder(), own);
+    EXPECT_EQ(QFileInfo(own).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    // A runtime folder others can enter is not used, and neither is a private folder's
+    // name taken by a link.
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::Permissions(0x7777)));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    EXPECT_EQ(InstanceFolder(), own);
+    QDir(own).removeRecursively();
+    ASSERT_TRUE(QFile::link(runtime.path(), own));
+    EXPECT_EQ(InstanceFolder(), QString());
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTmp);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // formula in the control table shows up as a wrong number here.
 #include "app/backgroundpainter.h"
 #include "app/controltable.h"
+#include "app/screenplace.h"
 #include "res/resources.h"
 
 #include <QImage>
@@ -327,6 +328,38 @@ TEST(Background, TinyOrEmptyClientsNeverFail)
     EXPECT_TRUE(PaintBackground(QSize(0, 0), 0, true, false).isNull());
     const QImage small = PaintBackground(QSize(200, 100), 55, true, false);
     EXPECT_EQ(small.size(), QSize(200, 100));
+}
+
+TEST(ScreenPlace, TheWindowIsCentredToThePixel)
+{
+    const struct {
+        QRect screen;
+        QPoint place;
+    } cases[] = {
+        {{0, 0, 1280, 800}, {95, 40}},
+        {{0, 0, 1920, 1080}, {415, 180}},
+        {{1920, 0, 1280, 800}, {2015, 40}}, // a second screen to the right
+        {{0, 0, 1090, 720}, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CentredPlace(c.screen, QSize(1090, 720)), c.place) << c.screen.width();
+}
+
+TEST(ScreenPlace, AWindowOffTheScreenIsMovedWhollyOntoIt)
+{
+    const QRect zoom(776, 652, 500, 350);
+    const struct {
+        QRect screen;
+        QRect placed;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, zoom},                     // fits: stays where it was asked
+        {{0, 0, 1280, 800}, {776, 450, 500, 350}},      // moved up, not sideways
+        {{0, 0, 1024, 768}, {524, 418, 500, 350}},      // moved up and left
+        {{0, 0, 400, 300}, {0, 0, 500, 350}},           // too large: from the corner
+        {{1000, 700, 800, 600}, {1000, 700, 500, 350}}, // a screen lying past it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepOnScreen(zoom, c.screen), c.placed) << c.screen.width();
 }
 
 } // namespace

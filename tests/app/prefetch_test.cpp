@@ -61,7 +61,7 @@ TEST_F(PrefetchTest, CancelledPreparationIsNeverTakenAsDoneAndLeavesNothing)
     p.SetState(1);
     p.Start(kuv, folder, Row("20161231_153100_N.avi"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.State() == 2; }, 5000));
-    p.Cancel(kuv);
+    p.Cancel();
     EXPECT_EQ(p.State(), 0);
     // A new preparation may start at once, beside the old worker still finishing.
     p.SetState(1);

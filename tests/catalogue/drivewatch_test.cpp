@@ -6,10 +6,15 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tovra
 {
@@ -72,6 +77,47 @@ TEST(DriveWatch, RemovalOfAMountedRootIsPostedWithItsPath)
     sys.Mount("8:17", "/media/u/C");
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     EXPECT_EQ(receiver.notices.size(), 1u);
+}
+
+TEST(DriveWatch, ACardFolderThatIsDeletedOrRenamedIsPostedAsRemoved)
+{
+    test::FakeSystem sys = TwoCards();
+    const struct {
+        const char* what;
+        std::function<bool(QDir& parent)> act;
+        bool removed;
+    } cases[] = {
+        {"recording added inside",
+         [](QDir& p) { return QFile(p.filePath("card/new.bin")).open(QIODevice::WriteOnly); },
+         false},
+        {"sibling folder made", [](QDir& p) { return p.mkdir("other"); }, false},
+        {"folder renamed", [](QDir& p) { return p.rename("card", "card-old"); }, true},
+        {"folder deleted", [](QDir& p) { return QDir(p.filePath("card")).removeRecursively(); },
+         true},
+        {"folder replaced by another",
+         [](QDir& p) { return p.rename("card", "card-old") && p.mkdir("card"); }, true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        QDir parent(root.path());
+        ASSERT_TRUE(parent.mkdir("card"));
+        const QString card = parent.filePath("card") + "/";
+        Receiver receiver;
+        DriveWatch watch(sys.Tables(), &receiver);
+        watch.WatchFolder(card);
+        ASSERT_TRUE(c.act(parent)) << c.what;
+        if (c.removed) {
+            ASSERT_TRUE(WaitFor([&] { return !receiver.notices.empty(); })) << c.what;
+            EXPECT_EQ(receiver.notices[0].event, SHCNE_DRIVEREMOVED);
+            EXPECT_EQ(receiver.notices[0].path, card);
+        } else {
+            QElapsedTimer settle; // long enough for the watch to have spoken
+            settle.start();
+            while (settle.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(receiver.notices.size(), c.removed ? 1u : 0u) << c.what;
+    }
 }
 
 TEST(SelectDriveDlg, OffersRemovableRootsSortedWithTheirOwnPaths)

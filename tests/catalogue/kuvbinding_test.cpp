@@ -9,6 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+#include <memory>
+
 namespace tovra
 {
 namespace
@@ -71,6 +74,51 @@ TEST(KuvBinding, CompleteLibraryLoadsAndRoutesEveryCallWithTheHandle)
     EXPECT_EQ(folder.Log(), "Create;Set_Device(48);Get_File_Cnt(2);Get_File_List;Get_File_Flag;"
                             "Set_Pcfolder;Make_Play_File;Stop_Make_Play_File;Make_Avi_File;"
                             "Make_Kuv_File;Make_Picture_File;Open;Delete;");
+}
+
+// A sibling handle is a new handle of the same library on the card chosen last; it
+// outlives nothing of the binding it came from.
+TEST(KuvBinding, SiblingHandleChoosesTheSameCardAgain)
+{
+    ProgramFolder folder("fakekuv_complete");
+    folder.Log();
+    auto clear = reinterpret_cast<void (*)()>(dlsym(folder.probe, "FakeKuv_ClearLog"));
+    ASSERT_NE(clear, nullptr);
+    const struct {
+        const char* what;
+        std::function<void(KuvBinding&)> choose;
+        const char* log;
+    } cases[] = {
+        {"no card", [](KuvBinding&) {}, "Create;Delete;"},
+        {"card folder", [](KuvBinding& k) { k.Open("/media/card/"); }, "Create;Open;Delete;"},
+        {"card by disk",
+         [](KuvBinding& k) {
+             uint8_t reset = '0', disk = 2;
+             k.Set_Device(&reset);
+             k.Set_Device(&disk);
+         },
+         "Create;Set_Device(2);Delete;"},
+        {"card reset",
+         [](KuvBinding& k) {
+             uint8_t disk = 2, reset = '0';
+             k.Set_Device(&disk);
+             k.Set_Device(&reset);
+         },
+         "Create;Delete;"},
+    };
+    for (const auto& c : cases) {
+        KuvBinding kuv;
+        ASSERT_TRUE(kuv.Load(folder.path()));
+        c.choose(kuv);
+        clear();
+        kuv.OpenSibling().reset();
+        EXPECT_EQ(folder.Log(), c.log) << c.what;
+    }
+    KuvBinding none;
+    const std::unique_ptr<KuvBinding> sibling = none.OpenSibling();
+    ASSERT_NE(sibling, nullptr);
+    EXPECT_FALSE(sibling->IsLoaded());
+    EXPECT_EQ(sibling->Make_Avi_File("a"), 0);
 }
 
 TEST(KuvBinding, OptionalEntryPointsMayBeMissing)

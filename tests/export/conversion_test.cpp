@@ -197,6 +197,7 @@ TEST(ConvertOne, APhotoTheLibraryCannotHandOutLeavesAnOldFileAlone)
     job.folder = dir.path() + "/";
     ConvertOne(job, "20161231_153230_J.jpg");
     ConvertOne(job, "20170101_091700_J.jpg");
+    EXPECT_EQ(job.progress.failed.load(), 2);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "the photo saved last week");
@@ -311,7 +312,8 @@ TEST(ProgressWindow, EndsWithTheCompletionBoxAndOpensTheFolderOnOk)
         ASSERT_TRUE(WaitFor([&] { return w.dialog.isHidden(); }));
         ASSERT_EQ(w.notes.size(), 1u);
         EXPECT_EQ(w.notes[0].title, "변환 저장");
-        EXPECT_EQ(w.notes[0].message, CompletionMessage("/home/user/Desktop/dashcam/"));
+        // Without a library nothing was written, and the box says so.
+        EXPECT_EQ(w.notes[0].message, CompletionMessage("/home/user/Desktop/dashcam/", 1));
         EXPECT_EQ(w.notes[0].withCancel, 1);
         EXPECT_EQ(w.notes[0].format, 0);
         EXPECT_EQ(w.opened,
@@ -413,6 +415,8 @@ TEST(SaveCommand, RunsToTheEndWithoutALibraryAndUnticksEveryRow)
     EXPECT_EQ(unticks, 1);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].title, "변환 저장");
+    EXPECT_EQ(notes[0].message, CompletionMessage(dir.path() + "/") +
+                                    QString::fromUtf8("\n2개 파일을 저장하지 못했습니다."));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 

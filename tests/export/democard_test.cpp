@@ -140,6 +140,45 @@ TEST_F(DemoCard, SaveSkipsNamesThatReachOutOfTheFolder)
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// The job sets its output folder on a handle of its own: the window's handle still writes
+// its playable copies where the window put them.
+TEST_F(DemoCard, SaveLeavesTheWindowsHandleWritingWhereTheWindowSetIt)
+{
+    QTemporaryDir out, working;
+    ASSERT_EQ(kuv.Set_Pcfolder(QFile::encodeName(working.path() + "/").constData()), 1);
+    SaveCommandHooks hooks;
+    hooks.chooseFolder = [&](QWidget*) { return out.path() + "/"; };
+    hooks.notify = [](const QString&, const QString&, int, int) { return 2; };
+    EXPECT_EQ(SaveTickedRecordings(nullptr, kuv, {"20161231_153212_E.avi"}, {}, hooks), 1);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"20161231_153212_E.avi"});
+
+    std::vector<std::uint8_t> gsensor(KUV_TELEMETRY_BUFFER), gps(KUV_TELEMETRY_BUFFER);
+    ASSERT_EQ(kuv.Make_Play_File("20161231_164500_P.avi", gsensor.data(), gps.data()), 1);
+    EXPECT_EQ(QDir(working.path()).entryList(QDir::Files), QStringList{"20161231_164500_P.avi"});
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"20161231_153212_E.avi"});
+}
+
+TEST_F(DemoCard, SaveSaysHowManyRecordingsCouldNotBeWrittenAndLeavesNoPartOfThem)
+{
+    QTemporaryDir out;
+    const QString folder = out.path() + "/";
+    QStringList messages;
+    SaveCommandHooks hooks;
+    hooks.chooseFolder = [&](QWidget*) { return folder; };
+    hooks.notify = [&](const QString&, const QString& message, int, int) {
+        messages << message;
+        return 2;
+    };
+    // Two rows whose recordings are gone from the card (pulled and changed meanwhile).
+    const QStringList ticked = {"20161231_153212_E.avi", "20991231_235900_N.avi",
+                                "20991231_235930_J.jpg"};
+    EXPECT_EQ(SaveTickedRecordings(nullptr, kuv, ticked, {}, hooks), 1);
+    EXPECT_EQ(messages, QStringList{CompletionMessage(folder, 2)});
+    EXPECT_TRUE(messages.value(0).endsWith("\n2개 파일을 저장하지 못했습니다."));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"20161231_153212_E.avi"});
+}
+
 // The playing recording: its copy made as the playback control makes it, then played for
 // a moment and paused, as Print finds it.
 struct Playing {

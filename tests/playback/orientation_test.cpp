@@ -20,6 +20,10 @@ TEST(Orientation, ReadTable)
         {"[Mirror]\nm_Mirror_state=1\nm_Flip_state=0\n", 1, 0},
         {"[Mirror]\nm_Mirror_state=1.7\nm_Flip_state=2\n", 1, 2},
         {"[Mirror]\nm_Mirror_state=abc\n", 0, 0},
+        // Read as a number: the leading digits count, whatever follows.
+        {"[Mirror]\nm_Mirror_state=1abc\nm_Flip_state= 1 \n", 1, 1},
+        {"[Mirror]\nm_Mirror_state=-1x\nm_Flip_state=.9e1z\n", -1, 9},
+        {"[Mirror]\nm_Mirror_state=1,5\nm_Flip_state=+2.5.1\n", 1, 2},
         {"[Other]\nm_Mirror_state=1\n", 0, 0},
     };
     for (const auto& c : cases) {

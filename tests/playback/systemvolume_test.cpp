@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace tovra
 {
 namespace
@@ -95,6 +97,64 @@ TEST_F(PulseServer, SliderFollowsTheSinkAndSetsIt)
         EXPECT_TRUE(shown.contains(QString(" ") + c.percent)) << shown.toStdString();
     }
     EXPECT_TRUE(Pactl({"get-sink-mute", "viewer_test"}).endsWith("no")); // 0 is not mute
+}
+
+TEST_F(PulseServer, EveryPositionReadsBackAsSetThroughOneConnection)
+{
+    SystemVolume volume;
+    VolumeSlider slider;
+    ASSERT_TRUE(volume.InitVolume(slider));
+    for (int position = 0; position <= 10; ++position) {
+        volume.ApplyVolumeSlider(position);
+        SystemVolume next; // the next start of the viewer
+        VolumeSlider read;
+        ASSERT_TRUE(next.InitVolume(read));
+        EXPECT_EQ(read.position, position);
+    }
+    // All the calls above went through the one connection the object keeps; the other
+    // objects' connections went with them.
+    QString clients;
+    QElapsedTimer t;
+    t.start();
+    do {
+        clients = Pactl({"list", "clients"});
+    } while (clients.count("application.name = \"tovra-viewer\"") != 1 && t.elapsed() < 5000);
+    EXPECT_EQ(clients.count("application.name = \"tovra-viewer\""), 1) << clients.toStdString();
+}
+
+TEST_F(PulseServer, AServerThatStopsAnsweringNeverHoldsTheCallerAndIsFoundAgain)
+{
+    SystemVolume volume;
+    VolumeSlider slider;
+    ASSERT_TRUE(volume.InitVolume(slider));
+    ::kill(static_cast<pid_t>(server.processId()), SIGSTOP);
+    volume.ApplyVolumeSlider(3); // each returns after its time-out
+    volume.UnmuteSpeakers(0);
+    ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
+    volume.ApplyVolumeSlider(4);
+    const QString shown = Pactl({"get-sink-volume", "viewer_test"});
+    EXPECT_TRUE(shown.contains(" 40%")) << shown.toStdString();
+}
+
+TEST(SliderPositionOfVolume, TruncatesTenthsAndReadsASetStepBackAsItself)
+{
+    const struct {
+        double volume;
+        int position;
+    } cases[] = {
+        {0.0, 0},
+        {0.73, 7},
+        {13107.0 / 65536, 2},
+        {26214.0 / 65536, 4},
+        {0.6999999, 7},
+        {0.699, 6},
+        {0.95, 9},
+        {1.0, 10},
+        {1.5, 10},
+        {-0.1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SliderPositionOfVolume(c.volume), c.position) << c.volume;
 }
 
 TEST(SystemVolumeWithoutServer, SliderIsDisabledAndNothingIsShown)

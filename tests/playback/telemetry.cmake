@@ -4,3 +4,7 @@ tovra_add_test(NAME orientation_test SOURCES orientation_test.cpp LIBS tovra_pla
 tovra_add_test(NAME systemvolume_test SOURCES systemvolume_test.cpp LIBS tovra_playback SERIAL)
 tovra_add_test(NAME bbmapdlg_test SOURCES bbmapdlg_test.cpp LIBS tovra_playback Qt6::Test DISPLAY TIMEOUT 600 WEBVIEW)
 add_dependencies(bbmapdlg_test tovra_map_pages)
+tovra_add_test(NAME tilefile_test SOURCES tilefile_test.cpp tilefixture.h LIBS tovra_playback)
+tovra_add_test(NAME tilemap_test SOURCES tilemap_test.cpp tilefixture.h
+  LIBS tovra_playback Qt6::Test DISPLAY TIMEOUT 600 WEBVIEW)
+add_dependencies(tilemap_test tovra_map_pages)
