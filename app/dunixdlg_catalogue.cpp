@@ -9,7 +9,9 @@
 #include "skin/skinbutton.h"
 
 #include "catalogue/skinlistctrl.h"
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -32,12 +34,14 @@ void CDunixDlg::CreateLists()
     connect(&m_lists, &RecordingLists::fileDoubleClicked, this, &CDunixDlg::OnFileDoubleClicked);
 }
 
-void CDunixDlg::ChooseDrive()
+void CDunixDlg::ChooseDrive(const QString& offered)
 {
     StopPlayback();
     HideVideo();
     ResetGps();
     SelectDriveDlg dialog(m_tables, this);
+    if (!offered.isEmpty())
+        dialog.SelectRoot(offered);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_strDrivePath = dialog.chosenPath();
@@ -60,12 +64,16 @@ void CDunixDlg::ChooseDrive()
 
 void CDunixDlg::OpenCardFolder(const QString& folder)
 {
-    QString root = QDir(folder).absolutePath();
+    // A single recording file is listed as a card of one recording; the folder it lies in
+    // stands for the drive, so pulling the card it sits on still empties the lists.
+    const QFileInfo info(folder);
+    const bool single = info.isFile();
+    QString root = single ? info.absolutePath() : QDir(folder).absolutePath();
     if (!root.endsWith('/'))
         root += '/';
     m_strDrivePath = root;
     m_nDriveLetter = 0;
-    m_kuv.Open(root.toUtf8().constData());
+    m_kuv.Open((single ? info.absoluteFilePath() : root).toUtf8().constData());
     ReloadCatalogue(true);
     EnableFileButtons(true);
     EnablePlaybackControls(true);
@@ -80,6 +88,8 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
     source.namedByUser = namedByUser;
     source.freeBytes = m_freeSpace;
     LoadCatalogue(m_catalogue, m_kuv, source);
+    std::printf("file count [%d] \n", m_catalogue.filled);
+    std::fflush(stdout);
     RebuildLists();
 }
 
@@ -117,6 +127,10 @@ void CDunixDlg::OnHourClicked(int row)
 
 void CDunixDlg::OnDriveNotify(long event, const QString& path)
 {
+    if (event == SHCNE_DRIVEADD) {
+        OnDriveAdded(path);
+        return;
+    }
     if (event != SHCNE_DRIVEREMOVED)
         return;
     std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path), qPrintable(m_strDrivePath));
@@ -124,6 +138,21 @@ void CDunixDlg::OnDriveNotify(long event, const QString& path)
     if (path.isEmpty() || path != m_strDrivePath)
         return;
     OnDriveRemoved();
+}
+
+void CDunixDlg::OnDriveAdded(const QString& path)
+{
+    // A camera card plugged in while nothing is listed is offered in the drive dialog with
+    // that drive selected; the user still chooses. The watch reports each mount once, so
+    // each insertion is offered once. A dialog already open (the drive dialog refills its
+    // list when it drops down) or a listed card is left alone.
+    if (m_catalogue.filled > 0 || !isVisible() || QApplication::activeModalWidget())
+        return;
+    if (!RemovableDriveRoots(m_tables).contains(path) || !HoldsCardStore(path))
+        return;
+    std::printf("SHCNE_DRIVEADD %s \n", qPrintable(path));
+    std::fflush(stdout);
+    ChooseDrive(path);
 }
 
 void CDunixDlg::OnDriveRemoved()

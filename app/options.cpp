@@ -2,6 +2,26 @@
 
 namespace tovra
 {
+namespace
+{
+
+// A file manager hands over a folder or a recording file as a plain argument; only one
+// card can be listed at a time.
+bool TakeCard(Options& o, const QString& path)
+{
+    if (!o.cardFolder.isEmpty()) {
+        o.error = "only one card folder or recording file can be opened";
+        return false;
+    }
+    if (path.isEmpty()) {
+        o.error = "--card needs a folder";
+        return false;
+    }
+    o.cardFolder = path;
+    return true;
+}
+
+} // namespace
 
 Options Options::Parse(const QStringList& arguments)
 {
@@ -17,14 +37,18 @@ Options Options::Parse(const QStringList& arguments)
                 o.error = "--card needs a folder";
                 break;
             }
-            o.cardFolder = arguments[++i];
+            if (!TakeCard(o, arguments[++i]))
+                break;
         } else if (a.startsWith("--card=")) {
-            o.cardFolder = a.mid(7);
+            if (!TakeCard(o, a.mid(7)))
+                break;
         } else if (a.startsWith('-') && !a.startsWith("-platform") && !a.startsWith("-style")) {
             o.error = "unknown option " + a;
             break;
         } else if (a.startsWith("-platform") || a.startsWith("-style")) {
             ++i; // Qt's own options take a value
+        } else if (!TakeCard(o, a)) {
+            break;
         }
     }
     return o;
@@ -32,11 +56,13 @@ Options Options::Parse(const QStringList& arguments)
 
 const char* Options::HelpText()
 {
-    return "Usage: tovra-viewer [--card DIR]\n"
+    return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv]\n"
            "Viewer for the recordings of a TOVRA black-box camera card.\n"
            "\n"
            "  --card DIR   list the card (or a copy of one) in DIR at start,\n"
            "               without choosing a removable drive\n"
+           "  DIR          the same as --card DIR\n"
+           "  FILE.kuv     list the single recording in FILE.kuv\n"
            "  --help       show this text\n"
            "  --version    show the version\n";
 }

@@ -8,7 +8,9 @@ namespace tovra
 {
 
 struct Options {
-    QString cardFolder; // --card DIR: a card folder to list at start
+    // --card DIR, or a lone DIR or FILE.kuv argument: a card folder, or a single recording
+    // file, to list at start
+    QString cardFolder;
     bool help = false;
     bool version = false;
     QString error; // a message for a command line that cannot be read
