@@ -26,7 +26,7 @@ namespace tovra
 namespace
 {
 
-QString Run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+QString RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -44,10 +44,10 @@ protected:
     {
         prefix = new QTemporaryDir;
         int code = -1;
-        const QString log =
-            Run(qEnvironmentVariable("TOVRA_CMAKE"),
-                {"--install", qEnvironmentVariable("TOVRA_BINARY_DIR"), "--prefix", prefix->path()},
-                &code);
+        const QString log = RunTool(
+            qEnvironmentVariable("TOVRA_CMAKE"),
+            {"--install", qEnvironmentVariable("TOVRA_BINARY_DIR"), "--prefix", prefix->path()},
+            &code);
         installed = code == 0;
         if (!installed)
             std::fprintf(stderr, "%s\n", qPrintable(log));
@@ -135,7 +135,7 @@ TEST_F(InstalledViewer, StartsOnACardWithItsWindowIconLibraryAndMapPages)
     static const QRegularExpression line(
         R"(^\s*(0x[0-9a-f]+) .*\("tovra-viewer" "tovra-viewer"\)\s+1090x720)");
     while (window.isEmpty() && t.elapsed() < 60000) {
-        const QStringList tree = Run("xwininfo", {"-root", "-tree"}).split('\n');
+        const QStringList tree = RunTool("xwininfo", {"-root", "-tree"}).split('\n');
         for (const QString& l : tree)
             if (const auto m = line.match(l); m.hasMatch())
                 window = m.captured(1);
@@ -143,7 +143,7 @@ TEST_F(InstalledViewer, StartsOnACardWithItsWindowIconLibraryAndMapPages)
             QThread::msleep(200);
     }
     ASSERT_FALSE(window.isEmpty()) << "no 1090 x 720 window of class tovra-viewer";
-    const QString props = Run("xprop", {"-id", window, "WM_CLASS", "_NET_WM_ICON"});
+    const QString props = RunTool("xprop", {"-id", window, "WM_CLASS", "_NET_WM_ICON"});
     EXPECT_TRUE(props.contains(R"(WM_CLASS(STRING) = "tovra-viewer", "tovra-viewer")"))
         << props.toStdString();
     EXPECT_TRUE(props.contains("Icon (64 x 64)")) << props.left(300).toStdString();
