@@ -1,8 +1,7 @@
 // Watches the mount table and tells the main window when a root is mounted or goes away,
 // as a WM_DRIVE_NOTIFY private message with the insertion or removal event and the root's
-// path. The real
-// table is watched through the kernel's change notification on it (no polling); a plain
-// file (a test's table) is watched for writes.
+// path. The real table is watched through the kernel's change notification on it (no
+// polling); a plain file (a test's table) is watched for writes.
 #pragma once
 
 #include "disks.h"

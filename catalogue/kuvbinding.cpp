@@ -94,12 +94,16 @@ bool KuvBinding::Load(const std::string& programFolder)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     // Beside the program (the build folder), then the installed program's private library
-    // folder, then the default search path.
+    // folder, then the default search path. Without a program folder the relative library
+    // folder would name a place under the working folder: it is not tried then.
+    const std::string installed =
+        folder.empty() ? std::string() : folder + kInstalledLibraryFolder + "libKUVLib.so";
     std::string path;
     void* module = nullptr;
     for (const std::string& candidate :
-         {folder + "libKUVLib.so", folder + kInstalledLibraryFolder + "libKUVLib.so",
-          std::string("libKUVLib.so")}) {
+         {folder + "libKUVLib.so", installed, std::string("libKUVLib.so")}) {
+        if (candidate.empty())
+            continue;
         module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module) {
             path = candidate;
