@@ -1,5 +1,5 @@
-# The two set-up commands of a fresh machine.
-.PHONY: demo test deps build
+# The two set-up commands of a fresh machine, and the Debian package.
+.PHONY: demo test deps build package
 
 deps:
 	@scripts/install-deps.sh
@@ -13,3 +13,6 @@ demo: build
 
 test: deps
 	scripts/run-tests.sh
+
+package: deps
+	scripts/package.sh

@@ -44,6 +44,9 @@ int CDunixApp::Run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    // The window's class (X11) and application id (Wayland) name the desktop entry, so the
+    // desktop shows the entry's icon and name for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tovra-viewer"));
 
     // A second start of the same user hands its start (and the card folder it was given)
     // to the running viewer and ends, showing nothing.

@@ -141,6 +141,8 @@ void CDunixDlg::LoadLibrary()
     if (!m_kuv.Load(m_strExeFolder.toStdString()))
         ShowNotify(QStringLiteral("KUV 오류"), QStringLiteral("라이브러리를 찾을 수 없습니다."), 0,
                    37);
+    std::printf("KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
+    std::fflush(stdout);
 }
 
 void CDunixDlg::InitVolume()
@@ -183,7 +185,10 @@ void CDunixDlg::CreateMapPanel()
     sources.tileFile = m_tileFileOption ? *m_tileFileOption : ReadTileFileSetting(settingsPath);
     if (!sources.tileFile.isEmpty())
         sources.tileFile = QFileInfo(sources.tileFile).absoluteFilePath();
-    m_map = new BBMapDlg(m_strExeFolder, sources, this);
+    const QString mapPages = MapPagesBase(m_strExeFolder);
+    std::printf("map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
+    std::fflush(stdout);
+    m_map = new BBMapDlg(mapPages, sources, this);
     m_map->setGeometry(775, 330, 305, 253);
     m_map->hide();
     m_map->FitBrowser();

@@ -78,10 +78,12 @@ public:
     int ShowNotify(const QString& title, const QString& message, int withCancel, int format);
 
     // Card and lists.
-    void ChooseDrive();
-    // Lists a card folder the user named (the --card option, or a later start handing its
-    // option over): no removable-drive or free-space test. A folder that cannot be listed
-    // is said so in the message box; the folder is watched for its removal.
+    // offered: a drive root to select in the dialog (a card just plugged in), else none.
+    void ChooseDrive(const QString& offered = QString());
+    // Lists a card folder the user named (the --card option, or a folder handed over by a
+    // file manager), or the one recording of a .kuv file: no removable-drive or free-space
+    // test. A folder that cannot be listed is said so in the message box; the folder is watched
+    // for its removal.
     void OpenCardFolder(const QString& folder);
 
     // Playback control.
@@ -216,6 +218,7 @@ private:
     void OnDateClicked(int row);
     void OnHourClicked(int row);
     void OnDriveNotify(long event, const QString& path);
+    void OnDriveAdded(const QString& path);
     void OnDriveRemoved();
     void EndEverythingShown();
 

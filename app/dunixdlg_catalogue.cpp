@@ -9,7 +9,7 @@
 #include "skin/skinbutton.h"
 
 #include "catalogue/skinlistctrl.h"
-
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -45,11 +45,13 @@ void CDunixDlg::EndEverythingShown()
     HideVideo();
 }
 
-void CDunixDlg::ChooseDrive()
+void CDunixDlg::ChooseDrive(const QString& offered)
 {
     EndEverythingShown();
     ResetGps();
     SelectDriveDlg dialog(m_tables, this);
+    if (!offered.isEmpty())
+        dialog.SelectRoot(offered);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (m_driveWatch)
@@ -76,19 +78,23 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
 {
     EndEverythingShown();
     ResetGps();
+    // A single recording file is listed as a card of one recording; the folder it lies in
+    // stands for the drive, so pulling the card it sits on still empties the lists.
     const QFileInfo info(folder);
-    QString root = info.absoluteFilePath();
+    const bool single = info.isFile();
     const bool isFolder = info.isDir();
-    if (isFolder && !root.endsWith('/'))
+    QString root = single ? info.absolutePath() : info.absoluteFilePath();
+    if (!root.endsWith('/'))
         root += '/';
     std::printf("card folder [%s] \n", qPrintable(root));
     m_strDrivePath = root;
     m_nDriveLetter = 0;
     // A folder is opened as it is; a plain file only when the library takes it as a
     // single-recording container.
-    const bool opened = m_kuv.Open(root.toUtf8().constData()) != 0;
+    const bool opened =
+        m_kuv.Open((single ? info.absoluteFilePath() : root).toUtf8().constData()) != 0;
     if (m_driveWatch)
-        m_driveWatch->WatchFolder(opened && isFolder ? root : QString());
+        m_driveWatch->WatchFolder(opened ? root : QString());
     if (opened) {
         ReloadCatalogue(true);
     } else {
@@ -126,6 +132,8 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
     source.namedByUser = namedByUser;
     source.freeBytes = m_freeSpace;
     LoadCatalogue(m_catalogue, m_kuv, source);
+    std::printf("file count [%d] \n", m_catalogue.filled);
+    std::fflush(stdout);
     RebuildLists();
 }
 
@@ -163,6 +171,10 @@ void CDunixDlg::OnHourClicked(int row)
 
 void CDunixDlg::OnDriveNotify(long event, const QString& path)
 {
+    if (event == SHCNE_DRIVEADD) {
+        OnDriveAdded(path);
+        return;
+    }
     if (event != SHCNE_DRIVEREMOVED)
         return;
     std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path), qPrintable(m_strDrivePath));
@@ -170,6 +182,21 @@ void CDunixDlg::OnDriveNotify(long event, const QString& path)
     if (path.isEmpty() || path != m_strDrivePath)
         return;
     OnDriveRemoved();
+}
+
+void CDunixDlg::OnDriveAdded(const QString& path)
+{
+    // A camera card plugged in while nothing is listed is offered in the drive dialog with
+    // that drive selected; the user still chooses. The watch reports each mount once, so
+    // each insertion is offered once. A dialog already open (the drive dialog refills its
+    // list when it drops down) or a listed card is left alone.
+    if (m_catalogue.filled > 0 || !isVisible() || QApplication::activeModalWidget())
+        return;
+    if (!RemovableDriveRoots(m_tables).contains(path) || !HoldsCardStore(path))
+        return;
+    std::printf("SHCNE_DRIVEADD %s \n", qPrintable(path));
+    std::fflush(stdout);
+    ChooseDrive(path);
 }
 
 void CDunixDlg::OnDriveRemoved()

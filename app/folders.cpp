@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#ifndef TOVRA_DATA_FROM_PROGRAM
+#define TOVRA_DATA_FROM_PROGRAM "../share/tovra-viewer"
+#endif
 
 namespace tovra
 {
@@ -34,6 +39,17 @@ Folders Folders::ForThisProcess()
     f.settings = OwnFolder(QStandardPaths::GenericConfigLocation, "");
     f.mapCache = OwnFolder(QStandardPaths::GenericCacheLocation, "map");
     return f;
+}
+
+QString MapPagesBase(const QString& programFolder)
+{
+    const QString program = WithSlash(programFolder);
+    if (QFileInfo(program + "TOVRA_gps").isDir())
+        return program;
+    const QString installed = WithSlash(QDir::cleanPath(program + TOVRA_DATA_FROM_PROGRAM));
+    if (QFileInfo(installed + "TOVRA_gps").isDir())
+        return installed;
+    return program;
 }
 
 int SweepStaleCopies(const QString& workingFolder)

@@ -20,6 +20,10 @@ struct Folders {
     static Folders ForThisProcess();
 };
 
+// The folder that holds the map pages' folder "TOVRA_gps": the program folder in the build
+// folder, the installed program's data folder otherwise. Ends with '/'.
+QString MapPagesBase(const QString& programFolder);
+
 // Deletes every "*.avi" file directly in the folder: stale playable copies of an earlier
 // run. Answers how many were deleted.
 int SweepStaleCopies(const QString& workingFolder);

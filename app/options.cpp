@@ -2,6 +2,26 @@
 
 namespace tovra
 {
+namespace
+{
+
+// A file manager hands over a folder or a recording file as a plain argument; only one
+// card can be listed at a time.
+bool TakeCard(Options& o, const QString& path)
+{
+    if (!o.cardFolder.isEmpty()) {
+        o.error = "only one card folder or recording file can be opened";
+        return false;
+    }
+    if (path.isEmpty()) {
+        o.error = "--card needs a folder";
+        return false;
+    }
+    o.cardFolder = path;
+    return true;
+}
+
+} // namespace
 
 Options Options::Parse(const QStringList& arguments)
 {
@@ -17,9 +37,11 @@ Options Options::Parse(const QStringList& arguments)
                 o.error = "--card needs a folder";
                 break;
             }
-            o.cardFolder = arguments[++i];
+            if (!TakeCard(o, arguments[++i]))
+                break;
         } else if (a.startsWith("--card=")) {
-            o.cardFolder = a.mid(7);
+            if (!TakeCard(o, a.mid(7)))
+                break;
         } else if (a == "--tiles") {
             if (i + 1 >= arguments.size()) {
                 o.error = "--tiles needs a file";
@@ -33,6 +55,8 @@ Options Options::Parse(const QStringList& arguments)
             break;
         } else if (a.startsWith("-platform") || a.startsWith("-style")) {
             ++i; // Qt's own options take a value
+        } else if (!TakeCard(o, a)) {
+            break;
         }
     }
     return o;
@@ -40,7 +64,7 @@ Options Options::Parse(const QStringList& arguments)
 
 const char* Options::HelpText()
 {
-    return "Usage: tovra-viewer [--card DIR] [--tiles FILE]\n"
+    return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv] [--tiles FILE]\n"
            "Viewer for the recordings of a TOVRA black-box camera card.\n"
            "\n"
            "  --card DIR   list the card (or a copy of one) in DIR at start,\n"
@@ -48,6 +72,8 @@ const char* Options::HelpText()
            "  --tiles FILE draw the map from a map file (MBTiles, PNG or JPEG tiles),\n"
            "               online or not; the file is kept for the next starts.\n"
            "               --tiles \"\" goes back to the online map\n"
+           "  DIR          the same as --card DIR\n"
+           "  FILE.kuv     list the single recording in FILE.kuv\n"
            "  --help       show this text\n"
            "  --version    show the version\n";
 }

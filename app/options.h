@@ -10,7 +10,9 @@ namespace tovra
 {
 
 struct Options {
-    QString cardFolder; // --card DIR: a card folder to list at start
+    // --card DIR, or a lone DIR or FILE.kuv argument: a card folder, or a single recording
+    // file, to list at start
+    QString cardFolder;
     // --tiles FILE: the map file to draw the map from, kept in the settings; an empty FILE
     // forgets the kept one. Not given: the settings decide.
     std::optional<QString> tileFile;

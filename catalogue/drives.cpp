@@ -1,5 +1,10 @@
 #include "catalogue/drives.h"
 
+#include "format.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace tovra
 {
 
@@ -17,6 +22,11 @@ QStringList RemovableDriveRoots(const kuvdisk::SystemTables& tables)
 int QueryDiskNumber(const QString& root, const kuvdisk::SystemTables& tables)
 {
     return kuvdisk::DiskNumberOfRoot(root.toStdString(), tables);
+}
+
+bool HoldsCardStore(const QString& root)
+{
+    return QFileInfo(QDir(root).filePath(QString::fromLatin1(kuv::kStoreFileName))).isFile();
 }
 
 } // namespace tovra

@@ -14,5 +14,7 @@ namespace tovra
 QStringList RemovableDriveRoots(const kuvdisk::SystemTables& tables);
 // The number of the whole disk under a mount root (the disk holding "/" is 0), or -1.
 int QueryDiskNumber(const QString& root, const kuvdisk::SystemTables& tables);
+// Whether the root holds a camera's recording store (the card's store file in its root).
+bool HoldsCardStore(const QString& root);
 
 } // namespace tovra

@@ -121,6 +121,9 @@ void DriveWatch::Check()
     for (const QString& root : std::as_const(m_roots))
         if (!now.contains(root))
             PostPrivateMessage(m_receiver, WM_DRIVE_NOTIFY, 0, SHCNE_DRIVEREMOVED, root);
+    for (const QString& root : now)
+        if (!m_roots.contains(root))
+            PostPrivateMessage(m_receiver, WM_DRIVE_NOTIFY, 0, SHCNE_DRIVEADD, root);
     m_roots = now;
 }
 

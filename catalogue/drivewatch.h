@@ -1,8 +1,9 @@
-// Watches the mount table and tells the main window when a mounted root goes away, as a
-// WM_DRIVE_NOTIFY private message with the removal event and the root's path. The real
-// table is watched through the kernel's change notification on it (no polling); a plain
-// file (a test's table) is watched for writes. A card opened as a folder is watched the
-// same way: when the folder is deleted or renamed, its path is posted as a removal.
+// Watches the mount table and tells the main window when a root is mounted or goes away,
+// as a WM_DRIVE_NOTIFY private message with the insertion or removal event and the root's
+// path. The real table is watched through the kernel's change notification on it (no
+// polling); a plain file (a test's table) is watched for writes. A card opened
+// as a folder is watched the same way: when the folder is deleted or renamed, its path is
+// posted as a removal.
 #pragma once
 
 #include "disks.h"
@@ -28,7 +29,8 @@ public:
     DriveWatch(kuvdisk::SystemTables tables, QObject* receiver, QObject* parent = nullptr);
     ~DriveWatch() override;
 
-    // Compares the table with the last reading and posts one message per removed root.
+    // Compares the table with the last reading and posts one message per removed root, then
+    // one per newly mounted root.
     void Check();
 
     // Watches a card folder (its text as the window keeps it, ending in '/'); an empty

@@ -46,6 +46,11 @@ const char* const KuvBinding::kEntryPoints[] = {
 };
 const int KuvBinding::kEntryPointCount = sizeof(kEntryPoints) / sizeof(kEntryPoints[0]);
 
+#ifndef TOVRA_LIBRARY_FROM_PROGRAM
+#define TOVRA_LIBRARY_FROM_PROGRAM "../lib/tovra-viewer"
+#endif
+const char* const KuvBinding::kInstalledLibraryFolder = TOVRA_LIBRARY_FROM_PROGRAM "/";
+
 namespace
 {
 // Places in kEntryPoints of the calls the viewer makes.
@@ -85,15 +90,25 @@ KuvBinding::~KuvBinding()
 bool KuvBinding::Load(const std::string& programFolder)
 {
     Unload();
-    std::string beside = programFolder;
-    if (!beside.empty() && beside.back() != '/')
-        beside += '/';
-    beside += "libKUVLib.so";
-    void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    std::string path = beside;
-    if (!module) {
-        module = dlopen("libKUVLib.so", RTLD_NOW | RTLD_LOCAL);
-        path = "libKUVLib.so";
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    // Beside the program (the build folder), then the installed program's private library
+    // folder, then the default search path. Without a program folder the relative library
+    // folder would name a place under the working folder: it is not tried then.
+    const std::string installed =
+        folder.empty() ? std::string() : folder + kInstalledLibraryFolder + "libKUVLib.so";
+    std::string path;
+    void* module = nullptr;
+    for (const std::string& candidate :
+         {folder + "libKUVLib.so", installed, std::string("libKUVLib.so")}) {
+        if (candidate.empty())
+            continue;
+        module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module) {
+            path = candidate;
+            break;
+        }
     }
     if (!module)
         return false;

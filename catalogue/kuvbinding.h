@@ -1,6 +1,7 @@
 // The one object through which the viewer calls the container library libKUVLib.so.
-// It is loaded at start from the program folder (then from the default search path) and
-// unloaded at the end. Without the library every call does nothing and answers 0.
+// It is loaded at start from the program folder, then from the installed program's private
+// library folder, then from the default search path, and unloaded at the end. Without the
+// library every call does nothing and answers 0.
 //
 // Thread use: Load and Unload on the UI thread only. The calls may come from the UI
 // thread and from the preparation or conversion workers at once; the library says which
@@ -62,6 +63,9 @@ public:
     int Make_Avi_File(const char* name);
     int Make_Kuv_File(const char* name);
     int Make_Picture_File(const char* name, uint32_t* length, uint8_t* buffer);
+
+    // Where an installed program keeps the library, relative to the program folder.
+    static const char* const kInstalledLibraryFolder;
 
     // The entry points in the order they are resolved; a '*' ends an optional one.
     static const char* const kEntryPoints[];

@@ -70,6 +70,13 @@ void SelectDriveDlg::FillDrives()
         m_combo->setCurrentIndex(0);
 }
 
+void SelectDriveDlg::SelectRoot(const QString& root)
+{
+    const int index = m_combo->findData(root);
+    if (index >= 0)
+        m_combo->setCurrentIndex(index);
+}
+
 void SelectDriveDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -43,6 +43,8 @@ public:
 
     // Fills the list with the removable drives (sorted) and selects the first.
     void FillDrives();
+    // Selects the entry of this root, if it is offered.
+    void SelectRoot(const QString& root);
 
 protected:
     void showEvent(QShowEvent* event) override;

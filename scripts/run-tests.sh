@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test headless: the format check, the normal build, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the
-# threaded parts, and the fuzz targets for a bounded time.
+# threaded parts, the fuzz targets for a bounded time, and the Debian package's checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,3 +41,5 @@ echo "== tests (asan)"
 run_ctest asan
 echo "== tests (normal build)"
 run_ctest default
+echo "== Debian package (built from the normal build and checked)"
+scripts/package.sh

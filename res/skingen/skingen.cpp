@@ -1,5 +1,6 @@
 // Draws the viewer's skin pictures, one PNG per bitmap number, at their exact sizes, and
-// writes the resource list that embeds them.
+// writes the resource list that embeds them; also the program's icon at the desktop's
+// sizes, as OUTDIR/icons/NxN/tovra-viewer.png.
 //   tovra-skingen OUTDIR
 #include "skinpictures.h"
 
@@ -31,6 +32,14 @@ int main(int argc, char** argv)
         qrc += "    <file>" + name + "</file>\n";
     }
     qrc += "  </qresource>\n</RCC>\n";
+    for (int size : skingen::kDesktopIconSizes) {
+        const QString folder = QString("%1/icons/%2x%2").arg(out).arg(size);
+        QDir().mkpath(folder);
+        if (!skingen::DrawProgramIcon(size).save(folder + "/tovra-viewer.png", "PNG")) {
+            std::fprintf(stderr, "the %d px icon could not be made\n", size);
+            return 1;
+        }
+    }
     QFile file(out + "/skin.qrc");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;

@@ -11,12 +11,31 @@ namespace skingen
 namespace
 {
 
-// Icon 128: a camera lens on a charcoal rounded square, lit from the top left.
+// Icon 128, also the program's icon on the desktop: a camera lens on a charcoal rounded
+// square, lit from the top left, with the red recording light. Drawn on a 64-unit grid and
+// scaled, so every size shows the same picture.
 QImage DrawIcon()
 {
-    QImage image = Blank({64, 64});
+    return DrawProgramIcon(64);
+}
+
+std::vector<Picture> MakeTable()
+{
+    std::vector<Picture> out = {{128, {64, 64}, DrawIcon}};
+    AddWindowPictures(out);
+    AddButtonPictures(out);
+    AddControlPictures(out);
+    return out;
+}
+
+} // namespace
+
+QImage DrawProgramIcon(int size)
+{
+    QImage image = Blank({size, size});
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
     QLinearGradient body(0, 0, 0, 64);
     body.setColorAt(0, QColor(74, 78, 84));
     body.setColorAt(1, QColor(28, 30, 34));
@@ -37,17 +56,6 @@ QImage DrawIcon()
     p.drawEllipse(QPointF(51, 13), 4, 4);
     return image;
 }
-
-std::vector<Picture> MakeTable()
-{
-    std::vector<Picture> out = {{128, {64, 64}, DrawIcon}};
-    AddWindowPictures(out);
-    AddButtonPictures(out);
-    AddControlPictures(out);
-    return out;
-}
-
-} // namespace
 
 const std::vector<Picture>& Pictures()
 {

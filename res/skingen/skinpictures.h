@@ -18,6 +18,11 @@ struct Picture {
 
 const std::vector<Picture>& Pictures();
 
+// The program's icon (skin picture 128) at any square size, for the desktop's icon theme.
+QImage DrawProgramIcon(int size);
+// The sizes the desktop's icon theme gets.
+inline constexpr int kDesktopIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 // The groups the table is made of, one file each.
 void AddWindowPictures(std::vector<Picture>& out);  // main window background and digits
 void AddButtonPictures(std::vector<Picture>& out);  // buttons, tick boxes, switches

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +157,93 @@ TEST_F(CatalogueWindow, DriveDialogChoosesTheCardAndPullingItEmptiesTheLists)
     EXPECT_EQ(dlg->selectedDateRow(), 0);
     qunsetenv("TOVRA_MOUNTINFO");
     qunsetenv("TOVRA_SYS_CLASS_BLOCK");
+}
+
+TEST_F(CatalogueWindow, CardPluggedInWhileNothingIsListedIsOfferedOncePerInsertion)
+{
+    test::FakeSystem sys;
+    sys.AddSystemDisk();
+    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
+    sys.AddPartition("sdb", "sdb1", "8:17");
+    sys.AddDisk("sdc", "8:32", "pci0/usb2", true);
+    sys.AddPartition("sdc", "sdc1", "8:33");
+    QTemporaryDir stick; // a removable drive that holds no card
+    qputenv("TOVRA_MOUNTINFO", sys.MountinfoPath().toUtf8());
+    qputenv("TOVRA_SYS_CLASS_BLOCK", sys.SysClassBlockPath().toUtf8());
+    dlg->setSystemTables(sys.Tables());
+    dlg->setFreeSpaceProbe([](const QString&) { return uint64_t(299) * 1048576; });
+
+    // Every offer is answered by the test: the entry selected when the dialog opened, then
+    // OK or close.
+    QStringList offered;
+    bool acceptOffer = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        offered << modal->findChild<QComboBox*>("1133")->currentText();
+        modal->findChild<QAbstractButton*>(acceptOffer ? "1" : "1130")->click();
+    });
+    watcher.start(50);
+
+    // A drive without a card is not offered.
+    sys.Mount("8:33", stick.path());
+    QTest::qWait(500);
+    EXPECT_TRUE(offered.isEmpty());
+
+    // The card is offered with its own drive selected, although it sorts after the other.
+    sys.Mount("8:17", *card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() == 1; }, 5000));
+    EXPECT_EQ(offered[0], *card + "/");
+    QTest::qWait(500);
+    EXPECT_EQ(offered.size(), 1) << "offered once per insertion";
+    EXPECT_TRUE(Dates().isEmpty()) << "closing the offer lists nothing";
+
+    // Plugged in again: offered again; OK lists the card.
+    sys.Unmount(*card);
+    QTest::qWait(300);
+    acceptOffer = true;
+    sys.Mount("8:17", *card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() == 2; }, 5000));
+    EXPECT_EQ(offered[1], *card + "/");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Dates().size() == 2; }, 5000));
+    EXPECT_EQ(dlg->drivePath(), *card + "/");
+
+    // With a card listed, another card plugged in is not offered.
+    sys.Unmount(stick.path());
+    QFile store(stick.path() + "/KUVSTORE.DAT");
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.close();
+    QTest::qWait(300);
+    sys.Mount("8:33", stick.path());
+    QTest::qWait(500);
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(Dates().size(), 2);
+    qunsetenv("TOVRA_MOUNTINFO");
+    qunsetenv("TOVRA_SYS_CLASS_BLOCK");
+}
+
+TEST_F(CatalogueWindow, RecordingFileIsListedAsACardOfOneRecording)
+{
+    // The card's first recording saved as a single recording file.
+    QTemporaryDir saved;
+    dlg->OpenCardFolder(*card);
+    ASSERT_GT(dlg->catalogue().filled, 1);
+    const std::string name(dlg->catalogue().Name(0));
+    dlg->kuv().Set_Pcfolder((saved.path() + "/").toUtf8().constData());
+    dlg->kuv().Make_Kuv_File(name.c_str());
+    const QString file =
+        saved.path() + "/" + QString::fromStdString(name.substr(0, name.rfind('.'))) + ".kuv";
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+
+    dlg->OpenCardFolder(file);
+    EXPECT_EQ(dlg->catalogue().filled, 1);
+    EXPECT_EQ(std::string(dlg->catalogue().Name(0)), name);
+    EXPECT_EQ(Dates().size(), 1);
+    EXPECT_EQ(Files().size(), 1);
+    // The folder the file lies in stands for the drive.
+    EXPECT_EQ(dlg->drivePath(), saved.path() + "/");
 }
 
 TEST_F(CatalogueWindow, TooMuchFreeSpaceIsNotACard)

@@ -73,10 +73,28 @@ TEST(DriveWatch, RemovalOfAMountedRootIsPostedWithItsPath)
     ASSERT_EQ(receiver.notices.size(), 1u);
     EXPECT_EQ(receiver.notices[0].event, SHCNE_DRIVEREMOVED);
     EXPECT_EQ(receiver.notices[0].path, "/media/u/B/");
-    // Mounting something new posts nothing.
+    // Mounting something new posts its insertion, once.
     sys.Mount("8:17", "/media/u/C");
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
-    EXPECT_EQ(receiver.notices.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return receiver.notices.size() == 2; }));
+    EXPECT_EQ(receiver.notices[1].event, SHCNE_DRIVEADD);
+    EXPECT_EQ(receiver.notices[1].path, "/media/u/C/");
+    sys.Unmount("/media/u/A");
+    ASSERT_TRUE(WaitFor([&] { return receiver.notices.size() == 3; }));
+    EXPECT_EQ(receiver.notices[2].event, SHCNE_DRIVEREMOVED);
+    EXPECT_EQ(receiver.notices[2].path, "/media/u/A/");
+}
+
+TEST(DriveWatch, OnlyARootWithTheStoreFileHoldsACard)
+{
+    QTemporaryDir card, other;
+    QFile store(card.path() + "/KUVSTORE.DAT");
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.close();
+    QDir(other.path()).mkdir("KUVSTORE.DAT"); // a folder of that name is no store
+    EXPECT_TRUE(HoldsCardStore(card.path() + "/"));
+    EXPECT_TRUE(HoldsCardStore(card.path()));
+    EXPECT_FALSE(HoldsCardStore(other.path() + "/"));
+    EXPECT_FALSE(HoldsCardStore(card.path() + "/missing/"));
 }
 
 TEST(DriveWatch, ACardFolderThatIsDeletedOrRenamedIsPostedAsRemoved)
@@ -134,6 +152,16 @@ TEST(SelectDriveDlg, OffersRemovableRootsSortedWithTheirOwnPaths)
     EXPECT_EQ(dlg.chosenPath(), "/media/u/B/");
     EXPECT_EQ(dlg.chosenLetter(), 1);
     EXPECT_EQ(QueryDiskNumber(dlg.chosenPath(), sys.Tables()), 1);
+}
+
+TEST(SelectDriveDlg, OfferedRootIsSelectedAndAnUnknownOneChangesNothing)
+{
+    test::FakeSystem sys = TwoCards();
+    SelectDriveDlg dlg(sys.Tables());
+    dlg.SelectRoot("/media/u/B/");
+    EXPECT_EQ(dlg.driveList()->currentText(), "/media/u/B/");
+    dlg.SelectRoot("/media/u/GONE/");
+    EXPECT_EQ(dlg.driveList()->currentText(), "/media/u/B/");
 }
 
 TEST(SelectDriveDlg, ClosesItselfAsCancelledWithoutRemovableDrives)

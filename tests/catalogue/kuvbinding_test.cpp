@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,30 @@ TEST(KuvBinding, FailedLoadUnloadsAndEveryCallAnswersZero)
         const std::string lib = folder.path() + "libKUVLib.so";
         EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     }
+}
+
+TEST(KuvBinding, InstalledProgramFindsTheLibraryInItsPrivateFolderUnlessOneLiesBeside)
+{
+    // An installed tree: the program in bin/, the library in the private library folder.
+    QTemporaryDir root;
+    const QString bin = root.path() + "/bin/";
+    const QString installed =
+        QDir::cleanPath(bin + KuvBinding::kInstalledLibraryFolder) + "/libKUVLib.so";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+    ASSERT_TRUE(QFile::copy(test::TestBinaryDir() + "/libfakekuv_complete.so", installed));
+    {
+        KuvBinding kuv;
+        ASSERT_TRUE(kuv.Load(bin.toStdString()));
+        EXPECT_EQ(QDir::cleanPath(QString::fromStdString(kuv.LoadedPath())), installed);
+        EXPECT_EQ(kuv.Get_File_Cnt(2), 12);
+    }
+    // A library beside the program (the build folder) comes first.
+    ASSERT_TRUE(
+        QFile::copy(test::TestBinaryDir() + "/libfakekuv_no_optional.so", bin + "libKUVLib.so"));
+    KuvBinding kuv;
+    ASSERT_TRUE(kuv.Load(bin.toStdString()));
+    EXPECT_EQ(kuv.LoadedPath(), (bin + "libKUVLib.so").toStdString());
 }
 
 TEST(KuvBinding, NoLibraryAnywhereFailsQuietly)

@@ -1,0 +1,73 @@
+// The viewer's command line: the card folder or recording file to list at start, as a
+// user types it or as a file manager hands it over, and where the installed program finds
+// its map pages.
+#include "app/folders.h"
+#include "app/options.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tovra
+{
+namespace
+{
+
+struct CommandLine {
+    QStringList arguments; // after the program's name
+    QString card;
+    bool help;
+    bool failed;
+};
+
+class CommandLineCase : public ::testing::TestWithParam<CommandLine>
+{
+};
+
+TEST_P(CommandLineCase, GivesTheCardOrAnError)
+{
+    const CommandLine& c = GetParam();
+    const Options o = Options::Parse(QStringList{"tovra-viewer"} + c.arguments);
+    EXPECT_EQ(o.cardFolder, c.card);
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(!o.error.isEmpty(), c.failed) << o.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineCase,
+    ::testing::Values(
+        CommandLine{{}, "", false, false},
+        CommandLine{{"--card", "/media/u/CARD"}, "/media/u/CARD", false, false},
+        CommandLine{{"--card=/media/u/CARD"}, "/media/u/CARD", false, false},
+        // What a file manager hands over for a folder or a recording file.
+        CommandLine{{"/media/u/CARD"}, "/media/u/CARD", false, false},
+        CommandLine{
+            {"/home/u/20161231_153000_N.kuv"}, "/home/u/20161231_153000_N.kuv", false, false},
+        // Qt's own options and their values are not taken for a card.
+        CommandLine{{"-platform", "offscreen", "/media/u/CARD"}, "/media/u/CARD", false, false},
+        CommandLine{{"-style", "fusion"}, "", false, false},
+        CommandLine{{"--help"}, "", true, false},
+        // Only one card at a time.
+        CommandLine{{"/media/u/A", "/media/u/B"}, "/media/u/A", false, true},
+        CommandLine{{"--card", "/media/u/A", "/media/u/B"}, "/media/u/A", false, true},
+        CommandLine{{"--card"}, "", false, true}, CommandLine{{"--card="}, "", false, true},
+        CommandLine{{"--bogus"}, "", false, true}));
+
+TEST(MapPagesBase, BuildFolderThenInstalledDataFolderThenTheProgramFolder)
+{
+    QTemporaryDir root;
+    const QString bin = root.path() + "/bin/";
+    QDir().mkpath(bin);
+    // Neither place holds the pages: the program folder is kept, and the map panel shows
+    // what the browser shows for a missing page.
+    EXPECT_EQ(MapPagesBase(bin), bin);
+    QDir().mkpath(root.path() + "/share/tovra-viewer/TOVRA_gps");
+    EXPECT_EQ(MapPagesBase(bin), root.path() + "/share/tovra-viewer/");
+    EXPECT_EQ(MapPagesBase(root.path() + "/bin"), root.path() + "/share/tovra-viewer/");
+    QDir().mkpath(bin + "TOVRA_gps");
+    EXPECT_EQ(MapPagesBase(bin), bin);
+}
+
+} // namespace
+} // namespace tovra
