@@ -1,5 +1,7 @@
 #include "app/dunixdlg.h"
 
+#include "app/reviewtools.h"
+
 #include "catalogue/drivewatch.h"
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
@@ -46,6 +48,7 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
 
 CDunixDlg::~CDunixDlg()
 {
+    m_review.reset();
     m_playbackTimer.stop();
     m_waitPrefetchTimer.stop();
     if (m_player)
@@ -110,6 +113,7 @@ void CDunixDlg::OnInitDialog()
     LoadSkin();
     LayoutNormal();
     LayoutLists(0);
+    m_review = std::make_unique<ReviewTools>(*this);
     ResetGsensor();
     ResetGps();
     StopPlayback();
