@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tovra
@@ -418,12 +419,19 @@ void ReviewTools::ResetSpeed()
 
 void ReviewTools::ApplySpeed()
 {
-    // Filled in with the player's speed path.
+    m_dlg.player().SetPlaybackSpeed(speed());
+    RepaintLayers();
 }
 
-bool ReviewTools::StepFrame(int)
+bool ReviewTools::StepFrame(int direction)
 {
-    return false;
+    // Only a paused video steps; while it plays the keys do nothing.
+    if (m_dlg.m_nPlayState != -1 || m_dlg.m_nPlaybackKind == 3)
+        return false;
+    if (!m_dlg.player().StepFrame(direction))
+        return false;
+    FollowPosition();
+    return true;
 }
 
 // ---- opening a recording at a moment ----

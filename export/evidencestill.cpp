@@ -68,6 +68,28 @@ void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
         g_object_set(element, "max-threads", 1, nullptr);
 }
 
+// The start time of the picture whose time holds t, from the stream's picture rate; t
+// itself when the rate is unknown.
+gint64 PictureStart(GstElement* sink, gint64 t)
+{
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (pad)
+        gst_object_unref(pad);
+    gint num = 0, den = 0;
+    const bool known =
+        caps &&
+        gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &num, &den) &&
+        num > 0 && den > 0;
+    if (caps)
+        gst_caps_unref(caps);
+    if (!known)
+        return t;
+    const guint64 index =
+        gst_util_uint64_scale(guint64(t) + GST_USECOND, guint64(num), guint64(den) * GST_SECOND);
+    return gint64(gst_util_uint64_scale(index, guint64(den) * GST_SECOND, guint64(num)));
+}
+
 bool WaitPaused(GstElement* pipeline)
 {
     GstState state = GST_STATE_NULL;
@@ -120,7 +142,7 @@ QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs)
     GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGBx");
     g_object_set(filter, "caps", rgb, nullptr);
     gst_caps_unref(rgb);
-    g_object_set(sink, "sync", FALSE, "max-buffers", 1, nullptr);
+    g_object_set(sink, "sync", FALSE, "max-buffers", 2, nullptr);
     gst_bin_add_many(GST_BIN(pipeline), source, demux, decoder, convert, filter, sink, nullptr);
     gst_element_link(source, demux);
     gst_element_link_many(convert, filter, sink, nullptr);
@@ -132,16 +154,32 @@ QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs)
     QImage picture;
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     if (WaitPaused(pipeline)) {
-        // An accurate seek decodes from the key frame before the moment up to the picture
-        // that is on screen at that moment.
+        // The demuxer may start a second video stream a picture late after a seek, so the
+        // seek goes a second before the picture, and the pictures are then decoded in order
+        // up to the one on screen at the moment: the last whose time has begun by then.
+        const gint64 moment = std::max<int64_t>(0, positionMs) * GST_MSECOND;
+        const gint64 target = PictureStart(sink, moment);
         const bool seeked = gst_element_seek_simple(
             pipeline, GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-            std::max<int64_t>(0, positionMs) * GST_MSECOND);
-        if (seeked && WaitPaused(pipeline)) {
-            if (GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), GST_SECOND)) {
-                picture = ImageOfSample(sample);
-                gst_sample_unref(sample);
+            std::max<gint64>(0, target - GST_SECOND));
+        if (seeked && WaitPaused(pipeline) &&
+            gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+            GstSample* best = nullptr;
+            while (GstSample* sample =
+                       gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
+                const GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+                if (best && GST_CLOCK_TIME_IS_VALID(pts) && gint64(pts) > target) {
+                    gst_sample_unref(sample);
+                    break;
+                }
+                if (best)
+                    gst_sample_unref(best);
+                best = sample;
+            }
+            if (best) {
+                picture = ImageOfSample(best);
+                gst_sample_unref(best);
             }
         }
     }

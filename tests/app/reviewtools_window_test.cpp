@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,20 @@ protected:
 };
 QString* ReviewWindow::card = nullptr;
 
+// With TOVRA_SHOTS_DIR set, the screen under the window is written there as name.png (the
+// README's pictures are made this way).
+void Shot(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(1500); // the map page paints on its own schedule
+    const QRect r = window->frameGeometry();
+    window->screen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .save(dir + "/" + name + ".png");
+}
+
 // The width and height of every video stream of a file, as ffprobe reads them.
 QList<QSize> StreamSizes(const QString& path)
 {
@@ -158,6 +174,11 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
         EXPECT_GT(dark, still.width() / 3 * h / 4);
     }
 
+    if (!qEnvironmentVariable("TOVRA_SHOTS_DIR").isEmpty())
+        QImage(folder + "/" + files[0])
+            .scaledToWidth(720, Qt::SmoothTransformation)
+            .save(qEnvironmentVariable("TOVRA_SHOTS_DIR") + "/review-still.png");
+
     // A second save at the same moment keeps the first pictures and adds two new ones.
     const QStringList second = dlg->review().SaveStills();
     EXPECT_EQ(second.size(), 2);
@@ -200,6 +221,16 @@ TEST_F(ReviewWindow, EventMarksOfTheEventRecordingAndTheKeyThatJumpsThere)
     const QImage sliderShot = slider->grab().toImage();
     const int sx = slider->Metrics().PosToPixel(int(marks[0]));
     EXPECT_TRUE(markAt(sliderShot, sx, 0) || markAt(sliderShot, sx, sliderShot.height() - 1));
+
+    // 2x: the banner and the corner mark over the video.
+    PressKey(Qt::Key_BracketRight);
+    EXPECT_EQ(dlg->review().speed(), 2.0);
+    EXPECT_EQ(dlg->review().banner(), QString("재생 속도 2x"));
+    EXPECT_EQ(dlg->review().cornerMark(), QString("2x"));
+    Shot(dlg.get(), "review-marks-speed");
+    PressKey(Qt::Key_Backslash);
+    EXPECT_EQ(dlg->review().speed(), 1.0);
+    EXPECT_TRUE(dlg->review().cornerMark().isEmpty());
 
     // No mark after the last one: the key leaves the position where it is.
     const uint64_t before = dlg->player().GetPositionMs();
@@ -364,6 +395,8 @@ TEST_F(ReviewWindow, ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
 
         ASSERT_TRUE(WaitFor([&] { return dlg->fileName() == kEvent; })) << where.toStdString();
+        if (QByteArray(online) == "1")
+            Shot(dlg.get(), "review-day-route");
         EXPECT_EQ(dlg->playState(), 1);
         EXPECT_NEAR(double(dlg->player().GetPositionMs()) / 1000.0, point->seconds, 4.0);
         EXPECT_EQ(dlg->review().dayRoute()->openRecording(), QString(kEvent));
