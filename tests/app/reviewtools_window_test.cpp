@@ -185,6 +185,39 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
     EXPECT_EQ(QDir(folder).entryList({"*.png"}, QDir::Files).size(), 4);
     for (const QString& f : files)
         EXPECT_FALSE(second.contains(folder + "/" + f));
+    // Frame step while paused: the position moves by a picture, and the slider, the elapsed
+    // label and the G-sensor cursor follow it.
+    auto* slider = static_cast<CBitmapSlider*>(dlg->control(IDC_SLIDER_POSITION));
+    auto* graph = static_cast<CGraphStatic*>(dlg->control(IDC_GRAPH_GSENSOR));
+    const int64_t p0 = int64_t(dlg->player().GetPositionMs());
+    for (int key : {Qt::Key_Period, Qt::Key_Period, Qt::Key_Period}) {
+        PressKey(key);
+        QTest::qWait(50);
+    }
+    const int64_t p3 = int64_t(dlg->player().GetPositionMs());
+    EXPECT_GT(p3, p0);
+    EXPECT_LT(p3 - p0, 3 * 100 + 1); // three pictures at 10 or more a second
+    EXPECT_EQ(int64_t(slider->GetPos()), std::min<int64_t>(p3, slider->GetRangeMax()));
+    const GsensorSample* sample = dlg->gsensorTrack().Find(p3);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(graph->cursorTime(), sample->time);
+    PressKey(Qt::Key_Comma);
+    EXPECT_LT(int64_t(dlg->player().GetPositionMs()), p3);
+    EXPECT_EQ(dlg->playState(), -1);
+
+    // The speed goes on with the next recording: 4x, muted.
+    PressKey(Qt::Key_BracketRight);
+    PressKey(Qt::Key_BracketRight);
+    EXPECT_EQ(dlg->review().speed(), 4.0);
+    dlg->OnNext();
+    ASSERT_EQ(dlg->playState(), 1);
+    EXPECT_NE(dlg->fileName(), QString(kDrive1530));
+    EXPECT_EQ(dlg->player().GetPlaybackSpeed(), 4.0);
+    EXPECT_EQ(dlg->player().IsSoundMuted(), std::optional<bool>(true));
+    EXPECT_EQ(dlg->review().cornerMark(), QString("4x"));
+    PressKey(Qt::Key_Backslash);
+    EXPECT_EQ(dlg->player().GetPlaybackSpeed(), 1.0);
+    EXPECT_EQ(dlg->player().IsSoundMuted(), std::optional<bool>(false));
 }
 
 TEST_F(ReviewWindow, EventMarksOfTheEventRecordingAndTheKeyThatJumpsThere)
