@@ -192,8 +192,12 @@ TEST(TrackFiles, GpsbabelReadsTheDemoCardsDay)
         GTEST_FAIL() << "gpsbabel is missing (scripts/packages.txt installs it)";
     const QString card = test::DemoCard();
     ASSERT_FALSE(card.isEmpty());
-    KuvBinding kuv;
-    ASSERT_TRUE(kuv.Load((test::ProgramDir() + "/").toStdString()));
+    // The library stays loaded until the process ends: unloading it would take the globals
+    // of the media libraries it brought in out of the leak checker's sight, and the memory
+    // they still hold would be reported as lost.
+    static KuvBinding* library = new KuvBinding;
+    KuvBinding& kuv = *library;
+    ASSERT_TRUE(kuv.IsLoaded() || kuv.Load((test::ProgramDir() + "/").toStdString()));
     ASSERT_EQ(kuv.Open((card + "/").toUtf8().constData()), 1);
     RecordingCatalogue catalogue;
     CatalogueSource source;
