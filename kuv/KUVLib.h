@@ -19,7 +19,14 @@
  * own temporary file. Swapping the card (KUV_Open, KUV_Close, KUV_Set_Device,
  * KUV_Get_File_Flag, KUV_Format) and setting the folder are serialised.
  * KUV_Stop_Make_Play_File stops only the KUV_Make_Play_File calls running when it is
- * called. KUV_Delete must not overlap any other call on its handle.
+ * called. KUV_Delete must not overlap any other call on its handle. Handles share nothing:
+ * several handles on one card, each with its own folder, work side by side.
+ *
+ * Files: the library holds no file of the card between calls (the card can be unmounted
+ * while its lists are shown); a call that finds the card gone answers 0. A store or
+ * "menu.cfg" that is not a regular file is refused without waiting on it. Every file
+ * written goes through a new temporary file and a rename; nothing found in a folder, a
+ * symlink included, is written through.
  */
 #ifndef KUVLIB_H
 #define KUVLIB_H
@@ -125,7 +132,7 @@ KUV_API int KUV_Make_Kuv_File(KUV_HANDLE h, const char* name);
  * written. */
 KUV_API int KUV_Make_Data_File(KUV_HANDLE h, const char* name);
 /* Copies a photo's JPEG bytes into buffer (never more than KUV_PICTURE_MAX) and sets
- * *length; a larger photo answers length 0. */
+ * *length; a larger photo answers length 0, bytes that are not a whole JPEG answer 0. */
 KUV_API int KUV_Make_Picture_File(KUV_HANDLE h, const char* name, uint32_t* length,
                                   uint8_t* buffer);
 
@@ -138,8 +145,8 @@ KUV_API int KUV_Get_Device_Name(KUV_HANDLE h, char* name, uint32_t size);
 /* Chooses the card by physical disk number. A byte '0' (0x30) resets the choice (no
  * card) and answers 1; any other byte is a disk number, counted as the viewer counts disks
  * (the disk holding "/" is 0, so 0 is never a card): the first file system mounted from
- * that disk becomes the card and 1 is answered, or 0 when none is mounted or it holds no
- * store. Disk number 48 cannot be chosen, its byte being the reset. */
+ * that disk that holds a store becomes the card and 1 is answered, or 0 when none does.
+ * Disk number 48 cannot be chosen, its byte being the reset. */
 KUV_API int KUV_Set_Device(KUV_HANDLE h, uint8_t* device);
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 #include "kuv/avimux.h"
 
 #include "kuv/crc32.h"
+#include "kuv/fileio.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,85 +55,81 @@ private:
     uint64_t m_start = 0;
 };
 
-// A temporary file beside the final path, removed unless committed.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string& finalPath) : m_final(finalPath)
-    {
-        const auto slash = finalPath.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-        const std::string name = finalPath.substr(folder.size());
-        std::string pattern = folder + "." + name + ".XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        m_fd = ::mkostemp(buf.data(), O_CLOEXEC);
-        if (m_fd >= 0) {
-            m_path = buf.data();
-            ::fchmod(m_fd, 0644); // an ordinary file once renamed, not a private one
-        }
-    }
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    bool Valid() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-    void CloseFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    bool Commit()
-    {
-        CloseFd();
-        if (::rename(m_path.c_str(), m_final.c_str()) != 0)
-            return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::string m_final;
-    std::string m_path;
-    int m_fd = -1;
-};
-
 bool Stopping(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
+// The AVI is written through the temporary file's own descriptor, never reopened by name,
+// so nothing planted in the output folder can redirect it.
+int64_t SeekFd(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {
+        };
+        return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
 struct OutputContext {
     AVFormatContext* ctx = nullptr;
+    int fd = -1;
     ~OutputContext()
     {
-        if (ctx) {
-            avio_closep(&ctx->pb);
-            avformat_free_context(ctx);
+        if (!ctx)
+            return;
+        if (ctx->pb) {
+            av_freep(&ctx->pb->buffer);
+            avio_context_free(&ctx->pb);
         }
+        avformat_free_context(ctx);
+    }
+    bool OpenIo()
+    {
+        constexpr int kBufferSize = 1 << 16;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+        if (!buffer)
+            return false;
+        // Whatever const-ness this FFmpeg gives the buffer, the lambda takes it.
+        auto write = [](void* opaque, auto* buf, int size) -> int {
+            const int out = *static_cast<int*>(opaque);
+            for (int done = 0; done < size;) {
+                const ssize_t put = ::write(out, buf + done, size_t(size - done));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    return AVERROR(errno ? errno : EIO);
+                done += int(put);
+            }
+            return size;
+        };
+        ctx->pb = avio_alloc_context(buffer, kBufferSize, 1, &fd, nullptr, write, SeekFd);
+        if (!ctx->pb) {
+            av_free(buffer);
+            return false;
+        }
+        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return true;
     }
 };
 
-bool AddStream(AVFormatContext* ctx, const StreamInfo& s)
+bool AddStream(AVFormatContext* ctx, const StreamInfo& s, const AviTimeBase& tb)
 {
     AVStream* st = avformat_new_stream(ctx, nullptr);
     if (!st)
         return false;
     AVCodecParameters* par = st->codecpar;
-    st->time_base = AVRational{int(s.timeBaseNum), int(s.timeBaseDen)};
+    st->time_base = AVRational{int(tb.num), int(tb.den)};
     if (s.kind == StreamKind::Video) {
         par->codec_type = AVMEDIA_TYPE_VIDEO;
         par->codec_id = AV_CODEC_ID_H264;
         par->codec_tag = 0;
         par->width = s.width;
         par->height = s.height;
-        st->avg_frame_rate = AVRational{int(s.timeBaseDen), int(s.timeBaseNum)};
+        st->avg_frame_rate = AVRational{int(tb.den), int(tb.num)};
         st->r_frame_rate = st->avg_frame_rate;
     } else {
         par->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -147,7 +144,10 @@ bool AddStream(AVFormatContext* ctx, const StreamInfo& s)
             par->block_align = 2 * s.audioChannels;
         }
     }
-    par->bit_rate = s.bitRate;
+    // The AVI header takes a PCM stream's rate from its bit rate: always the true one.
+    par->bit_rate = s.codec == Codec::PcmS16le && s.kind == StreamKind::Audio
+                        ? int64_t(s.sampleRate) * s.audioChannels * 16
+                        : int64_t(s.bitRate);
     if (!s.extradata.empty()) {
         par->extradata =
             static_cast<uint8_t*>(av_mallocz(s.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -166,13 +166,17 @@ CopyResult WriteAvi(const RecordingReader& reader, const std::string& path,
 {
     if (reader.Header().type == kTypePhoto)
         return CopyResult::Failed;
+    const AviPlan& plan = reader.Plan();
+    if (plan.dts.size() != reader.Packets().size() ||
+        plan.timeBase.size() != reader.Streams().size())
+        return CopyResult::Failed;
     TempFile temp(path);
     if (!temp.Valid())
         return CopyResult::Failed;
-    temp.CloseFd(); // libavformat opens the file by its name below
 
     OutputContext out;
-    if (avformat_alloc_output_context2(&out.ctx, nullptr, "avi", temp.Path().c_str()) < 0)
+    out.fd = temp.Fd();
+    if (avformat_alloc_output_context2(&out.ctx, nullptr, "avi", nullptr) < 0 || !out.OpenIo())
         return CopyResult::Failed;
     // Front, rear, sound: the viewer takes the first video stream for the front channel.
     std::vector<int> order;
@@ -185,20 +189,23 @@ CopyResult WriteAvi(const RecordingReader& reader, const std::string& path,
         }
     std::vector<int> outIndex(reader.Streams().size(), -1);
     for (size_t k = 0; k < order.size(); ++k) {
-        if (!AddStream(out.ctx, reader.Streams()[order[k]]))
+        if (!AddStream(out.ctx, reader.Streams()[order[k]], plan.timeBase[size_t(order[k])]))
             return CopyResult::Failed;
         outIndex[order[k]] = int(k);
     }
-    if (avio_open(&out.ctx->pb, temp.Path().c_str(), AVIO_FLAG_WRITE) < 0 ||
-        avformat_write_header(out.ctx, nullptr) < 0)
+    if (avformat_write_header(out.ctx, nullptr) < 0)
         return CopyResult::Failed;
+    // The muxer keeps the planned time bases; should it choose others, the planned times
+    // are moved into them, and a stream whose times no longer increase is not written.
+    std::vector<int64_t> lastDts(reader.Streams().size(), INT64_MIN);
 
     MediaWindow window(reader);
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return CopyResult::Failed;
     CopyResult result = CopyResult::Done;
-    for (const auto& p : reader.Packets()) {
+    for (size_t i = 0; i < reader.Packets().size(); ++i) {
+        const PacketInfo& p = reader.Packets()[i];
         if (Stopping(stop)) {
             result = CopyResult::Stopped;
             break;
@@ -209,29 +216,35 @@ CopyResult WriteAvi(const RecordingReader& reader, const std::string& path,
             break;
         }
         const StreamInfo& s = reader.Streams()[p.stream];
+        const AviTimeBase& tb = plan.timeBase[p.stream];
+        const AVRational planned{int(tb.num), int(tb.den)};
+        const AVRational actual = out.ctx->streams[outIndex[p.stream]]->time_base;
         av_packet_unref(pkt);
         // The muxer copies the bytes out before av_write_frame returns, so the packet can
         // point into the read window.
         pkt->data = const_cast<uint8_t*>(data);
         pkt->size = int(p.size);
         pkt->stream_index = outIndex[p.stream];
-        pkt->pts = p.pts;
-        pkt->dts = p.dts;
-        pkt->duration = p.duration;
+        pkt->dts = av_rescale_q(plan.dts[i], planned, actual);
+        pkt->pts = std::max(pkt->dts, av_rescale_q(plan.pts[i], planned, actual));
+        pkt->duration =
+            av_rescale_q(p.duration, AVRational{int(s.timeBaseNum), int(s.timeBaseDen)}, actual);
         pkt->flags = (p.flags & kPacketKey) ? AV_PKT_FLAG_KEY : 0;
-        av_packet_rescale_ts(pkt, AVRational{int(s.timeBaseNum), int(s.timeBaseDen)},
-                             out.ctx->streams[pkt->stream_index]->time_base);
-        if (av_write_frame(out.ctx, pkt) < 0) {
+        if (pkt->dts <= lastDts[p.stream] || av_write_frame(out.ctx, pkt) < 0) {
             result = CopyResult::Failed;
             break;
         }
+        lastDts[p.stream] = pkt->dts;
     }
     pkt->data = nullptr;
     pkt->size = 0;
     av_packet_free(&pkt);
     if (result != CopyResult::Done)
         return result;
-    if (av_write_trailer(out.ctx) < 0 || avio_closep(&out.ctx->pb) < 0)
+    if (av_write_trailer(out.ctx) < 0)
+        return CopyResult::Failed;
+    avio_flush(out.ctx->pb);
+    if (out.ctx->pb->error < 0)
         return CopyResult::Failed;
     if (Stopping(stop))
         return CopyResult::Stopped;

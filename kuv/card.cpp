@@ -10,26 +10,6 @@
 
 namespace tovra::kuv
 {
-namespace
-{
-
-bool PreadAll(int fd, void* dst, size_t n, uint64_t offset)
-{
-    auto* p = static_cast<uint8_t*>(dst);
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, p, n, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= size_t(got);
-        offset += uint64_t(got);
-    }
-    return true;
-}
-
-} // namespace
 
 std::shared_ptr<Card> Card::Open(const std::string& path)
 {
@@ -37,27 +17,38 @@ std::shared_ptr<Card> Card::Open(const std::string& path)
     };
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return nullptr;
+    std::string root, file = path;
     if (S_ISDIR(st.st_mode)) {
-        std::string root = path;
-        if (root.back() != '/')
-            root += '/';
-        const int fd = ::open((root + kStoreFileName).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        return FromFd(fd, false, root);
+        root = path.back() == '/' ? path : path + '/';
+        file = root + kStoreFileName;
     }
-    if (!S_ISREG(st.st_mode))
+    // A FIFO, a device or a folder under the store's name is refused without waiting on it.
+    FileDescriptor fd(OpenRegularFile(file, O_RDONLY, &st));
+    if (!fd.Valid())
         return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto card = Scanned(fd.Get(), root.empty(), root);
+    if (!card)
         return nullptr;
-    return FromFd(fd, true, "");
+    card->m_path = file;
+    card->m_device = st.st_dev;
+    card->m_inode = st.st_ino;
+    return card;
 }
 
 std::shared_ptr<Card> Card::FromFd(int fd, bool container, const std::string& root)
 {
-    std::shared_ptr<Card> card(new Card());
+    auto card = Scanned(fd, container, root);
+    if (!card) {
+        ::close(fd);
+        return nullptr;
+    }
     card->m_fd = fd;
+    return card;
+}
+
+std::shared_ptr<Card> Card::Scanned(int fd, bool container, const std::string& root)
+{
+    std::shared_ptr<Card> card(new Card());
     card->m_container = container;
     card->m_root = root;
     struct stat st {
@@ -65,7 +56,7 @@ std::shared_ptr<Card> Card::FromFd(int fd, bool container, const std::string& ro
     if (::fstat(fd, &st) != 0 || st.st_size < 0)
         return nullptr;
     card->m_size = uint64_t(st.st_size);
-    if (!card->Scan())
+    if (!card->Scan(fd))
         return nullptr;
     return card;
 }
@@ -76,14 +67,26 @@ Card::~Card()
         ::close(m_fd);
 }
 
-bool Card::ReadAt(uint64_t offset, void* dst, size_t n) const
+FileDescriptor Card::OpenFile() const
 {
-    if (offset > m_size || n > m_size - offset)
-        return false;
-    return PreadAll(m_fd, dst, n, offset);
+    if (m_path.empty())
+        return FileDescriptor(m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+    struct stat st {
+    };
+    FileDescriptor fd(OpenRegularFile(m_path, O_RDONLY, &st));
+    if (fd.Valid() && (st.st_dev != m_device || st.st_ino != m_inode))
+        fd.Reset();
+    return fd;
 }
 
-std::string Card::CheckEntry(const CardEntry& ce) const
+bool Card::ReadAt(int fd, uint64_t offset, void* dst, size_t n) const
+{
+    if (fd < 0 || offset > m_size || n > m_size - offset)
+        return false;
+    return PreadAll(fd, dst, n, offset);
+}
+
+std::string Card::CheckEntry(int fd, const CardEntry& ce) const
 {
     const IndexEntry& e = ce.entry;
     if (e.offset > m_size || e.length > m_size - e.offset)
@@ -98,7 +101,7 @@ std::string Card::CheckEntry(const CardEntry& ce) const
         }
     }
     uint8_t bytes[kRecordingHeaderSize];
-    if (!ReadAt(e.offset, bytes, sizeof bytes))
+    if (!ReadAt(fd, e.offset, bytes, sizeof bytes))
         return "the recording cannot be read";
     const auto h = ParseRecordingHeader(bytes);
     if (!h)
@@ -109,13 +112,38 @@ std::string Card::CheckEntry(const CardEntry& ce) const
     return {};
 }
 
-bool Card::Scan()
+uint32_t Card::ContainerFlags(int fd, const RecordingHeader& h) const
+{
+    // The list bits a card's index would hold for this recording, from its stream records
+    // (when they read back intact) and its telemetry counts.
+    uint32_t flags = 0;
+    if (h.sections[kSectionGps].count > 0)
+        flags |= kEntryGps;
+    if (h.sections[kSectionGsensor].count > 0)
+        flags |= kEntryGsensor;
+    const SectionEntry& sec = h.sections[kSectionStreams];
+    std::vector<uint8_t> records(
+        size_t(std::min<uint64_t>(sec.length, kMaxStreams * kStreamRecordSize)));
+    if (records.size() != sec.length || !ReadAt(fd, sec.offset, records.data(), records.size()) ||
+        !ChecksumMatches(Crc32(records.data(), records.size()), sec.crc))
+        return flags;
+    uint32_t video = 0;
+    for (size_t at = 0; at + kStreamRecordSize <= records.size(); at += kStreamRecordSize) {
+        if (records[at] == uint8_t(StreamKind::Video))
+            ++video;
+        else if (records[at] == uint8_t(StreamKind::Audio))
+            flags |= kEntryAudio;
+    }
+    return flags | (video & kEntryChannelMask);
+}
+
+bool Card::Scan(int fd)
 {
     if (m_container) {
         // A container file holds one recording from its first byte; its index entry is
         // made up from the header.
         uint8_t bytes[kRecordingHeaderSize];
-        if (!ReadAt(0, bytes, sizeof bytes))
+        if (!ReadAt(fd, 0, bytes, sizeof bytes))
             return false;
         const auto h = ParseRecordingHeader(bytes);
         if (!h || h->length > m_size)
@@ -131,11 +159,12 @@ bool Card::Scan()
         ce.entry.headerCrc = h->crc;
         ce.entry.value =
             h->type == kTypePhoto ? uint32_t(h->sections[kSectionPhoto].length) : h->durationMs;
+        ce.entry.flags = ContainerFlags(fd, *h);
         m_entries.push_back(ce);
         return true;
     }
     uint8_t sbBytes[kSuperblockSize];
-    if (!ReadAt(0, sbBytes, sizeof sbBytes))
+    if (!ReadAt(fd, 0, sbBytes, sizeof sbBytes))
         return false;
     const auto sb = ParseSuperblock(sbBytes);
     if (!sb)
@@ -147,7 +176,7 @@ bool Card::Scan()
     if (m_size > m_store.indexOffset)
         available = std::min<uint64_t>(index.size(), m_size - m_store.indexOffset);
     available -= available % kIndexEntrySize;
-    if (available > 0 && !ReadAt(m_store.indexOffset, index.data(), size_t(available)))
+    if (available > 0 && !ReadAt(fd, m_store.indexOffset, index.data(), size_t(available)))
         return false;
     for (uint32_t i = 0; i < m_store.indexCapacity; ++i) {
         CardEntry ce;
@@ -164,7 +193,7 @@ bool Card::Scan()
             m_damage.push_back({i, "", "the index entry is damaged"});
             continue;
         }
-        if (auto reason = CheckEntry(ce); !reason.empty()) {
+        if (auto reason = CheckEntry(fd, ce); !reason.empty()) {
             m_damage.push_back({i, ce.entry.name, std::move(reason)});
             continue;
         }
@@ -194,7 +223,7 @@ bool RecordingReader::ReadRange(uint64_t offset, void* dst, size_t n) const
 {
     if (offset > m_header.length || n > m_header.length - offset)
         return false;
-    return m_card->ReadAt(m_base + offset, dst, n);
+    return m_card->ReadAt(m_file.Get(), m_base + offset, dst, n);
 }
 
 bool RecordingReader::ReadSection(int section, uint64_t limit, std::vector<uint8_t>& out) const
@@ -212,8 +241,14 @@ bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& en
 {
     m_card = std::move(card);
     m_base = entry.entry.offset;
+    m_problem.clear();
+    m_file = m_card->OpenFile();
+    if (!m_file.Valid()) {
+        m_problem = "the card's file is gone or was replaced";
+        return false;
+    }
     uint8_t bytes[kRecordingHeaderSize];
-    if (!m_card->ReadAt(m_base, bytes, sizeof bytes))
+    if (!m_card->ReadAt(m_file.Get(), m_base, bytes, sizeof bytes))
         return false;
     const auto h = ParseRecordingHeader(bytes);
     if (!h || h->crc != entry.entry.headerCrc || h->length != entry.entry.length)
@@ -230,15 +265,23 @@ bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& en
         return false;
     if (m_header.type == kTypePhoto)
         return m_header.streamCount == 0 && m_header.sections[kSectionPackets].count == 0;
-    return ParseStreams(m_header, streams, extradata, m_streams) &&
-           ParsePackets(m_header, m_streams, packets, m_packets) && !m_packets.empty();
+    if (!ParseStreams(m_header, streams, extradata, m_streams) ||
+        !ParsePackets(m_header, m_streams, packets, m_packets) || m_packets.empty())
+        return false;
+    m_problem = PlanAvi(m_streams, m_packets, m_plan);
+    return m_problem.empty();
 }
 
 bool RecordingReader::ReadPhoto(std::vector<uint8_t>& out, uint64_t maxBytes) const
 {
-    if (m_header.type != kTypePhoto || m_header.sections[kSectionPhoto].length == 0)
+    if (m_header.type != kTypePhoto || m_header.sections[kSectionPhoto].length == 0 ||
+        !ReadSection(kSectionPhoto, std::min(maxBytes, kMaxPhotoSectionBytes), out))
         return false;
-    return ReadSection(kSectionPhoto, std::min(maxBytes, kMaxPhotoSectionBytes), out);
+    if (!IsWholeJpeg(out.data(), out.size())) {
+        m_problem = "the photo is not a whole JPEG picture";
+        return false;
+    }
+    return true;
 }
 
 bool VerifyMedia(const RecordingReader& reader)

@@ -2,8 +2,14 @@
 // file. A Card is an immutable snapshot of the index taken when it is opened; the handle
 // swaps in a new snapshot to see later changes. Every read is bounded by the file's size
 // and the entry's own extent, so a damaged card never leads a read outside its files.
+//
+// A Card holds no descriptor on the card: the file is opened for the scan and again for
+// each call that reads a recording, and closed when that call ends, so the card can be
+// unmounted while the viewer shows its lists or plays a working copy.
 #pragma once
 
+#include "kuv/aviplan.h"
+#include "kuv/fileio.h"
 #include "kuv/format.h"
 
 #include <memory>
@@ -29,9 +35,10 @@ class Card
 {
 public:
     // A card folder holding the store file, or a container file (".kuv"). Null when
-    // neither opens or the store's superblock is damaged.
+    // neither opens as a regular file or the store's superblock is damaged.
     static std::shared_ptr<Card> Open(const std::string& path);
-    // Reads an already open store (container = false) or container file; takes the fd.
+    // Reads an already open store (container = false) or container file; takes the fd and
+    // keeps it for later reads (an in-memory file has no path to open again).
     static std::shared_ptr<Card> FromFd(int fd, bool container, const std::string& root);
     ~Card();
     Card(const Card&) = delete;
@@ -49,16 +56,26 @@ public:
     // The card folder (where "menu.cfg" lives); empty for a container file.
     const std::string& Root() const { return m_root; }
     uint64_t FileSize() const { return m_size; }
-    // Reads n bytes at an absolute offset of the file; false when any byte lies outside it.
-    bool ReadAt(uint64_t offset, void* dst, size_t n) const;
+    // Opens the scanned file for one call's reads. Invalid when the file is gone, is no
+    // longer a regular file, or is another file than the one scanned (a card swapped under
+    // the same mount point).
+    FileDescriptor OpenFile() const;
+    // Reads n bytes at an absolute offset of the file opened by OpenFile; false when any
+    // byte lies outside the scanned size or cannot be read.
+    bool ReadAt(int fd, uint64_t offset, void* dst, size_t n) const;
 
 private:
     Card() = default;
-    bool Scan();
+    static std::shared_ptr<Card> Scanned(int fd, bool container, const std::string& root);
+    bool Scan(int fd);
+    uint32_t ContainerFlags(int fd, const RecordingHeader& h) const;
     // Empty when the entry's recording is where the entry says, else what is wrong.
-    std::string CheckEntry(const CardEntry& e) const;
+    std::string CheckEntry(int fd, const CardEntry& e) const;
 
-    int m_fd = -1;
+    std::string m_path; // the file read, empty for a card made from a descriptor
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    int m_fd = -1; // only for a card made from a descriptor
     bool m_container = false;
     uint64_t m_size = 0;
     std::string m_root;
@@ -68,12 +85,18 @@ private:
 };
 
 // One recording opened for reading: its header and the sections a copy needs, all
-// checked against their CRCs.
+// checked against their CRCs, and for a video the AVI copy's time stamps planned (so a
+// recording that the muxer would refuse is refused here, by the copies and the card tool's
+// check alike). The card's file stays open for as long as the reader lives.
 class RecordingReader
 {
 public:
     // Reads and checks the header, streams, packet table and telemetry.
     bool Open(std::shared_ptr<const Card> card, const CardEntry& entry);
+    // What made Open or ReadPhoto fail, when it was more than damaged bytes.
+    const std::string& Problem() const { return m_problem; }
+    // The AVI copy's time bases and decode times (a video recording).
+    const AviPlan& Plan() const { return m_plan; }
     const RecordingHeader& Header() const { return m_header; }
     const std::vector<StreamInfo>& Streams() const { return m_streams; }
     const std::vector<PacketInfo>& Packets() const { return m_packets; }
@@ -90,6 +113,9 @@ private:
     bool ReadSection(int section, uint64_t limit, std::vector<uint8_t>& out) const;
 
     std::shared_ptr<const Card> m_card;
+    FileDescriptor m_file;
+    mutable std::string m_problem;
+    AviPlan m_plan;
     uint64_t m_base = 0;
     RecordingHeader m_header;
     std::vector<StreamInfo> m_streams;

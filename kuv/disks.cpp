@@ -177,12 +177,19 @@ int DiskNumberOfRoot(const std::string& root, const SystemTables& tables)
 
 std::string RootOfDisk(int diskNumber, const SystemTables& tables)
 {
+    const auto roots = RootsOfDisk(diskNumber, tables);
+    return roots.empty() ? std::string() : roots.front();
+}
+
+std::vector<std::string> RootsOfDisk(int diskNumber, const SystemTables& tables)
+{
+    std::vector<std::string> roots;
     if (diskNumber < 0)
-        return {};
+        return roots;
     for (const Mount& m : ListMounts(tables))
         if (m.diskNumber == diskNumber)
-            return m.root;
-    return {};
+            roots.push_back(m.root);
+    return roots;
 }
 
 } // namespace kuvdisk

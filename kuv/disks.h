@@ -38,5 +38,7 @@ std::vector<Mount> RemovableMounts(const SystemTables& tables);
 int DiskNumberOfRoot(const std::string& root, const SystemTables& tables);
 // The first mount root on a disk, "" when no file system of that disk is mounted.
 std::string RootOfDisk(int diskNumber, const SystemTables& tables);
+// Every mount root on a disk, in mount-table order.
+std::vector<std::string> RootsOfDisk(int diskNumber, const SystemTables& tables);
 
 } // namespace kuvdisk

@@ -351,8 +351,9 @@ bool ParsePackets(const RecordingHeader& h, const std::vector<StreamInfo>& strea
         p.stream = r[36];
         p.flags = r[37];
         if (p.stream >= streams.size() || p.size == 0 || p.size > kMaxPacketBytes ||
-            p.offset > mediaLength || p.size > mediaLength - p.offset || p.pts < 0 || p.dts < 0 ||
-            p.pts > (int64_t(1) << 48) || p.dts > (int64_t(1) << 48) || p.duration > (1u << 30))
+            p.offset > mediaLength || p.size > mediaLength - p.offset || p.pts < 0 ||
+            p.dts < -(int64_t(1) << 48) || p.pts > (int64_t(1) << 48) ||
+            p.dts > (int64_t(1) << 48) || p.duration > (1u << 30))
             return false;
         out.push_back(p);
     }

@@ -9,6 +9,7 @@
 #include "kuv/avimux.h"
 #include "kuv/card.h"
 #include "kuv/disks.h"
+#include "kuv/fileio.h"
 #include "kuv/storewriter.h"
 #include "kuv/telemetry.h"
 
@@ -106,45 +107,28 @@ std::string Stem(const std::string& name)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        ok = put > 0;
-        done += ok ? size_t(put) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
-// Reads up to size bytes of the card's "menu.cfg"; the count read, or -1.
+// Reads up to size bytes of the card's "menu.cfg"; the count read, or -1 (also when the
+// name holds something other than a regular file).
 int ReadMenuCfg(const Snapshot& s, uint8_t* data, uint32_t size)
 {
     if (!s.card || s.card->Root().empty())
         return -1;
-    const int fd = ::open((s.card->Root() + kMenuFileName).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor fd(OpenRegularFile(s.card->Root() + kMenuFileName, O_RDONLY));
+    if (!fd.Valid())
         return -1;
     size = std::min(size, kMaxConfigSize);
     uint32_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd, data + got, size - got);
+        const ssize_t n = ::read(fd.Get(), data + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += uint32_t(n);
     }
-    ::close(fd);
     return int(got);
 }
 
@@ -198,15 +182,18 @@ int KUV_Set_Device(KUV_HANDLE h, uint8_t* device)
             return 1;
         }
         const int disk = *device;
-        const std::string root =
-            kuvdisk::RootOfDisk(disk, kuvdisk::SystemTables::FromEnvironment());
-        if (disk == 0 || root.empty())
+        if (disk == 0)
             return 0;
-        auto card = Card::Open(root);
-        if (!card || card->IsContainerFile())
-            return 0;
-        SetCard(handle, std::move(card), root);
-        return 1;
+        // A disk may carry several file systems; the card is the first that holds a store.
+        for (const std::string& root :
+             kuvdisk::RootsOfDisk(disk, kuvdisk::SystemTables::FromEnvironment())) {
+            auto card = Card::Open(root);
+            if (card && !card->IsContainerFile()) {
+                SetCard(handle, std::move(card), root);
+                return 1;
+            }
+        }
+        return 0;
     });
 }
 
@@ -349,7 +336,8 @@ int KUV_Read(KUV_HANDLE h, uint32_t sector, uint32_t count, uint8_t* buffer)
             return 0;
         const uint32_t sectors =
             uint32_t(std::min<uint64_t>(count, (s.card->FileSize() - at) / kSectorSize));
-        if (sectors == 0 || !s.card->ReadAt(at, buffer, size_t(sectors) * kSectorSize))
+        const FileDescriptor fd = s.card->OpenFile();
+        if (sectors == 0 || !s.card->ReadAt(fd.Get(), at, buffer, size_t(sectors) * kSectorSize))
             return 0;
         return int(sectors);
     });
@@ -366,12 +354,8 @@ int KUV_Write(KUV_HANDLE h, uint32_t sector, uint32_t count, const uint8_t* buff
         const uint64_t n = uint64_t(count) * kSectorSize;
         if (at > s.card->FileSize() || n > s.card->FileSize() - at)
             return 0;
-        const int fd = ::open((s.card->Root() + kStoreFileName).c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return 0;
-        const bool ok = ::pwrite(fd, buffer, size_t(n), off_t(at)) == ssize_t(n);
-        ::close(fd);
-        return ok ? int(count) : 0;
+        const FileDescriptor fd(OpenRegularFile(s.card->Root() + kStoreFileName, O_WRONLY));
+        return fd.Valid() && PwriteAll(fd.Get(), buffer, size_t(n), at) ? int(count) : 0;
     });
 }
 

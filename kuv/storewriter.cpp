@@ -2,6 +2,7 @@
 
 #include "kuv/bytes.h"
 #include "kuv/crc32.h"
+#include "kuv/fileio.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,38 +26,6 @@ uint64_t AlignUp(uint64_t v, uint64_t a)
     return (v + a - 1) / a * a;
 }
 
-bool PwriteAll(int fd, const void* src, size_t n, uint64_t offset)
-{
-    auto* p = static_cast<const uint8_t*>(src);
-    while (n > 0) {
-        const ssize_t put = ::pwrite(fd, p, n, off_t(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= size_t(put);
-        offset += uint64_t(put);
-    }
-    return true;
-}
-
-bool PreadAll(int fd, void* dst, size_t n, uint64_t offset)
-{
-    auto* p = static_cast<uint8_t*>(dst);
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, p, n, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= size_t(got);
-        offset += uint64_t(got);
-    }
-    return true;
-}
-
 std::string Errno(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
@@ -68,7 +37,9 @@ class LockedStore
 public:
     explicit LockedStore(const std::string& folder, int flags = O_RDWR)
     {
-        m_fd = ::open((WithSlash(folder) + kStoreFileName).c_str(), flags | O_CLOEXEC, 0644);
+        // Only a regular file is a store: a FIFO or a device under its name is refused
+        // without waiting on it.
+        m_fd = OpenRegularFile(WithSlash(folder) + kStoreFileName, flags);
         if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -258,16 +229,8 @@ std::string WriteMenuCfg(const std::string& folder, const std::string& model,
     std::memcpy(cfg + kFirmwareOffset, firmware.data(), std::min(firmware.size(), kFirmwareSize));
     Put32(cfg + kMenuCfgSize - 4, Crc32(cfg, kMenuCfgSize - 4));
     const std::string path = WithSlash(folder) + kMenuFileName;
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!WriteFileAtomically(path, cfg, sizeof cfg))
         return Errno("cannot write " + path);
-    const bool ok = PwriteAll(fd, cfg, sizeof cfg, 0) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return Errno("cannot write " + path);
-    }
     return {};
 }
 

@@ -1,9 +1,11 @@
 #include "playback/gpstrack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,28 @@ std::vector<std::string> SplitFields(const char* text, int length)
     }
     fields.push_back(current);
     return fields;
+}
+
+// A sentence is ASCII text: bytes outside the printable range (up to the first zero byte)
+// mean the record is not a sentence at all, and nothing of it is shown.
+bool IsSentenceText(const char* text, int length)
+{
+    for (int i = 0; i < std::clamp(length, 0, 1023) && text[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// A fix the labels and the map can show: numbers, and a place on the earth (ddmm.mmmm up to
+// 90 degrees, dddmm.mmmm up to 180). A field such as "nan", "inf" or "1e300" reads as a
+// number but is none of these.
+bool IsPlausibleFix(const GpsFix& f)
+{
+    return std::isfinite(f.latitude) && std::isfinite(f.longitude) && std::isfinite(f.speed) &&
+           std::fabs(f.latitude) <= 9000.0 && std::fabs(f.longitude) <= 18000.0 &&
+           std::fabs(f.speed) < 100000.0;
 }
 
 int TwoDigits(const std::string& s, std::size_t at)
@@ -81,6 +105,8 @@ void ToLocalTime(GpsFix& f)
 
 int ParseRmc(const char* text, int length, GpsFix& fix)
 {
+    if (!IsSentenceText(text, length))
+        return 0;
     const std::vector<std::string> f = SplitFields(text, length);
     const std::size_t have = f.size();
     if (have < 2)
@@ -107,7 +133,12 @@ int ParseRmc(const char* text, int length, GpsFix& fix)
         fix.longitude = -fix.longitude;
     if (have < 8)
         return 0;
-    fix.speed = static_cast<float>(std::atof(f[7].c_str())) * 1.852f;
+    const double knots = std::atof(f[7].c_str());
+    // Single precision, as the device computes it; a value beyond float's range stays a
+    // non-number rather than overflowing the conversion.
+    fix.speed = std::isfinite(knots) && std::fabs(knots) < 1e30
+                    ? static_cast<double>(static_cast<float>(knots) * 1.852f)
+                    : std::numeric_limits<double>::quiet_NaN();
     if (have < 10)
         return 0;
     fix.day = TwoDigits(f[9], 0);
@@ -119,6 +150,8 @@ int ParseRmc(const char* text, int length, GpsFix& fix)
 
 int HasValidStatus(const char* text, int length)
 {
+    if (!IsSentenceText(text, length))
+        return 0;
     const std::vector<std::string> f = SplitFields(text, length);
     return f.size() >= 3 && !f[2].empty() && f[2][0] == 'A';
 }
@@ -200,7 +233,7 @@ std::optional<GpsStep> GpsTrack::Step(int64_t positionMs) const
         GpsStep step;
         GpsFix fix;
         const bool parsed = ParseRmc(r.text, static_cast<int>(r.length), fix) == 1;
-        if (parsed && fix.valid) {
+        if (parsed && fix.valid && IsPlausibleFix(fix)) {
             step.valid = true;
             step.latitudeText = QString::asprintf("%010.5f", fix.latitude);
             step.longitudeText = QString::asprintf("%011.5f", fix.longitude);

@@ -39,9 +39,10 @@ struct GpsRecord {
     char text[128] = {};
 };
 
-// 1 when all ten fields were present; fix keeps what was read before a missing field.
+// 1 when all ten fields were present; fix keeps what was read before a missing field. A
+// text with bytes outside printable ASCII is no sentence: 0, and fix is left alone.
 int ParseRmc(const char* text, int length, GpsFix& fix);
-// 1 when field 2 (the status) starts with 'A'.
+// 1 when field 2 (the status) starts with 'A' (and the text is a sentence at all).
 int HasValidStatus(const char* text, int length);
 // "3731.12340" (ddmm.mmmmm as "%010.5f" writes it) -> "37.518723"; a negative text keeps its
 // minus sign.
@@ -74,7 +75,8 @@ public:
     // The start/end label's text; no value when the label keeps its text.
     std::optional<QString> StartEndText() const;
     // The sentence for the position: the first record whose time is past the current second.
-    // No value when none is (nothing changes).
+    // No value when none is (nothing changes). A fix whose numbers are not numbers or lie off
+    // the earth is shown as an invalid one.
     std::optional<GpsStep> Step(int64_t positionMs) const;
 
 private:

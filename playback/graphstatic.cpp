@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tovra
 {
 namespace
@@ -16,11 +19,14 @@ void DrawCurve(QPainter& p, const GsensorSlots& slots, float GsensorSample::*axi
     QPoint at(G::kLeft, G::kZero);
     bool first = true;
     for (const GsensorSample& s : slots) {
-        if (s.time == 0)
+        // A value that is not a finite number is no reading: the curve goes past it.
+        if (s.time == 0 || !std::isfinite(s.*axis))
             continue;
         const int px = static_cast<int>(G::kLeft + s.time * G::kPixelsPerMs);
-        const int py =
-            static_cast<int>(G::kZero - static_cast<double>(s.*axis) * G::kPixelsPerUnit);
+        // Far beyond the control the line is clipped anyway; bounding it keeps the
+        // conversion to pixels defined for any value a card may hold.
+        const double value = std::clamp(static_cast<double>(s.*axis), -1e6, 1e6);
+        const int py = static_cast<int>(G::kZero - value * G::kPixelsPerUnit);
         if (first) {
             at = QPoint(G::kLeft, py);
             first = false;

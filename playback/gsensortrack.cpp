@@ -1,6 +1,7 @@
 #include "playback/gsensortrack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tovra
@@ -55,6 +56,9 @@ const GsensorSample* GsensorTrack::Find(int64_t positionMs) const
 
 QString GsensorTrack::Label(char axis, float value)
 {
+    // "nan" or "inf" from a card is no reading: the label shows no data.
+    if (!std::isfinite(value))
+        return ResetLabel(axis);
     return QString::asprintf("%c : %+.4f", axis, static_cast<double>(value));
 }
 

@@ -36,7 +36,8 @@ public:
     // The first sample whose time is past the position; null when none is.
     const GsensorSample* Find(int64_t positionMs) const;
 
-    // "X : %+.4f" and friends for a sample; the reset texts have no sign.
+    // "X : %+.4f" and friends for a sample; the reset texts have no sign. A value that is
+    // not a finite number shows the reset text.
     static QString Label(char axis, float value);
     static QString ResetLabel(char axis);
 

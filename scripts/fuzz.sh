@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 build=${TOVRA_FUZZ_BUILD:-$PWD/build-fuzz}
 seconds=${TOVRA_FUZZ_SECONDS:-30}
-targets=(fuzz_kuv_store fuzz_kuv_container fuzz_gps fuzz_gsensor)
+targets=(fuzz_kuv_store fuzz_kuv_container fuzz_kuv_forged fuzz_gps fuzz_gsensor)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]}" kuv_fuzz_seeds -j2

@@ -66,6 +66,10 @@ int main(int argc, char** argv)
         const fs::path out = corpus / "fuzz_kuv_container" / ("seed-" + std::to_string(n++));
         if (kuv::WriteContainer(reader, out.string()) != kuv::CopyResult::Done)
             return 1;
+        // The forging target starts from the same recordings.
+        fs::create_directories(corpus / "fuzz_kuv_forged");
+        fs::copy_file(out, corpus / "fuzz_kuv_forged" / out.filename(),
+                      fs::copy_options::overwrite_existing);
     }
     fs::remove_all(card);
     return 0;

@@ -1,8 +1,10 @@
 #include "kuv/tool/importer.h"
 
+#include "kuv/aviplan.h"
 #include "kuv/tool/encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,10 +30,27 @@ struct Bsf {
     ~Bsf() { av_bsf_free(&ctx); }
 };
 
+// The moment that becomes time 0 of a recording: the first picture of the file's video.
+// The file's sound is moved by the same amount, so picture and sound keep their places.
+struct Origin {
+    bool set = false;
+    int64_t ts = 0;
+    AVRational tb{1, 1};
+};
+
+struct RawPacket {
+    std::vector<uint8_t> data;
+    int64_t pts = 0;
+    int64_t dts = 0;
+    int64_t duration = 0;
+    bool key = false;
+};
+
 // The stream's packets in the stored form: H.264 as a byte stream (length-prefixed input
-// is converted), time stamps in frames (video) or samples (sound) from 0.
+// is converted); video in the source's own time base, sound in samples; time stamps as the
+// source has them, moved so that the video's first picture is shown at 0.
 std::string ReadStream(const std::string& path, AVMediaType type, uint8_t channel,
-                       EncodedStream& out, bool optional, std::string& note)
+                       EncodedStream& out, bool optional, std::string& note, Origin& origin)
 {
     Input in;
     if (avformat_open_input(&in.ctx, path.c_str(), nullptr, nullptr) < 0)
@@ -51,10 +70,10 @@ std::string ReadStream(const std::string& path, AVMediaType type, uint8_t channe
             return path + ": the video is not H.264 (" + avcodec_get_name(par->codec_id) + ")";
         if (par->width <= 0 || par->height <= 0 || par->width > 8192 || par->height > 8192)
             return path + ": the picture size is not usable";
-        AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0)
-            rate = AVRational{30, 1};
-        tb = AVRational{rate.den, rate.num};
+        if (st->time_base.num <= 0 || st->time_base.den <= 0)
+            return path + ": the video has no time base";
+        // The source's own clock: a variable frame rate keeps every frame's time.
+        tb = st->time_base;
         info.kind = kuv::StreamKind::Video;
         info.codec = kuv::Codec::H264;
         info.channel = channel;
@@ -96,30 +115,16 @@ std::string ReadStream(const std::string& path, AVMediaType type, uint8_t channe
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return "out of memory";
-    int64_t first = AV_NOPTS_VALUE, lastDts = INT64_MIN;
+    std::vector<RawPacket> raw;
     auto keep = [&](AVPacket* p) -> std::string {
         if (p->size <= 0 || uint32_t(p->size) > kuv::kMaxPacketBytes)
             return path + ": a packet is too large to store";
-        int64_t dts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
-        int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : dts;
+        const int64_t dts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+        const int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : dts;
         if (dts == AV_NOPTS_VALUE)
             return path + ": a packet has no time stamp";
-        if (first == AV_NOPTS_VALUE)
-            first = dts;
-        dts = av_rescale_q_rnd(dts - first, st->time_base, tb,
-                               AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-        pts = av_rescale_q_rnd(pts - first, st->time_base, tb,
-                               AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-        if (dts <= lastDts)
-            dts = lastDts + 1; // the stored stream's decode times strictly increase
-        lastDts = dts;
-        EncodedPacket e;
-        e.data.assign(p->data, p->data + p->size);
-        e.dts = dts;
-        e.pts = std::max(pts, dts);
-        e.duration = std::max<int64_t>(1, av_rescale_q(p->duration, st->time_base, tb));
-        e.key = p->flags & AV_PKT_FLAG_KEY;
-        out.packets.push_back(std::move(e));
+        raw.push_back({std::vector<uint8_t>(p->data, p->data + p->size), pts, dts, p->duration,
+                       (p->flags & AV_PKT_FLAG_KEY) != 0});
         return "";
     };
     std::string error;
@@ -143,13 +148,41 @@ std::string ReadStream(const std::string& path, AVMediaType type, uint8_t channe
     av_packet_free(&pkt);
     if (!error.empty())
         return error;
-    // Decode times before the first presentation (reordered video) move everything up.
-    int64_t lowest = 0;
-    for (const auto& p : out.packets)
-        lowest = std::min({lowest, p.dts, p.pts});
-    for (auto& p : out.packets) {
-        p.dts -= lowest;
-        p.pts -= lowest;
+    if (raw.empty())
+        return path + " holds no packets";
+    if (!origin.set) {
+        // The earliest presentation, not the first decode time: with reordered (B-) frames
+        // the first decode time lies before the first picture.
+        origin.ts = raw.front().pts;
+        for (const auto& r : raw)
+            origin.ts = std::min(origin.ts, r.pts);
+        origin.tb = st->time_base;
+        origin.set = true;
+    }
+    const int64_t shift = av_rescale_q(origin.ts, origin.tb, tb);
+    const auto rounding = AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+    int64_t lastDts = INT64_MIN;
+    for (auto& r : raw) {
+        EncodedPacket e;
+        e.pts = av_rescale_q_rnd(r.pts, st->time_base, tb, rounding) - shift;
+        int64_t dts = av_rescale_q_rnd(r.dts, st->time_base, tb, rounding) - shift;
+        e.duration = std::max<int64_t>(1, av_rescale_q(r.duration, st->time_base, tb));
+        if (type == AVMEDIA_TYPE_AUDIO) {
+            // Sound before the first picture (an encoder's priming frame) is left out; a
+            // frame that overlaps it starts at 0.
+            if (e.pts + e.duration <= 0)
+                continue;
+            e.pts = std::max<int64_t>(e.pts, 0);
+            dts = std::max<int64_t>(dts, 0);
+        }
+        if (dts <= lastDts)
+            dts = lastDts + 1; // the stored stream's decode times strictly increase
+        lastDts = dts;
+        e.dts = dts;
+        e.pts = std::max(e.pts, dts);
+        e.key = r.key;
+        e.data = std::move(r.data);
+        out.packets.push_back(std::move(e));
     }
     if (out.packets.empty())
         return path + " holds no packets";
@@ -188,6 +221,8 @@ std::string ReadNmeaFile(const std::string& path, std::vector<kuv::GpsRecord>& o
             return path + ": more than 70 RMC sentences (one a second, 70 at most)";
         out.push_back({uint32_t(out.size() + 1), line});
     }
+    if (out.empty())
+        return path + ": no RMC sentence in the file (lines such as $GPRMC,...)";
     return "";
 }
 
@@ -218,6 +253,8 @@ std::string ReadGsensorFile(const std::string& path, std::vector<kuv::GsensorSam
             while (*p == ',' || *p == ' ')
                 ++p;
         }
+        // A value that is not a number (nan, inf) is as unusable as a word.
+        ok = ok && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
         if (!ok) {
             if (out.empty() && lineNumber == 1)
                 continue; // a header line
@@ -227,6 +264,8 @@ std::string ReadGsensorFile(const std::string& path, std::vector<kuv::GsensorSam
             return path + ": more than 1365 samples";
         out.push_back({v[0], v[1], v[2]});
     }
+    if (out.empty())
+        return path + ": no x,y,z sample in the file";
     return "";
 }
 
@@ -262,8 +301,8 @@ std::string ImportRecording(const ImportSpec& recipe, kuv::Recording& out, std::
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string data = bytes.str();
-        if (data.size() < 4 || uint8_t(data[0]) != 0xFF || uint8_t(data[1]) != 0xD8)
-            return recipe.photo + " is not a JPEG file";
+        if (!kuv::IsWholeJpeg(reinterpret_cast<const uint8_t*>(data.data()), data.size()))
+            return recipe.photo + " is not a whole JPEG file (start and end markers)";
         if (data.size() > kuv::kMaxPhotoBytes)
             return recipe.photo +
                    " is larger than 1 MiB (1048576 bytes), which the viewer cannot take";
@@ -276,16 +315,20 @@ std::string ImportRecording(const ImportSpec& recipe, kuv::Recording& out, std::
         return "only a photo's name may contain \"jpg\": " + recipe.name;
 
     std::vector<EncodedStream> streams(1);
-    if (!(error = ReadStream(recipe.front, AVMEDIA_TYPE_VIDEO, 0, streams[0], false, note)).empty())
+    Origin front, rear;
+    if (!(error = ReadStream(recipe.front, AVMEDIA_TYPE_VIDEO, 0, streams[0], false, note, front))
+             .empty())
         return error;
     if (!recipe.rear.empty()) {
         streams.emplace_back();
-        if (!(error = ReadStream(recipe.rear, AVMEDIA_TYPE_VIDEO, 1, streams.back(), false, note))
+        if (!(error =
+                  ReadStream(recipe.rear, AVMEDIA_TYPE_VIDEO, 1, streams.back(), false, note, rear))
                  .empty())
             return error;
     }
     EncodedStream audio;
-    if (!(error = ReadStream(recipe.front, AVMEDIA_TYPE_AUDIO, 0, audio, true, note)).empty())
+    if (!(error = ReadStream(recipe.front, AVMEDIA_TYPE_AUDIO, 0, audio, true, note, front))
+             .empty())
         return error;
     if (!audio.packets.empty())
         streams.push_back(std::move(audio));

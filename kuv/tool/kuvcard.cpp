@@ -202,17 +202,22 @@ int Verify(const std::string& path)
         ++bad;
     }
     for (const auto& e : card->Entries()) {
+        // The same checks as the library's copies make, so that a recording this passes
+        // is one the library copies.
         kuv::RecordingReader reader;
-        const char* reason = nullptr;
+        std::string reason;
         std::vector<uint8_t> photo;
         if (!reader.Open(card, e))
-            reason = "a section of the recording is damaged";
+            reason = reader.Problem().empty() ? "a section of the recording is damaged"
+                                              : reader.Problem();
         else if (e.entry.type == kuv::kTypePhoto
                      ? !reader.ReadPhoto(photo, kuv::kMaxPhotoSectionBytes)
                      : !kuv::VerifyMedia(reader))
-            reason = "the recording's media is damaged";
-        if (reason) {
-            std::printf("damaged: entry %u %s: %s\n", e.index, e.entry.name.c_str(), reason);
+            reason =
+                reader.Problem().empty() ? "the recording's media is damaged" : reader.Problem();
+        if (!reason.empty()) {
+            std::printf("damaged: entry %u %s: %s\n", e.index, e.entry.name.c_str(),
+                        reason.c_str());
             ++bad;
         }
     }

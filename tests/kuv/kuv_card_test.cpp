@@ -228,6 +228,15 @@ TEST_F(KuvCard, ContainerCopyReadsBack)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "20161231_153000_N.avi");
     EXPECT_EQ(KUV_Get_File_Cnt(copy, 3), 0);
+    // The container lists the same length, channel, sound, GPS and G-sensor bits as the card.
+    const auto onCard = List(m_h, 0);
+    const auto same = std::find_if(onCard.begin(), onCard.end(), [](const ListedEntry& e) {
+        return e.name == "20161231_153000_N.avi";
+    });
+    ASSERT_NE(same, onCard.end());
+    EXPECT_EQ(listed[0].value1, same->value1);
+    EXPECT_EQ(listed[0].value2, same->value2);
+    EXPECT_EQ(listed[0].value2, int32_t(kuv::EntryFlagsOf(Stored("20161231_153000_N.avi"))));
 
     QTemporaryDir again;
     ASSERT_EQ(KUV_Set_Pcfolder(copy, again.path().toStdString().c_str()), 1);

@@ -64,6 +64,32 @@ size_t SectionAt(const Layout& l, int i, int section)
     return size_t(l.entries[size_t(i)].offset + l.headers[size_t(i)].sections[section].offset);
 }
 
+// Changes a section of recording i and recomputes every checksum over it, as a forger
+// would: the section's CRC in the header's directory, the header's CRC and the index
+// entry's copy of it. Only the library's own checks of the values can then find it.
+void Forge(Bytes& s, const Layout& l, int i, int section,
+           const std::function<void(uint8_t* bytes, size_t length)>& change)
+{
+    const size_t at = SectionAt(l, i, section);
+    const size_t length = size_t(l.headers[size_t(i)].sections[section].length);
+    change(&s[at], length);
+    uint8_t* h = &s[size_t(l.entries[size_t(i)].offset)];
+    kuv::Put32(h + 72 + size_t(section) * 24 + 16, kuv::Crc32(&s[at], length));
+    const uint32_t headerCrc = kuv::Crc32(h, kuv::kRecordingHeaderSize - 4);
+    kuv::Put32(h + kuv::kRecordingHeaderSize - 4, headerCrc);
+    RewriteEntry(s, l, i, [&](kuv::IndexEntry& e) { e.headerCrc = headerCrc; });
+}
+
+// The stream record of recording i's sound.
+uint8_t* SoundRecord(Bytes& s, const Layout& l, int i)
+{
+    const size_t at = SectionAt(l, i, kuv::kSectionStreams);
+    for (uint32_t k = 0; k < l.headers[size_t(i)].streamCount; ++k)
+        if (s[at + k * kuv::kStreamRecordSize] == uint8_t(kuv::StreamKind::Audio))
+            return &s[at + k * kuv::kStreamRecordSize];
+    return nullptr;
+}
+
 // The test card's entries, in index order: 0 ..153000_N (two channels, GPS), 1 ..153100_E,
 // 2 ..160000_P, 3 ..091500_I, 4 the photo.
 const char* const kNames[] = {"20161231_153000_N.avi", "20161231_153100_E.avi",
@@ -188,20 +214,70 @@ std::vector<Damage> Damages()
          [](Bytes& s, const Layout& l) {
              // A table whose checksum is right but whose packet points past the media: a
              // writer's fault rather than a flipped bit.
-             const size_t table = SectionAt(l, 3, kuv::kSectionPackets);
-             kuv::Put32(&s[table + 24], 0x7FFFFFF0);
-             const uint32_t crc =
-                 kuv::Crc32(&s[table], size_t(l.headers[3].sections[kuv::kSectionPackets].length));
-             // Patch the directory's CRC and then the header's own CRC.
-             uint8_t* h = &s[size_t(l.entries[3].offset)];
-             kuv::Put32(h + 72 + kuv::kSectionPackets * 24 + 16, crc);
-             const uint32_t headerCrc = kuv::Crc32(h, kuv::kRecordingHeaderSize - 4);
-             kuv::Put32(h + kuv::kRecordingHeaderSize - 4, headerCrc);
-             RewriteEntry(s, l, 3, [&](kuv::IndexEntry& e) { e.headerCrc = headerCrc; });
+             Forge(s, l, 3, kuv::kSectionPackets,
+                   [](uint8_t* table, size_t) { kuv::Put32(table + 24, 0x7FFFFFF0); });
          },
          true,
          kAll,
          {3}},
+        // Forged cards: every checksum recomputed, so only checks of the values find them.
+        {"forged AAC set-up with a sampling rate index that does not exist",
+         [](Bytes& s, const Layout& l) {
+             const uint32_t setupAt = kuv::Get32(SoundRecord(s, l, 0) + 24);
+             Forge(s, l, 0, kuv::kSectionExtradata, [&](uint8_t* setup, size_t) {
+                 setup[setupAt] = 0x16; // AAC LC, sampling rate index 13
+                 setup[setupAt + 1] = 0x88;
+             });
+         },
+         true,
+         kAll,
+         {0}},
+        {"forged sound time base that its sample rate cannot hold",
+         [](Bytes& s, const Layout& l) {
+             Forge(s, l, 0, kuv::kSectionStreams,
+                   [&](uint8_t*, size_t) { kuv::Put32(SoundRecord(s, l, 0) + 12, 2000000000); });
+         },
+         true,
+         kAll,
+         {0}},
+        {"forged decode times that go backwards",
+         [](Bytes& s, const Layout& l) {
+             Forge(s, l, 1, kuv::kSectionPackets, [](uint8_t* table, size_t) {
+                 const uint64_t a = kuv::Get64(table + 40 + 16), b = kuv::Get64(table + 80 + 16);
+                 kuv::Put64(table + 40 + 16, b);
+                 kuv::Put64(table + 80 + 16, a);
+             });
+         },
+         true,
+         kAll,
+         {1}},
+        {"forged decode time leaping ahead by years",
+         [](Bytes& s, const Layout& l) {
+             // The AVI would be filled with empty frames up to it.
+             Forge(s, l, 1, kuv::kSectionPackets, [](uint8_t* table, size_t length) {
+                 uint8_t* last = table + length - kuv::kPacketRecordSize;
+                 kuv::Put64(last + 8, kuv::Get64(last + 8) + (uint64_t(1) << 40));
+                 kuv::Put64(last + 16, kuv::Get64(last + 16) + (uint64_t(1) << 40));
+             });
+         },
+         true,
+         kAll,
+         {1}},
+        {"forged photo without its JPEG start",
+         [](Bytes& s, const Layout& l) {
+             Forge(s, l, 4, kuv::kSectionPhoto, [](uint8_t* photo, size_t) { photo[0] = 0; });
+         },
+         true,
+         kAll,
+         {4}},
+        {"forged photo without its JPEG end",
+         [](Bytes& s, const Layout& l) {
+             Forge(s, l, 4, kuv::kSectionPhoto,
+                   [](uint8_t* photo, size_t length) { photo[length - 1] = 0; });
+         },
+         true,
+         kAll,
+         {4}},
     };
 }
 

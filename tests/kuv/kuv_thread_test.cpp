@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -113,6 +114,45 @@ TEST_F(KuvThreads, CopiesAndCatalogueCallsRunSideBySide)
     worker.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(FilesIn(m_out.path()), (QStringList{"20161231_153100_E.avi", kLong}));
+}
+
+TEST_F(KuvThreads, HandlesOnOneCardCopyIntoTheirOwnFolders)
+{
+    // The viewer's handles: one per worker, each with its own output folder, all on one card.
+    constexpr int kHandles = 3;
+    const char* const names[kHandles] = {kLong, "20161231_153000_N.avi", "20161231_160000_P.avi"};
+    KuvHandle handles[kHandles];
+    QTemporaryDir folders[kHandles];
+    for (int i = 0; i < kHandles; ++i) {
+        ASSERT_EQ(KUV_Open(handles[i], s_dir->path().toStdString().c_str()), 1);
+        ASSERT_EQ(KUV_Set_Pcfolder(handles[i], folders[i].path().toStdString().c_str()), 1);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kHandles; ++i)
+        workers.emplace_back([&, i] {
+            std::vector<uint8_t> g(KUV_TELEMETRY_BUFFER), p(KUV_TELEMETRY_BUFFER);
+            for (int round = 0; round < 2; ++round) {
+                if (KUV_Make_Play_File(handles[i], names[i], g.data(), p.data()) != 1 ||
+                    KUV_Make_Avi_File(handles[i], names[i]) != 1)
+                    ++failures;
+                // Choosing a folder again (as a Save job does) changes only this handle.
+                KUV_Set_Pcfolder(handles[i], folders[i].path().toStdString().c_str());
+            }
+        });
+    // Meanwhile the user interface's handle lists the card and stops its own copies.
+    for (int round = 0; round < 20; ++round) {
+        uint8_t a, b, c;
+        EXPECT_EQ(KUV_Get_File_Flag(m_h, &a, &b, &c, nullptr), 1);
+        EXPECT_EQ(KUV_Get_File_Cnt(m_h, 0), 3);
+        EXPECT_EQ(KUV_Stop_Make_Play_File(m_h), 0); // nothing of its own runs
+    }
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(failures, 0);
+    for (int i = 0; i < kHandles; ++i)
+        EXPECT_EQ(FilesIn(folders[i].path()), QStringList{names[i]}) << i;
+    EXPECT_TRUE(FilesIn(m_out.path()).isEmpty());
 }
 
 } // namespace

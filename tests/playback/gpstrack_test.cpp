@@ -180,5 +180,54 @@ TEST(GpsTrack, AllInvalidIsNotPresent)
     EXPECT_EQ(track.RecordCount(), 0);
 }
 
+TEST(GpsTrack, WhatACardHandsOverThatIsNoFixShowsAsNoData)
+{
+    // Each sentence as the only kind on the track, between two good records.
+    const struct {
+        const char* what;
+        std::string sentence;
+    } cases[] = {
+        {"a byte above ASCII in the text",
+         "$GPRMC,063512,A,3731.1234,N,12701.1234,E,10.5,90.0,150516,\xC3\xA9"},
+        {"a control character in the text",
+         "$GPRMC,063512,A,3731.1234,N,\x1B[2J12701.1234,E,10.5,90.0,150516"},
+        {"a latitude that is not a number", "$GPRMC,063512,A,nan,N,12701.1234,E,10.5,90.0,150516"},
+        {"an infinite longitude", "$GPRMC,063512,A,3731.1234,N,inf,E,10.5,90.0,150516"},
+        {"a latitude off the earth", "$GPRMC,063512,A,1e300,N,12701.1234,E,10.5,90.0,150516"},
+        {"a speed beyond any number", "$GPRMC,063512,A,3731.1234,N,12701.1234,E,1e300,90.0,150516"},
+        {"a speed that is not a number",
+         "$GPRMC,063512,A,3731.1234,N,12701.1234,E,-nan,90.0,150516"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = Buffer({{1, Sentence(1)}, {2, c.sentence}, {3, Sentence(3)}});
+        GpsTrack track;
+        track.Load(b.data());
+        EXPECT_EQ(track.RecordCount(), 3);
+        const auto step = track.Step(1500);
+        ASSERT_TRUE(step);
+        EXPECT_FALSE(step->valid);
+        EXPECT_EQ(step->dateText, kGpsZeroDate);
+        EXPECT_EQ(step->latitudeText, "0.00000");
+        EXPECT_EQ(step->longitudeText, "0.00000");
+        EXPECT_EQ(step->speedShown, 0);
+        EXPECT_EQ(step->fix.latitude, 0.0);
+        EXPECT_TRUE(step->mapLatitude.isEmpty()); // the map is not fed
+        // The good records around it still show.
+        EXPECT_TRUE(track.Step(0)->valid);
+        EXPECT_TRUE(track.Step(2000)->valid);
+
+        // A track of only such records has no GPS, whatever its status letters say.
+        std::vector<uint8_t> only = Buffer({{1, c.sentence}, {2, c.sentence}});
+        GpsTrack alone;
+        alone.Load(only.data());
+        const bool text = c.sentence.find_first_of("\x1B\xC3") == std::string::npos;
+        EXPECT_EQ(alone.GpsPresent(), text ? 1 : 0); // a readable status still counts
+        if (!text) {
+            EXPECT_EQ(alone.StartEndText(), std::nullopt); // the label keeps its reset text
+        }
+    }
+}
+
 } // namespace
 } // namespace tovra

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tovra
@@ -98,6 +99,46 @@ TEST(CGraphStatic, CurvesAndCursorLandWhereTheScaleSays)
     // No cursor and no samples: only the background.
     const QImage empty = DrawGraph(background, nullptr, 0);
     EXPECT_EQ(empty.pixelColor(mid, G::kZero), QColor(20, 20, 20));
+}
+
+TEST(GsensorTrack, ValuesThatAreNotNumbersShowAsNoData)
+{
+    using G = GraphGeometry;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float x;
+        const char* label;
+        bool drawn; // the X curve shows in the plot
+    } cases[] = {
+        {"not a number", nan, "X : 0.0000", false},
+        {"infinite", inf, "X : 0.0000", false},
+        {"minus infinite", -inf, "X : 0.0000", false},
+        {"the largest float", std::numeric_limits<float>::max(), nullptr, false},
+        {"an ordinary value", 1.0f, "X : +1.0000", true},
+    };
+    QImage background(630, 108, QImage::Format_RGB32);
+    background.fill(QColor(20, 20, 20));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = Buffer(4 + 12 * 600, 600, c.x, 0.0f, 0.0f);
+        GsensorTrack t;
+        t.Load(b.data(), 60000);
+        const GsensorSample* s = t.Find(0);
+        ASSERT_TRUE(s);
+        if (c.label) {
+            EXPECT_EQ(GsensorTrack::Label('X', s->x), c.label);
+        }
+        // Y and Z stay drawn; X only where it is a number on the plot.
+        const QImage img = DrawGraph(background, &t.Slots(), 0);
+        const int mid = G::kLeft + 200;
+        EXPECT_EQ(img.pixelColor(mid, G::kZero), QColor(250, 250, 0));
+        int xPixels = 0;
+        for (int y = 0; y < img.height(); ++y)
+            xPixels += img.pixelColor(mid, y) == QColor(250, 0, 250);
+        EXPECT_EQ(xPixels > 0, c.drawn);
+    }
 }
 
 } // namespace
