@@ -1,5 +1,6 @@
 #include "app/dunixdlg.h"
 
+#include "app/reviewtools.h"
 #include "app/screenplace.h"
 
 #include "catalogue/drivewatch.h"
@@ -51,6 +52,7 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
 CDunixDlg::~CDunixDlg()
 {
     qApp->removeEventFilter(this);
+    m_review.reset();
     m_playbackTimer.stop();
     m_waitPrefetchTimer.stop();
     if (m_player)
@@ -124,6 +126,7 @@ void CDunixDlg::OnInitDialog()
     LoadSkin();
     LayoutNormal();
     LayoutLists(0);
+    m_review = std::make_unique<ReviewTools>(*this);
     ResetGsensor();
     ResetGps();
     StopPlayback();

@@ -49,6 +49,7 @@ class DlgDisplay;
 class DriveWatch;
 class MediaPlayer;
 class PrivateMessage;
+class ReviewTools;
 class SystemVolume;
 class VideoPanel;
 
@@ -152,6 +153,8 @@ public:
     const GsensorTrack& gsensorTrack() const { return m_gsensor; }
     const GpsFix& reportFix() const { return m_reportFix; }
     const OrientationSettings& orientation() const { return m_orientation; }
+    // The footage review tools (their own keys, list menus and layers).
+    ReviewTools& review() { return *m_review; }
     const QString& drivePath() const { return m_strDrivePath; }
     const QString& fileName() const { return m_strFileName; }
     const QString& tempFile() const { return m_strTempFile; }
@@ -193,6 +196,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class ReviewTools;
+
     // Creation.
     void CreateLists();
     void CreateControls();
@@ -323,6 +328,8 @@ private:
     QString m_mapLatitude;
     QString m_mapLongitude;
     OrientationSettings m_orientation;
+
+    std::unique_ptr<ReviewTools> m_review;
 };
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 // The main window's card and list handling: choosing the card, loading and listing its
 // recordings, the kind tick boxes, clicks in the lists, and the removal of the card.
 #include "app/dunixdlg.h"
+#include "app/reviewtools.h"
 
 #include "catalogue/drives.h"
 #include "catalogue/drivewatch.h"
@@ -144,6 +145,8 @@ void CDunixDlg::RebuildLists()
     m_lists.SetEnabled(true);
     if (m_catalogue.filled >= 1 && m_lists.SelectAfterBuild(m_nSelDate, m_nSelHour))
         m_nFileRow = 0;
+    if (m_review)
+        m_review->OnListsRebuilt();
 }
 
 void CDunixDlg::OnKindTicked(int control)

@@ -2,6 +2,7 @@
 // playback tick, the preparation of the next row on a worker, and the user's playback
 // actions.
 #include "app/dunixdlg.h"
+#include "app/reviewtools.h"
 
 #include "export/snapshot.h"
 #include "playback/bbmapdlg.h"
@@ -182,6 +183,8 @@ void CDunixDlg::StartPlayback()
     }
     if (m_nPhotoState != 2)
         LayoutVideo();
+    if (m_review)
+        m_review->OnPlaybackStarted();
 }
 
 void CDunixDlg::SetPlayState(int state)

@@ -1,5 +1,6 @@
 // GPS, G-sensor, volume and mirror/flip as the main window shows them.
 #include "app/dunixdlg.h"
+#include "app/reviewtools.h"
 
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
@@ -60,6 +61,8 @@ void CDunixDlg::ResetGsensor()
     SetLabel(IDC_LABEL_X, GsensorTrack::ResetLabel('X'));
     SetLabel(IDC_LABEL_Y, GsensorTrack::ResetLabel('Y'));
     SetLabel(IDC_LABEL_Z, GsensorTrack::ResetLabel('Z'));
+    if (m_review)
+        m_review->OnGsensorReset();
 }
 
 void CDunixDlg::UpdateGsensor()

@@ -66,6 +66,7 @@ enum Entry {
     kMakeKuvFile = 26,
     kMakePlayFile = 27,
     kStopMakePlayFile = 28,
+    kMakeDataFile = 29,
     kSetDevice = 33,
     kMakePictureFile = 34,
 };
@@ -246,6 +247,10 @@ int KuvBinding::Make_Avi_File(const char* name)
 int KuvBinding::Make_Kuv_File(const char* name)
 {
     return KUV_CALL(kMakeKuvFile, int (*)(KUV_HANDLE, const char*), name);
+}
+int KuvBinding::Make_Data_File(const char* name)
+{
+    return KUV_CALL(kMakeDataFile, int (*)(KUV_HANDLE, const char*), name);
 }
 int KuvBinding::Make_Picture_File(const char* name, uint32_t* length, uint8_t* buffer)
 {

@@ -62,6 +62,8 @@ public:
     int Stop_Make_Play_File();
     int Make_Avi_File(const char* name);
     int Make_Kuv_File(const char* name);
+    // The recording's telemetry as text files in the folder: name stem + ".nmea" and ".csv".
+    int Make_Data_File(const char* name);
     int Make_Picture_File(const char* name, uint32_t* length, uint8_t* buffer);
 
     // Where an installed program keeps the library, relative to the program folder.

@@ -269,7 +269,24 @@ bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& en
         !ParsePackets(m_header, m_streams, packets, m_packets) || m_packets.empty())
         return false;
     m_problem = PlanAvi(m_streams, m_packets, m_plan);
-    return m_problem.empty();
+    if (!m_problem.empty())
+        return false;
+    // The AVI muxer takes a video only when its first packet opens with a start code.
+    for (size_t k = 0; k < m_streams.size(); ++k) {
+        if (m_streams[k].kind != StreamKind::Video)
+            continue;
+        const auto first = std::find_if(m_packets.begin(), m_packets.end(),
+                                        [&](const PacketInfo& p) { return p.stream == k; });
+        if (first == m_packets.end())
+            continue;
+        uint8_t b[4] = {};
+        if (first->size < 5 || !ReadRange(MediaOffset() + first->offset, b, sizeof b) ||
+            !(b[0] == 0 && b[1] == 0 && (b[2] == 1 || (b[2] == 0 && b[3] == 1)))) {
+            m_problem = "a video's first packet is not H.264 in byte-stream form";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool RecordingReader::ReadPhoto(std::vector<uint8_t>& out, uint64_t maxBytes) const

@@ -32,7 +32,9 @@ void GsensorTrack::Load(const uint8_t* buffer, int64_t durationMs)
         if (4 + 12 * i + 12 > kGsensorBufferSize)
             break;
         GsensorSample& slot = m_slots[static_cast<std::size_t>(i)];
-        slot.time = static_cast<uint32_t>(step * (i + 1));
+        // The low 32 bits of step x (i + 1); multiplied unsigned, so that any duration
+        // gives them without overflowing.
+        slot.time = static_cast<uint32_t>(static_cast<uint64_t>(step) * uint64_t(i + 1));
         slot.x = Read<float>(s);
         slot.y = Read<float>(s + 4);
         slot.z = Read<float>(s + 8);

@@ -424,20 +424,24 @@ int MediaGraph::BuildAudio(const char* decoderName, bool connectNow)
     GstElement* convert = Make("audioconvert");
     GstElement* resample = Make("audioresample");
     GstElement* sink = m_factories.audioSink.empty() ? nullptr : Make(m_factories.audioSink);
-    if (queue && convert && resample && sink) {
+    // Mutes the sound at review speeds where it cannot be followed.
+    GstElement* mute = Make("volume");
+    if (queue && convert && resample && sink && mute) {
         // Sound is played against the clock like the pictures, also by a stand-in sink
         // that would otherwise swallow the whole stream at once.
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
             g_object_set(sink, "sync", TRUE, nullptr);
         m_audioRenderer = gst_bin_new("DirectSound Audio Renderer");
-        gst_bin_add_many(GST_BIN(m_audioRenderer), queue, convert, resample, sink, nullptr);
-        gst_element_link_many(queue, convert, resample, sink, nullptr);
+        gst_bin_add_many(GST_BIN(m_audioRenderer), queue, convert, mute, resample, sink, nullptr);
+        gst_element_link_many(queue, convert, mute, resample, sink, nullptr);
+        m_speedMute = mute;
+        ApplySpeedMute();
         GstPad* in = gst_element_get_static_pad(queue, "sink");
         gst_element_add_pad(m_audioRenderer, gst_ghost_pad_new("sink", in));
         gst_object_unref(in);
         gst_bin_add(GST_BIN(m_pipeline), m_audioRenderer);
     } else {
-        for (GstElement* e : {queue, convert, resample, sink})
+        for (GstElement* e : {queue, convert, resample, sink, mute})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
     }
@@ -589,9 +593,10 @@ int MediaGraph::Play()
         FlushSeek(0, m_appliedRate);
     if (m_rate != 1.0f)
         m_rate = std::clamp(m_rate, 0.5f, 2.0f);
-    if (static_cast<double>(m_rate) != m_appliedRate &&
-        FlushSeek(static_cast<std::int64_t>(PositionMs()), m_rate))
-        m_appliedRate = m_rate;
+    const double wanted = WantedRate();
+    m_stepIndex = -1;
+    if (wanted != m_appliedRate && FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
+        m_appliedRate = wanted;
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
     m_state = Running;
@@ -616,6 +621,7 @@ int MediaGraph::Stop()
         return kGraphNotReady;
     if ((m_state != Running && m_state != Paused) || !m_pipeline)
         return kGraphWrongState;
+    m_stepIndex = -1;
     // Paused, not torn down: the stopped graph keeps its picture on the panels.
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
@@ -625,16 +631,21 @@ int MediaGraph::Stop()
 
 bool MediaGraph::FlushSeek(std::int64_t ms, double rate)
 {
+    return FlushSeekNs(std::max<std::int64_t>(ms, 0) * GST_MSECOND, rate);
+}
+
+bool MediaGraph::FlushSeekNs(std::int64_t ns, double rate)
+{
     if (!m_pipeline)
         return true;
-    ms = std::max<std::int64_t>(ms, 0);
+    ns = std::max<std::int64_t>(ns, 0);
     const bool ok = gst_element_seek(
         m_pipeline, rate, GST_FORMAT_TIME,
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-        static_cast<gint64>(ms) * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        static_cast<gint64>(ns), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     if (ok) {
         m_atEnd = false;
-        m_pendingSeekMs = ms;
+        m_pendingSeekMs = ns / GST_MSECOND;
     }
     return ok;
 }
@@ -643,6 +654,7 @@ bool MediaGraph::SeekMs(std::int64_t ms)
 {
     if (!m_pipeline || m_videoChannels == 0)
         return true;
+    m_stepIndex = -1;
     return FlushSeek(ms, m_appliedRate);
 }
 
@@ -655,6 +667,108 @@ void MediaGraph::SetRate(float rate)
         Play();
 }
 
+double MediaGraph::WantedRate() const
+{
+    return m_speed != 1.0 ? m_speed : static_cast<double>(m_rate);
+}
+
+bool MediaGraph::SetSpeed(double speed)
+{
+    if (!(speed >= 0.25 && speed <= 8.0))
+        return false;
+    m_speed = speed;
+    ApplySpeedMute();
+    if (!m_pipeline || m_videoChannels == 0)
+        return true;
+    // Running or paused, the new rate takes effect from the position on screen.
+    const double wanted = WantedRate();
+    if (wanted != m_appliedRate && FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
+        m_appliedRate = wanted;
+    return true;
+}
+
+void MediaGraph::ApplySpeedMute()
+{
+    if (m_speedMute)
+        g_object_set(m_speedMute, "mute", AudioMuted() ? TRUE : FALSE, nullptr);
+}
+
+std::optional<bool> MediaGraph::SoundMuted() const
+{
+    if (!m_speedMute)
+        return std::nullopt;
+    gboolean mute = FALSE;
+    g_object_get(m_speedMute, "mute", &mute, nullptr);
+    return mute != FALSE;
+}
+
+bool MediaGraph::AudioMuted() const
+{
+    return m_speed < 0.5 || m_speed > 2.0;
+}
+
+bool MediaGraph::FrameRate(int& num, int& den) const
+{
+    const Chain* chain = m_chains[0].get();
+    if (!chain || !chain->renderer)
+        return false;
+    GstPad* pad = gst_element_get_static_pad(chain->renderer, "sink");
+    if (!pad)
+        return false;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    gst_object_unref(pad);
+    gint n = 0, d = 0;
+    const bool ok =
+        caps && gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) &&
+        n > 0 && d > 0;
+    if (caps)
+        gst_caps_unref(caps);
+    num = n;
+    den = d;
+    return ok;
+}
+
+std::int64_t MediaGraph::FrameDurationNs() const
+{
+    int num = 0, den = 0;
+    if (!FrameRate(num, den))
+        return 0;
+    return static_cast<std::int64_t>(gst_util_uint64_scale(GST_SECOND, guint64(den), guint64(num)));
+}
+
+bool MediaGraph::StepFrame(int direction)
+{
+    if (!m_pipeline || m_videoChannels == 0 || m_state == Running || direction == 0)
+        return false;
+    int num = 0, den = 0;
+    if (!FrameRate(num, den))
+        return false;
+    const std::uint64_t here = PositionMs();
+    // The picture shown: the one a step landed on while the position has not moved since,
+    // else the one whose time holds the position.
+    const std::int64_t current =
+        m_stepIndex >= 0 && here == m_stepPositionMs
+            ? m_stepIndex
+            : static_cast<std::int64_t>(gst_util_uint64_scale(
+                  here * GST_MSECOND + GST_USECOND, guint64(num), guint64(den) * GST_SECOND));
+    const std::int64_t index = current + (direction > 0 ? 1 : -1);
+    if (index < 0)
+        return false;
+    const std::uint64_t start =
+        gst_util_uint64_scale(guint64(index), guint64(den) * GST_SECOND, guint64(num));
+    const std::uint64_t duration = DurationMs() * GST_MSECOND;
+    if (duration > 0 && start >= duration)
+        return false;
+    // The picture's own start time: an accurate seek there shows that picture. (GStreamer's
+    // AVI demuxer may start a second video stream one picture late after some seeks; the
+    // rear channel then shows the next picture, as it does after any seek.)
+    if (!FlushSeekNs(std::int64_t(start), m_appliedRate))
+        return false;
+    m_stepIndex = index;
+    m_stepPositionMs = start / GST_MSECOND;
+    return true;
+}
+
 std::uint64_t MediaGraph::PositionMs()
 {
     if (!m_pipeline || m_videoChannels == 0)
@@ -662,6 +776,9 @@ std::uint64_t MediaGraph::PositionMs()
     // At the end the position is the duration, whatever the last picture's time was.
     if (m_atEnd)
         return DurationMs();
+    // After a frame step the renderers stand on the stepped picture.
+    if (m_stepIndex >= 0)
+        return m_stepPositionMs;
     if (m_pendingSeekMs >= 0) {
         // Until the seek has settled the position is where it goes.
         if (gst_element_get_state(m_pipeline, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
@@ -855,6 +972,7 @@ void MediaGraph::TearDown()
     m_source = nullptr;
     m_audioDecoder = nullptr;
     m_audioRenderer = nullptr;
+    m_speedMute = nullptr;
     delete m_waker;
     m_waker = nullptr;
 }

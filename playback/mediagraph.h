@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
@@ -97,6 +98,18 @@ public:
     bool SeekMs(std::int64_t ms);
     void SetRate(float rate);
     float Rate() const { return m_rate; }
+    // The review speed, a path of its own beside SetRate: 0.25..8, applied at once and by
+    // every Play; 1.0 leaves the rate to SetRate. The sound is muted outside 0.5..2.
+    bool SetSpeed(double speed);
+    double Speed() const { return m_speed; }
+    bool AudioMuted() const;
+    // The sound renderer's mute as set now; no value without a sound renderer.
+    std::optional<bool> SoundMuted() const;
+    // While paused or stopped: the next (+1) or previous (-1) picture of every channel,
+    // by an accurate seek into that picture's time. False when there is none.
+    bool StepFrame(int direction);
+    // The time one picture of channel 1 is shown, in nanoseconds; 0 when unknown.
+    std::int64_t FrameDurationNs() const;
     std::uint64_t PositionMs();
     std::uint64_t DurationMs();
     int State() const { return m_state; }
@@ -141,6 +154,10 @@ private:
     void ReleaseUnusedPads();
     int ApplyFlip(int index);
     bool FlushSeek(std::int64_t ms, double rate);
+    bool FlushSeekNs(std::int64_t ns, double rate);
+    bool FrameRate(int& num, int& den) const;
+    double WantedRate() const;
+    void ApplySpeedMute();
 
     int m_boundChannels = 0;
     PanelArray m_panels;
@@ -152,6 +169,10 @@ private:
     bool m_built = false;
     float m_rate = 1.0f;
     double m_appliedRate = 1.0;
+    double m_speed = 1.0;
+    std::int64_t m_stepIndex = -1; // the picture a frame step landed on
+    std::uint64_t m_stepPositionMs = 0;
+    GstElement* m_speedMute = nullptr; // the volume element of the sound renderer
     std::int64_t m_cachedDurationMs = 0;
     int m_state = Empty;
     int m_videoChannels = 0;

@@ -88,6 +88,9 @@ bool MediaPlayer::Open(const QString& path, int a, int b)
         Close();
         return false;
     }
+    // The review speed goes on with the next recording.
+    if (m_speed != 1.0)
+        m_graph->SetSpeed(m_speed);
     return true;
 }
 
@@ -117,6 +120,24 @@ bool MediaPlayer::SetRate(float rate)
         return false;
     m_graph->SetRate(rate);
     return true;
+}
+
+bool MediaPlayer::SetPlaybackSpeed(double speed)
+{
+    if (!(speed >= 0.25 && speed <= 8.0))
+        return false;
+    m_speed = speed;
+    return !m_graph || m_graph->SetSpeed(speed);
+}
+
+std::optional<bool> MediaPlayer::IsSoundMuted() const
+{
+    return m_graph ? m_graph->SoundMuted() : std::nullopt;
+}
+
+bool MediaPlayer::StepFrame(int direction)
+{
+    return m_graph && m_graph->StepFrame(direction);
 }
 
 float MediaPlayer::GetRate() const

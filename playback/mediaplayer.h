@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -73,6 +74,16 @@ public:
     bool SetRate(float rate);
     // The stored rate; 1.0 without a graph.
     float GetRate() const;
+    // The review speed (0.25..8), beside SetRate and not clamped by it: applied at once,
+    // kept for every recording opened later, and honoured by every Play. Outside 0.5..2
+    // the sound is muted. False for a speed outside the range.
+    bool SetPlaybackSpeed(double speed);
+    double GetPlaybackSpeed() const { return m_speed; }
+    // Whether the sound is muted now; no value while no sound is played.
+    std::optional<bool> IsSoundMuted() const;
+    // While paused: the next (+1) or previous (-1) picture on every channel. False when
+    // there is no graph, it is running, or there is no such picture.
+    bool StepFrame(int direction);
     std::uint64_t GetPositionMs();
     std::uint64_t GetDurationMs();
     // A PlayerState, or -1 without a graph.
@@ -118,6 +129,7 @@ private:
     std::uint8_t m_parserOption = 1;
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
+    double m_speed = 1.0;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the

@@ -17,7 +17,8 @@ set(TOVRA_TELEMETRY_LIBS PkgConfig::SOUND Qt6::WebEngineWidgets Qt6::Network Qt6
 set(TOVRA_LEAFLET_DIR /usr/share/javascript/leaflet)
 set(TOVRA_GPS_DIR ${TOVRA_PROGRAM_DIR}/TOVRA_gps)
 set(TOVRA_MAP_PAGES ${CMAKE_SOURCE_DIR}/res/TOVRA_gps/map.htm
-    ${CMAKE_SOURCE_DIR}/res/TOVRA_gps/mapNotConect.htm ${CMAKE_SOURCE_DIR}/res/TOVRA_gps/mapNoGPSData.htm)
+    ${CMAKE_SOURCE_DIR}/res/TOVRA_gps/mapNotConect.htm ${CMAKE_SOURCE_DIR}/res/TOVRA_gps/mapNoGPSData.htm
+    ${CMAKE_SOURCE_DIR}/res/TOVRA_gps/route.js)
 add_custom_command(
   OUTPUT ${TOVRA_GPS_DIR}/map.htm ${TOVRA_GPS_DIR}/leaflet.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVRA_GPS_DIR}/images

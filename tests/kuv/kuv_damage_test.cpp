@@ -263,6 +263,20 @@ std::vector<Damage> Damages()
          true,
          kAll,
          {1}},
+        {"forged first video packet without a start code",
+         [](Bytes& s, const Layout& l) {
+             // The AVI muxer refuses an H.264 stream whose first packet has none.
+             const size_t media = SectionAt(l, 3, kuv::kSectionMedia);
+             Forge(s, l, 3, kuv::kSectionPackets, [&](uint8_t* table, size_t) {
+                 uint8_t* first = table; // the table starts with the front video's packet
+                 uint8_t* packet = &s[media + kuv::Get64(first)];
+                 std::fill_n(packet, 4, uint8_t(0x55));
+                 kuv::Put32(first + 28, kuv::Crc32(packet, kuv::Get32(first + 24)));
+             });
+         },
+         true,
+         kAll,
+         {3}},
         {"forged photo without its JPEG start",
          [](Bytes& s, const Layout& l) {
              Forge(s, l, 4, kuv::kSectionPhoto, [](uint8_t* photo, size_t) { photo[0] = 0; });

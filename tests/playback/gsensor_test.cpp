@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -47,6 +48,8 @@ TEST(GsensorTrack, SizesAndTimes)
         {"600 samples over a minute", 4 + 12 * 600, 60000, 600, 100, 60000, 4 + 12 * 600},
         {"larger than the buffer is bounded by it", 100000, 136500, 1365, 100, 136500, 16384},
         {"negative is no data", -5, 60000, 0, 0, 0, 0},
+        {"a duration beyond 32 bits keeps the times' low bits", 4 + 12 * 2, INT64_MAX, 2,
+         0xFFFFFFFFu, 0xFFFFFFFEu, 4 + 12 * 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,502 @@
+#include "app/reviewtools.h"
+
+#include "app/dunixdlg.h"
+#include "catalogue/skinlistctrl.h"
+#include "export/evidencestill.h"
+#include "export/savecommand.h"
+#include "playback/bbmapdlg.h"
+#include "playback/dayroute.h"
+#include "playback/eventmarks.h"
+#include "playback/graphstatic.h"
+#include "playback/mediaplayer.h"
+#include "playback/reviewoverlay.h"
+#include "skin/bitmapslider.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tovra
+{
+namespace
+{
+
+constexpr int kBannerMs = 1500;
+constexpr int kNoticeMs = 4000;
+
+QString SpeedText(double speed)
+{
+    return QString::number(speed, 'g', 3) + QLatin1Char('x');
+}
+
+QString Suffix(TrackFormat format)
+{
+    return format == TrackFormat::Kml ? QStringLiteral("kml") : QStringLiteral("gpx");
+}
+
+QString DefaultChooseSaveFile(QWidget* owner, const QString& suggested, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(owner, QStringLiteral("경로 저장"), suggested, filter);
+}
+
+} // namespace
+
+ReviewTools::ReviewTools(CDunixDlg& dlg) : m_dlg(dlg)
+{
+    m_chooseSaveFile = DefaultChooseSaveFile;
+    m_bannerTimer.setSingleShot(true);
+    connect(&m_bannerTimer, &QTimer::timeout, this, [this] {
+        m_banner.clear();
+        RepaintLayers();
+    });
+
+    // The layers over the two video panels.
+    for (int id : {IDC_VIDEO_1, IDC_VIDEO_2}) {
+        if (QWidget* panel = dlg.control(id))
+            m_videoLayers.emplace_back(new PaintOverlay(panel, [this](QPainter& p, QSize size) {
+                PaintVideoOverlay(p, size, VideoOverlayText{m_banner, cornerMark()});
+            }));
+    }
+    if (dlg.m_graph)
+        m_graphLayer = new PaintOverlay(
+            dlg.m_graph, [this](QPainter& p, QSize) { PaintGraphMarks(p, m_marks); });
+    if (dlg.m_position) {
+        CBitmapSlider* slider = dlg.m_position;
+        m_sliderLayer = new PaintOverlay(slider, [this, slider](QPainter& p, QSize size) {
+            PaintSliderMarks(p, size.height(), slider->Metrics(), m_marks);
+        });
+    }
+
+    if (dlg.m_map) {
+        m_route = new DayRouteFeed(dlg.m_map->browser(), this);
+        connect(m_route, &DayRouteFeed::routeClicked, this,
+                [this](const QString& name, double seconds) { OpenAt(name, seconds); });
+    }
+    // The keys and the lists' right clicks are watched application-wide, as the window's
+    // own key filter does.
+    qApp->installEventFilter(this);
+}
+
+ReviewTools::~ReviewTools()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+// ---- hooks ----
+
+void ReviewTools::OnPlaybackStarted()
+{
+    m_marks = m_dlg.m_nPlaybackKind == 3 ? std::vector<uint32_t>{}
+                                         : FindEventMarks(m_dlg.m_gsensor.Slots());
+    if (m_dlg.m_nPlaybackKind != 3 && m_speedIndex != kNormalSpeedIndex)
+        ApplySpeed();
+    if (m_route)
+        m_route->SetOpenRecording(m_dlg.m_nPlaybackKind == 3 ? QString() : m_dlg.m_strFileName);
+    RepaintLayers();
+}
+
+void ReviewTools::OnGsensorReset()
+{
+    m_marks.clear();
+    RepaintLayers();
+}
+
+void ReviewTools::OnListsRebuilt()
+{
+    if (!m_route)
+        return;
+    const int date = m_dlg.m_nSelDate;
+    if (m_dlg.m_catalogue.filled < 1 || date < 0 || date >= m_dlg.m_lists.DateCount()) {
+        m_routeKey.clear();
+        m_route->SetRoutes({});
+        return;
+    }
+    const QString key = m_dlg.m_strDrivePath + '|' + m_dlg.m_lists.DateText(date) + '|' +
+                        QString::number(m_dlg.m_kindMask.bits);
+    if (key == m_routeKey)
+        return;
+    m_routeKey = key;
+    std::vector<DayRouteTrack> routes;
+    const ListRows rows = BuildLists(m_dlg.m_catalogue, m_dlg.m_kindMask, date, -1);
+    for (const FileRow& row : rows.files) {
+        const QString& name = row.columns[3];
+        if (PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) ==
+            PlaybackKind::Photo)
+            continue;
+        const RecordingTrack track = TrackOf(name);
+        DayRouteTrack route;
+        route.name = name;
+        for (const TrackPoint& p : track.points)
+            route.points.push_back({p.latitude, p.longitude, SecondsIntoRecording(track, p)});
+        if (!route.points.empty())
+            routes.push_back(std::move(route));
+    }
+    m_route->SetRoutes(std::move(routes));
+}
+
+// ---- keys and menus ----
+
+bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+        type == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        // A right click on a date or a file row offers the menus; it selects nothing.
+        for (CSkinListCtrl* list : {m_dlg.m_dateList, m_dlg.m_fileList}) {
+            if (!list || watched != list->viewport())
+                continue;
+            if (type == QEvent::MouseButtonPress)
+                ShowContextMenu(list, mouse->position().toPoint());
+            return true;
+        }
+        return false;
+    }
+    // Like the window's other keys: on release, at the window, not while held down.
+    if (type == QEvent::KeyRelease && watched == m_dlg.windowHandle()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier)
+            HandleKey(key->key());
+    }
+    return false;
+}
+
+bool ReviewTools::HandleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_BracketLeft:
+        StepSpeed(-1);
+        return true;
+    case Qt::Key_BracketRight:
+        StepSpeed(+1);
+        return true;
+    case Qt::Key_Backslash:
+        ResetSpeed();
+        return true;
+    case Qt::Key_Period:
+        StepFrame(+1);
+        return true;
+    case Qt::Key_Comma:
+        StepFrame(-1);
+        return true;
+    case Qt::Key_S:
+        SaveStills();
+        return true;
+    case Qt::Key_M:
+        JumpToNextMark();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReviewTools::ShowContextMenu(QWidget* list, const QPoint& pos)
+{
+    auto* view = static_cast<CSkinListCtrl*>(list);
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid())
+        return;
+    QMenu* menu = view == m_dlg.m_fileList ? FileRowMenu(index.row()) : DateRowMenu(index.row());
+    if (!menu)
+        return;
+    menu->exec(view->viewport()->mapToGlobal(pos));
+    delete menu;
+}
+
+namespace
+{
+
+QMenu* NewMenu(QWidget* owner)
+{
+    auto* menu = new QMenu(owner);
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: #22262a; color: #e0e0e0; border: 1px solid #4a5058; }"
+                       "QMenu::item { padding: 5px 18px; }"
+                       "QMenu::item:selected { background: #737ba5; color: #ffffff; }"
+                       "QMenu::item:disabled { color: #70757a; }"
+                       "QMenu::separator { height: 1px; background: #4a5058; margin: 3px 6px; }"));
+    return menu;
+}
+
+} // namespace
+
+QMenu* ReviewTools::FileRowMenu(int row)
+{
+    if (row < 0 || row >= m_dlg.m_lists.FileCount())
+        return nullptr;
+    QMenu* menu = NewMenu(&m_dlg);
+    const QString name = m_dlg.m_lists.FileText(row, 3);
+    const bool video =
+        PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) != PlaybackKind::Photo;
+    QAction* gpx = menu->addAction(QStringLiteral("경로를 GPX 파일로 저장..."));
+    QAction* kml = menu->addAction(QStringLiteral("경로를 KML 파일로 저장..."));
+    gpx->setEnabled(video);
+    kml->setEnabled(video);
+    connect(gpx, &QAction::triggered, this,
+            [this, row] { SaveRecordingTrack(row, TrackFormat::Gpx); });
+    connect(kml, &QAction::triggered, this,
+            [this, row] { SaveRecordingTrack(row, TrackFormat::Kml); });
+    menu->addSeparator();
+    QAction* still = menu->addAction(QStringLiteral("화면 사진 저장\tS"));
+    still->setEnabled(m_dlg.m_nPlayState != 0 && m_dlg.m_nPlaybackKind != 3);
+    connect(still, &QAction::triggered, this, [this] { SaveStills(); });
+    return menu;
+}
+
+QMenu* ReviewTools::DateRowMenu(int row)
+{
+    if (row < 0 || row >= m_dlg.m_lists.DateCount())
+        return nullptr;
+    QMenu* menu = NewMenu(&m_dlg);
+    QAction* gpx = menu->addAction(QStringLiteral("이 날의 경로를 GPX 파일로 저장..."));
+    QAction* kml = menu->addAction(QStringLiteral("이 날의 경로를 KML 파일로 저장..."));
+    connect(gpx, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Gpx); });
+    connect(kml, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Kml); });
+    return menu;
+}
+
+// ---- GPX and KML ----
+
+RecordingTrack ReviewTools::TrackOf(const QString& name)
+{
+    const QString key = m_dlg.m_strDrivePath + '|' + name;
+    auto it = m_trackCache.constFind(key);
+    if (it != m_trackCache.constEnd())
+        return *it;
+    RecordingTrack track = ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name);
+    m_trackCache.insert(key, track);
+    return track;
+}
+
+bool ReviewTools::SaveRecordingTrack(int fileRow, TrackFormat format)
+{
+    if (fileRow < 0 || fileRow >= m_dlg.m_lists.FileCount())
+        return false;
+    const QString name = m_dlg.m_lists.FileText(fileRow, 3);
+    return SaveTracks({TrackOf(name)}, name, QFileInfo(name).completeBaseName(), format);
+}
+
+bool ReviewTools::SaveDayTrack(int dateRow, TrackFormat format)
+{
+    if (dateRow < 0 || dateRow >= m_dlg.m_lists.DateCount())
+        return false;
+    std::vector<RecordingTrack> tracks;
+    const ListRows rows = BuildLists(m_dlg.m_catalogue, m_dlg.m_kindMask, dateRow, -1);
+    for (const FileRow& row : rows.files)
+        if (PlaybackKindOfName(QStringView(row.columns[3])).value_or(PlaybackKind::Photo) !=
+            PlaybackKind::Photo)
+            tracks.push_back(TrackOf(row.columns[3]));
+    const QString date = m_dlg.m_lists.DateText(dateRow);
+    return SaveTracks(tracks, date, date, format);
+}
+
+bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QString& title,
+                             const QString& suggestedStem, TrackFormat format)
+{
+    const bool any = std::any_of(tracks.begin(), tracks.end(),
+                                 [](const RecordingTrack& t) { return !t.points.empty(); });
+    if (!any) {
+        m_dlg.ShowNotify(QStringLiteral("경로 저장"), QStringLiteral("저장할 GPS 기록이 없습니다."),
+                         0, 37);
+        return false;
+    }
+    const QString suffix = Suffix(format);
+    const QString filter = format == TrackFormat::Kml ? QStringLiteral("KML 파일 (*.kml)")
+                                                      : QStringLiteral("GPX 파일 (*.gpx)");
+    QString path =
+        m_chooseSaveFile(&m_dlg, ChooserStartFolder() + suggestedStem + '.' + suffix, filter);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        path += '.' + suffix;
+    if (!SaveFileAtomically(path, WriteTrackFile(format, tracks, title))) {
+        m_dlg.ShowNotify(QStringLiteral("경로 저장"),
+                         QStringLiteral("경로 파일을 저장하지 못했습니다."), 0, 37);
+        return false;
+    }
+    std::printf("track saved %s \n", qPrintable(path));
+    std::fflush(stdout);
+    return true;
+}
+
+// ---- stills ----
+
+QStringList ReviewTools::SaveStills()
+{
+    if (m_dlg.m_nPlayState == 0 || m_dlg.m_nPlaybackKind == 3 || m_dlg.m_strTempFile.isEmpty())
+        return {};
+    MediaPlayer& player = m_dlg.player();
+    const int64_t position = int64_t(player.GetPositionMs());
+    const int channels = player.GetVideoChannelCount();
+
+    StillMoment moment;
+    const std::optional<GpsStep> step = m_dlg.m_gps.Step(position);
+    if (step && step->valid) {
+        const GpsFix& f = step->fix;
+        moment.time =
+            QDateTime(QDate(2000 + f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+        moment.speedKmh = f.speed;
+        moment.latitude = step->mapLatitude.toDouble();
+        moment.longitude = step->mapLongitude.toDouble();
+    }
+    if (!moment.time.isValid()) {
+        const QDateTime start = RecordingStart(m_dlg.m_strFileName);
+        moment.time = QDateTime(start.date(), start.time()).addMSecs(position);
+    }
+    const QString stamp = StampText(moment);
+    const QString folder = EvidenceFolder();
+    const QString stem = QFileInfo(m_dlg.m_strFileName).completeBaseName() + '_' +
+                         moment.time.toString(QStringLiteral("HHmmss"));
+    QStringList saved;
+    for (int k = 0; k < channels && k < 2; ++k) {
+        QImage picture = DecodeFrameAt(m_dlg.m_strTempFile, k, position);
+        if (picture.isNull())
+            continue;
+        // The rear channel as it is shown, mirrored or flipped.
+        if (k == 1)
+            picture = picture.mirrored(m_dlg.m_orientation.m_Mirror_state != 0,
+                                       m_dlg.m_orientation.m_Flip_state != 0);
+        StampPicture(picture, stamp);
+        const QString path = SaveStillPng(picture, folder, stem + (k == 0 ? "_A" : "_B"));
+        if (!path.isEmpty())
+            saved << path;
+    }
+    if (saved.isEmpty())
+        ShowBanner(QStringLiteral("사진을 저장하지 못했습니다."), kNoticeMs);
+    else
+        ShowBanner(QStringLiteral("사진 저장: ") + folder, kNoticeMs);
+    std::printf("stills saved %lld \n", static_cast<long long>(saved.size()));
+    std::fflush(stdout);
+    return saved;
+}
+
+// ---- event marks ----
+
+bool ReviewTools::JumpToNextMark()
+{
+    if (m_dlg.m_nPlayState == 0 || m_marks.empty())
+        return false;
+    const auto next = NextEventMark(m_marks, int64_t(m_dlg.player().GetPositionMs()));
+    if (!next) {
+        ShowBanner(QStringLiteral("다음 이벤트 표시가 없습니다."), kBannerMs);
+        return false;
+    }
+    m_dlg.player().SeekMs(int32_t(*next));
+    FollowPosition();
+    const int index = int(std::find(m_marks.begin(), m_marks.end(), *next) - m_marks.begin());
+    ShowBanner(QStringLiteral("이벤트 %1/%2").arg(index + 1).arg(m_marks.size()), kBannerMs);
+    return true;
+}
+
+// ---- speed and frame step ----
+
+void ReviewTools::StepSpeed(int direction)
+{
+    const int next =
+        std::clamp(m_speedIndex + (direction < 0 ? -1 : 1), 0, int(kReviewSpeeds.size()) - 1);
+    m_speedIndex = next;
+    ApplySpeed();
+    ShowBanner(QStringLiteral("재생 속도 ") + SpeedText(speed()), kBannerMs);
+}
+
+void ReviewTools::ResetSpeed()
+{
+    m_speedIndex = kNormalSpeedIndex;
+    ApplySpeed();
+    ShowBanner(QStringLiteral("재생 속도 ") + SpeedText(speed()), kBannerMs);
+}
+
+void ReviewTools::ApplySpeed()
+{
+    m_dlg.player().SetPlaybackSpeed(speed());
+    RepaintLayers();
+}
+
+bool ReviewTools::StepFrame(int direction)
+{
+    // Only a paused video steps; while it plays the keys do nothing.
+    if (m_dlg.m_nPlayState != -1 || m_dlg.m_nPlaybackKind == 3)
+        return false;
+    if (!m_dlg.player().StepFrame(direction))
+        return false;
+    FollowPosition();
+    return true;
+}
+
+// ---- opening a recording at a moment ----
+
+bool ReviewTools::OpenAt(const QString& name, double seconds)
+{
+    const QString hour = HourText(QStringView(name));
+    int hourRow = -1;
+    for (int h = 0; h < m_dlg.m_lists.HourCount(); ++h)
+        if (m_dlg.m_lists.HourText(h) == hour)
+            hourRow = h;
+    if (hourRow < 0)
+        return false;
+    if (hourRow != m_dlg.m_nSelHour)
+        m_dlg.OnHourClicked(hourRow);
+    int fileRow = -1;
+    for (int r = 0; r < m_dlg.m_lists.FileCount(); ++r)
+        if (m_dlg.m_lists.FileText(r, 3) == name)
+            fileRow = r;
+    if (fileRow < 0)
+        return false;
+    if (!(m_dlg.m_nPlayState != 0 && m_dlg.m_strFileName == name))
+        m_dlg.OnFileDoubleClicked(fileRow);
+    if (m_dlg.m_nPlayState == 0 || m_dlg.m_strFileName != name)
+        return false;
+    m_dlg.player().SeekMs(int32_t(seconds * 1000.0));
+    FollowPosition();
+    return true;
+}
+
+void ReviewTools::FollowPosition()
+{
+    const int64_t p = int64_t(m_dlg.player().GetPositionMs());
+    m_dlg.m_position->SetPos(int(p));
+    m_dlg.SetElapsedLabel(p / 1000);
+    m_dlg.m_position->update();
+    m_dlg.UpdateGps();
+    m_dlg.UpdateGsensor();
+}
+
+// ---- the video layer ----
+
+QString ReviewTools::cornerMark() const
+{
+    return m_speedIndex == kNormalSpeedIndex ? QString() : SpeedText(speed());
+}
+
+void ReviewTools::ShowBanner(const QString& text, int ms)
+{
+    m_banner = text;
+    m_bannerTimer.start(ms);
+    RepaintLayers();
+}
+
+void ReviewTools::RepaintLayers()
+{
+    for (const auto& layer : m_videoLayers)
+        if (layer) {
+            layer->raise();
+            layer->update();
+        }
+    if (m_graphLayer)
+        m_graphLayer->update();
+    if (m_sliderLayer)
+        m_sliderLayer->update();
+}
+
+} // namespace tovra

@@ -1,0 +1,122 @@
+// The footage review tools of the main window: playback speed and frame step, evidence
+// stills, GPX/KML files of a recording or of a day, the day's routes on the map and the
+// event marks of the G-sensor track. They come in through their own keys, a context menu
+// on the date and file lists, and layers drawn over the video panels, the G-sensor graph,
+// the position slider and the map; nothing of the window's own controls changes.
+//
+// Keys (acting on release, like the window's other keys):
+//   [  ]  slower / faster (0.25x 0.5x 1x 2x 4x 8x)     \  back to 1x
+//   ,  .  one frame back / forward while paused        S  evidence stills
+//   M     the next event mark
+//
+// Threads: UI thread. Owned by the main window, which calls the On... hooks.
+#pragma once
+
+#include "export/gpsexport.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace tovra
+{
+
+class CDunixDlg;
+class DayRouteFeed;
+class PaintOverlay;
+struct DayRouteTrack;
+
+// The speeds the keys step through.
+inline constexpr std::array<double, 6> kReviewSpeeds{0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
+inline constexpr int kNormalSpeedIndex = 2;
+
+class ReviewTools : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReviewTools(CDunixDlg& dlg);
+    ~ReviewTools() override;
+
+    // Hooks of the main window.
+    void OnPlaybackStarted();
+    void OnGsensorReset();
+    void OnListsRebuilt();
+
+    // Playback speed: one step slower or faster (clamped at the ends), or back to 1x.
+    void StepSpeed(int direction);
+    void ResetSpeed();
+    double speed() const { return kReviewSpeeds[size_t(m_speedIndex)]; }
+    // One frame forward (+1) or back (-1) while paused; false when nothing moved.
+    bool StepFrame(int direction);
+
+    // The pictures of every channel at the moment on screen, saved as PNG; the paths.
+    QStringList SaveStills();
+
+    // The event marks of the open recording (ms, as the G-sensor track times them).
+    const std::vector<uint32_t>& marks() const { return m_marks; }
+    // Seeks to the first mark after the position; false when there is none.
+    bool JumpToNextMark();
+
+    // GPX or KML of a file row's recording, or of every recording of a date row, through
+    // the file chooser. True when a file was written.
+    bool SaveRecordingTrack(int fileRow, TrackFormat format);
+    bool SaveDayTrack(int dateRow, TrackFormat format);
+
+    // The menus the lists show on a right click (the caller owns them).
+    QMenu* FileRowMenu(int row);
+    QMenu* DateRowMenu(int row);
+
+    // Opens a recording of the listed day and seeks it to the moment.
+    bool OpenAt(const QString& name, double seconds);
+    DayRouteFeed* dayRoute() const { return m_route; }
+
+    // The text over the video now (empty when none).
+    const QString& banner() const { return m_banner; }
+    QString cornerMark() const;
+
+    // How the file chooser is asked (suggested path, filter); tests answer instead.
+    using ChooseSaveFile =
+        std::function<QString(QWidget* owner, const QString& suggested, const QString& filter)>;
+    void setChooseSaveFile(ChooseSaveFile choose) { m_chooseSaveFile = std::move(choose); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleKey(int key);
+    void ShowBanner(const QString& text, int ms);
+    void RepaintLayers();
+    void ApplySpeed();
+    // After a seek or a step: the slider, the elapsed label, GPS and G-sensor follow.
+    void FollowPosition();
+    bool SaveTracks(const std::vector<RecordingTrack>& tracks, const QString& title,
+                    const QString& suggestedStem, TrackFormat format);
+    RecordingTrack TrackOf(const QString& name);
+    void ShowContextMenu(QWidget* list, const QPoint& pos);
+
+    CDunixDlg& m_dlg;
+    std::vector<uint32_t> m_marks;
+    int m_speedIndex = kNormalSpeedIndex;
+    QString m_banner;
+    QTimer m_bannerTimer;
+    std::vector<QPointer<PaintOverlay>> m_videoLayers;
+    QPointer<PaintOverlay> m_graphLayer;
+    QPointer<PaintOverlay> m_sliderLayer;
+    DayRouteFeed* m_route = nullptr;
+    QString m_routeKey;
+    QHash<QString, RecordingTrack> m_trackCache; // by card root + name
+    ChooseSaveFile m_chooseSaveFile;
+};
+
+} // namespace tovra

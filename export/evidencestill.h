@@ -1,0 +1,47 @@
+// Evidence stills: the picture of each channel at the moment on screen, decoded again
+// from the playable copy at the stream's full size, stamped with the moment (date and
+// time, speed, position) and saved as PNG into the user's pictures folder, under a new
+// name every time.
+//
+// Threads: UI thread (the decode waits for its own short-lived pipeline).
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tovra
+{
+
+// The picture of video channel index (0 front, 1 rear) at positionMs in the AVI file, at
+// the stream's own size; a null image when the file, the channel or the decode fails.
+QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs);
+
+struct StillMoment {
+    QDateTime time;                  // the moment on the camera's clock
+    std::optional<double> speedKmh;  // from the GPS fix shown, when there is one
+    std::optional<double> latitude;  // decimal degrees
+    std::optional<double> longitude; // decimal degrees
+};
+
+// "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723"; without a fix the GPS part
+// says so.
+QString StampText(const StillMoment& moment);
+// Writes the stamp into the picture's lower left corner, sized to the picture.
+void StampPicture(QImage& picture, const QString& text);
+// The rectangle the stamp takes in a picture of that size.
+QRect StampRect(QSize pictureSize, const QString& text);
+
+// The folder the stills go to: XDG_PICTURES_DIR (or the desktop's pictures folder, or
+// ~/Pictures) + "/TOVRA". Made when missing; empty when it cannot be made.
+QString EvidenceFolder();
+
+// Saves the picture as folder/baseName.png, or baseName_2.png, _3, ... when that name is
+// taken: never over an existing file. The file is written under a temporary name and
+// renamed. The path written, or an empty text on failure.
+QString SaveStillPng(const QImage& picture, const QString& folder, const QString& baseName);
+
+} // namespace tovra

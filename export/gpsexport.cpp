@@ -1,0 +1,278 @@
+#include "export/gpsexport.h"
+
+#include "catalogue/recordingname.h"
+#include "playback/gpstrack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovra
+{
+namespace
+{
+
+// The camera's clock and the fixes' local times run nine hours ahead of UTC.
+constexpr int kLocalOffsetSeconds = 9 * 3600;
+
+double DecimalDegrees(double nmea)
+{
+    const double a = std::fabs(nmea);
+    const double degrees = std::floor(a / 100.0);
+    const double value = degrees + (a - degrees * 100.0) / 60.0;
+    return nmea < 0 ? -value : value;
+}
+
+// Field n of a sentence split the way the fix parser splits it: leading commas skipped,
+// every comma ends a field.
+QByteArray Field(const QByteArray& sentence, int n)
+{
+    int from = 0;
+    while (from < sentence.size() && sentence[from] == ',')
+        ++from;
+    const QList<QByteArray> fields = sentence.mid(from).split(',');
+    return n < fields.size() ? fields[n] : QByteArray();
+}
+
+QString IsoUtc(const QDateTime& t)
+{
+    return t.toUTC().toString(Qt::ISODate);
+}
+
+QString Number(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+} // namespace
+
+std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& sentences)
+{
+    std::vector<TrackPoint> points;
+    for (const QByteArray& sentence : sentences) {
+        GpsFix fix;
+        if (sentence.size() > 1023 || !ParseRmc(sentence.constData(), int(sentence.size()), fix) ||
+            !fix.valid)
+            continue;
+        const QDate date(2000 + fix.year, fix.month, fix.day);
+        const QTime time(fix.hour, fix.minute, fix.second);
+        if (!date.isValid() || !time.isValid())
+            continue;
+        TrackPoint p;
+        // The parser moved the fix to local time; the files carry UTC.
+        p.utc = QDateTime(date, time, Qt::UTC).addSecs(-kLocalOffsetSeconds);
+        p.latitude = DecimalDegrees(fix.latitude);
+        p.longitude = DecimalDegrees(fix.longitude);
+        if (std::fabs(p.latitude) > 90 || std::fabs(p.longitude) > 180)
+            continue;
+        p.speedKmh = fix.speed;
+        bool ok = false;
+        const double course = Field(sentence, 8).trimmed().toDouble(&ok);
+        if (ok && course >= 0 && course <= 360)
+            p.course = course;
+        points.push_back(p);
+    }
+    return points;
+}
+
+QDateTime RecordingStart(const QString& name)
+{
+    const QDateTime t =
+        QDateTime::fromString(StartTimeText(QStringView(name)), "yyyy-MM-dd HH:mm:ss");
+    if (!t.isValid())
+        return {};
+    // The camera's clock: a fixed UTC+9 whatever the computer's zone.
+    return QDateTime(t.date(), t.time(), QTimeZone(kLocalOffsetSeconds));
+}
+
+double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point)
+{
+    if (!track.start.isValid())
+        return 0;
+    return double(track.start.msecsTo(point.utc)) / 1000.0;
+}
+
+QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& workingFolder,
+                                         const QString& name)
+{
+    // The library refuses names that are not plain file names; the check here keeps the
+    // telemetry file that is read and deleted inside the working folder as well.
+    if (name.isEmpty() || name.contains('/') || name.startsWith('.'))
+        return {};
+    const QByteArray narrow = name.toUtf8();
+    // The playback's copies go to the same folder, so the folder the library writes into
+    // stays the one the player and the next-row preparation use.
+    kuv.Set_Pcfolder(workingFolder.toUtf8().constData());
+    if (kuv.Make_Data_File(narrow.constData()) != 1)
+        return {};
+    const QString stem = QFileInfo(name).completeBaseName();
+    const QString nmea = workingFolder + stem + ".nmea";
+    QList<QByteArray> sentences;
+    QFile file(nmea);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (QByteArray line : file.readAll().split('\n')) {
+            line = line.trimmed();
+            if (!line.isEmpty())
+                sentences.push_back(line);
+        }
+    }
+    QFile::remove(nmea);
+    QFile::remove(workingFolder + stem + ".csv");
+    return sentences;
+}
+
+RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
+                                  const QString& name)
+{
+    RecordingTrack track;
+    track.name = name;
+    track.start = RecordingStart(name);
+    track.points = TrackPointsFromSentences(ReadRecordingSentences(kuv, workingFolder, name));
+    return track;
+}
+
+QByteArray WriteGpx(const std::vector<RecordingTrack>& tracks, const QString& title)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement("gpx");
+    xml.writeDefaultNamespace("http://www.topografix.com/GPX/1/1");
+    // Speed and course have no element of their own in GPX 1.1; they travel in the track
+    // point extension that map and fitness programs read.
+    const QString ext = "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
+    xml.writeNamespace(ext, "gpxtpx");
+    xml.writeAttribute("version", "1.1");
+    xml.writeAttribute("creator", "TOVRA viewer");
+    xml.writeStartElement("metadata");
+    xml.writeTextElement("name", title);
+    for (const RecordingTrack& t : tracks)
+        if (!t.points.empty()) {
+            xml.writeTextElement("time", IsoUtc(t.points.front().utc));
+            break;
+        }
+    xml.writeEndElement();
+    xml.writeStartElement("trk");
+    xml.writeTextElement("name", title);
+    QStringList names;
+    for (const RecordingTrack& t : tracks)
+        names << t.name;
+    xml.writeTextElement("desc", names.join(", "));
+    for (const RecordingTrack& t : tracks) {
+        if (t.points.empty())
+            continue;
+        xml.writeStartElement("trkseg");
+        for (const TrackPoint& p : t.points) {
+            xml.writeStartElement("trkpt");
+            xml.writeAttribute("lat", Number(p.latitude, 7));
+            xml.writeAttribute("lon", Number(p.longitude, 7));
+            xml.writeTextElement("time", IsoUtc(p.utc));
+            xml.writeStartElement("extensions");
+            xml.writeStartElement(ext, "TrackPointExtension");
+            xml.writeTextElement(ext, "speed", Number(p.speedKmh / 3.6, 3)); // m/s
+            if (p.course)
+                xml.writeTextElement(ext, "course", Number(*p.course, 2));
+            xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& title)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    const QString gx = "http://www.google.com/kml/ext/2.2";
+    xml.writeStartDocument();
+    xml.writeStartElement("kml");
+    xml.writeDefaultNamespace("http://www.opengis.net/kml/2.2");
+    xml.writeNamespace(gx, "gx");
+    xml.writeStartElement("Document");
+    xml.writeTextElement("name", title);
+    // The speed of each point travels as a typed array beside the track.
+    xml.writeStartElement("Schema");
+    xml.writeAttribute("id", "tovraTrack");
+    xml.writeStartElement(gx, "SimpleArrayField");
+    xml.writeAttribute("name", "speed");
+    xml.writeAttribute("type", "float");
+    xml.writeTextElement("displayName", "속도 (km/h)");
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement("Style");
+    xml.writeAttribute("id", "route");
+    xml.writeStartElement("LineStyle");
+    xml.writeTextElement("color", "ffe99b3d");
+    xml.writeTextElement("width", "4");
+    xml.writeEndElement();
+    xml.writeEndElement();
+    for (const RecordingTrack& t : tracks) {
+        if (t.points.empty())
+            continue;
+        xml.writeStartElement("Placemark");
+        xml.writeTextElement("name", t.name);
+        xml.writeTextElement("styleUrl", "#route");
+        xml.writeStartElement(gx, "Track");
+        for (const TrackPoint& p : t.points)
+            xml.writeTextElement("when", IsoUtc(p.utc));
+        for (const TrackPoint& p : t.points)
+            xml.writeTextElement(gx, "coord",
+                                 Number(p.longitude, 7) + ' ' + Number(p.latitude, 7) + " 0");
+        // Headings only when every point has one: the track needs one per point or none.
+        const bool allCourses =
+            std::all_of(t.points.begin(), t.points.end(),
+                        [](const TrackPoint& p) { return p.course.has_value(); });
+        if (allCourses)
+            for (const TrackPoint& p : t.points)
+                xml.writeTextElement(gx, "angles", Number(*p.course, 2) + " 0 0");
+        xml.writeStartElement("ExtendedData");
+        xml.writeStartElement("SchemaData");
+        xml.writeAttribute("schemaUrl", "#tovraTrack");
+        xml.writeStartElement(gx, "SimpleArrayData");
+        xml.writeAttribute("name", "speed");
+        for (const TrackPoint& p : t.points)
+            xml.writeTextElement(gx, "value", Number(p.speedKmh, 2));
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndElement(); // gx:Track
+        xml.writeEndElement(); // Placemark
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+QByteArray WriteTrackFile(TrackFormat format, const std::vector<RecordingTrack>& tracks,
+                          const QString& title)
+{
+    return format == TrackFormat::Kml ? WriteKml(tracks, title) : WriteGpx(tracks, title);
+}
+
+bool SaveFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace tovra
