@@ -247,6 +247,9 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer data)
     default:
         break;
     }
+    // A handler that drops a message owns it: without this unref every message stays,
+    // and with it its source element and so the whole pipeline, its threads and sockets.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -1,5 +1,7 @@
 #include "playback/playerfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -415,6 +417,58 @@ TEST(MediaPlayerBus, TheEndOfAClosedGraphDoesNotEndTheNextOne)
     WaitFor([] { return false; }, 200);
     EXPECT_LT(w.player->GetPositionMs(), w.player->GetDurationMs());
     EXPECT_LT(w.player->GetPositionMs(), 100u);
+}
+
+// ---- What a closed graph gives back.
+
+int OpenDescriptors()
+{
+    return static_cast<int>(
+        QDir("/proc/self/fd")
+            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+            .size());
+}
+
+// Resident memory in MB.
+double ResidentMb()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+TEST(MediaPlayerResources, OpeningAndClosingTheSameRecordingKeepsNothing)
+{
+    PlayerWindow w;
+    const QString clip = MakeClip({2, ClipAudio::Aac, 2.0, 640, 360});
+    auto openPlayClose = [&] {
+        ASSERT_TRUE(w.OpenAndCue(clip));
+        ASSERT_TRUE(w.player->Play());
+        const std::uint64_t frames = w.player->FramesDelivered(0);
+        ASSERT_TRUE(WaitFor([&] { return w.player->FramesDelivered(0) > frames + 3; }));
+        // The way the playback control ends a recording.
+        w.player->Stop();
+        w.player->SeekMs(0);
+        w.player->StopAndClose();
+        QCoreApplication::processEvents();
+    };
+    // The first opens load plugins and fill caches that stay for the process.
+    for (int i = 0; i < 3; ++i)
+        openPlayClose();
+    const int descriptors = OpenDescriptors();
+    const double resident = ResidentMb();
+    constexpr int kOpens = 25;
+    for (int i = 0; i < kOpens; ++i)
+        openPlayClose();
+    std::printf("descriptors %d -> %d, resident %.1f -> %.1f MB over %d opens\n", descriptors,
+                OpenDescriptors(), resident, ResidentMb(), kOpens);
+    EXPECT_LE(OpenDescriptors(), descriptors + 2);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer keeps freed memory in quarantine; only the plain build measures memory.
+    EXPECT_LT(ResidentMb() - resident, 25.0);
+#endif
 }
 
 // ---- The start-up filter check.
