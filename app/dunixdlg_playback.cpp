@@ -118,9 +118,9 @@ bool CDunixDlg::OpenRecording(int step)
             QFile::remove(strPath);
             return fail();
         }
-        int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
-        if (m_player->GetVideoChannelCount() == 2)
-            durationTime = static_cast<int64_t>(static_cast<double>(durationTime) * 0.5135);
+        // The player reports the recording's true length for any number of channels, so
+        // the slider, the total label and the G-sensor curves all span exactly that.
+        const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
         std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
         if (durationTime == 0) {
             m_player->Stop();

@@ -2,8 +2,10 @@
 // real GStreamer player (with a fake audio sink) and the real skinned controls.
 #include "app/dunixdlg.h"
 #include "playback/mediaplayer.h"
+#include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
 #include "skin/privatemessage.h"
+#include "skin/tpstatic.h"
 #include "support/democard.h"
 #include "support/testenv.h"
 
@@ -177,6 +179,31 @@ TEST_F(PlaybackWindow, EmptyListAndMissingLibraryGiveTheirMessages)
     ASSERT_EQ(notices.size(), 2);
     EXPECT_EQ(notices[1], QString::fromUtf8("필터 오류|선택된 동영상이 잘못되었습니다.|37"));
     EXPECT_EQ(dlg->playState(), 0);
+}
+
+TEST_F(PlaybackWindow, ATwoChannelRecordingShowsItsWholeLengthOnTheTimeLine)
+{
+    OpenHour(0, 0);
+    dlg->OnFileDoubleClicked(0); // 60 s, two channels
+    ASSERT_EQ(dlg->player().GetVideoChannelCount(), 2);
+    const auto duration = static_cast<int>(dlg->player().GetDurationMs());
+    ASSERT_GT(duration, 59000);
+    auto* slider = static_cast<CBitmapSlider*>(dlg->control(IDC_SLIDER_POSITION));
+    EXPECT_EQ(slider->GetRangeMax(), duration);
+    EXPECT_EQ(static_cast<CTPStatic*>(dlg->control(IDC_LABEL_TOTAL))->text(), "01:00");
+    // The G-sensor samples are spread over the whole recording, up to its last second.
+    uint32_t last = 0;
+    for (const GsensorSample& sample : dlg->gsensorTrack().Slots())
+        last = std::max(last, sample.time);
+    EXPECT_GT(last, static_cast<uint32_t>(duration - 1000));
+    EXPECT_LE(last, static_cast<uint32_t>(duration));
+
+    // The second half is reachable, and the slider and the labels follow it there.
+    dlg->player().SeekMs(45000);
+    ASSERT_TRUE(WaitFor([&] { return slider->GetPos() >= 45000; }, 5000));
+    EXPECT_LT(slider->GetPos(), slider->GetRangeMax());
+    EXPECT_TRUE(
+        static_cast<CTPStatic*>(dlg->control(IDC_LABEL_ELAPSED))->text().startsWith("00:4"));
 }
 
 } // namespace
