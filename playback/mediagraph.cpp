@@ -826,6 +826,13 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
                     error ? error->message : "");
         if (error)
             g_error_free(error);
+        // A stream that fails once the graph is built delivers nothing more: the recording
+        // is over at that point, so the playback control moves on as at its end instead of
+        // waiting on a frozen picture.
+        if (m_built) {
+            m_atEnd = true;
+            m_pendingSeekMs = -1;
+        }
         break;
     }
     default:

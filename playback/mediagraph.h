@@ -119,7 +119,7 @@ public:
 
     // UI thread: a message of this graph's pipeline, delivered through busReceiver.
     void HandleBusMessage(GstMessage* message);
-    // True once every channel has played to its end.
+    // True once every channel has played to its end, or a stream failed after the build.
     bool AtEnd() const { return m_atEnd; }
     std::uint64_t Generation() const { return m_generation; }
 

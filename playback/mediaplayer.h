@@ -102,7 +102,8 @@ public:
     bool HasGraph() const { return m_graph != nullptr; }
 
 Q_SIGNALS:
-    // UI thread: the recording has just played to its end.
+    // UI thread: the recording has just played to its end, or a stream failed on the way
+    // (what could still play of it is over).
     void endReached();
 
 protected:

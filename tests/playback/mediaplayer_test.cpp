@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -417,6 +418,61 @@ TEST(MediaPlayerBus, TheEndOfAClosedGraphDoesNotEndTheNextOne)
     WaitFor([] { return false; }, 200);
     EXPECT_LT(w.player->GetPositionMs(), w.player->GetDurationMs());
     EXPECT_LT(w.player->GetPositionMs(), 100u);
+}
+
+// ---- A stream that fails during playback.
+
+// A colour-space converter that passes a number of pictures and then fails the stream the
+// way a decoder meeting a broken file does: an error on the bus, nothing more downstream.
+struct FailingConvert {
+    GstBin parent;
+};
+struct FailingConvertClass {
+    GstBinClass parent;
+};
+G_DEFINE_TYPE(FailingConvert, failing_convert, GST_TYPE_BIN)
+
+void failing_convert_class_init(FailingConvertClass* klass)
+{
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "Failing convert",
+                                          "Filter/Converter/Video", "Fails after 20 pictures",
+                                          "tests");
+}
+
+void failing_convert_init(FailingConvert* self)
+{
+    GstElement* identity = gst_element_factory_make("identity", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    g_object_set(identity, "error-after", 20, nullptr);
+    gst_bin_add_many(GST_BIN(self), identity, convert, nullptr);
+    gst_element_link(identity, convert);
+    GstPad* in = gst_element_get_static_pad(identity, "sink");
+    GstPad* out = gst_element_get_static_pad(convert, "src");
+    gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new("sink", in));
+    gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new("src", out));
+    gst_object_unref(in);
+    gst_object_unref(out);
+}
+
+TEST(MediaPlayerStreamError, EndsTheRecordingWhereTheStreamFailed)
+{
+    PlayerWindow w;
+    gst_element_register(nullptr, "tovrafailingconvert", GST_RANK_NONE, failing_convert_get_type());
+    FilterFactories factories = w.player->filterFactories();
+    factories.convertor = {"tovrafailingconvert"};
+    w.player->SetFilterFactories(factories);
+    int ends = 0;
+    QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ++ends; });
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 6.0})));
+    const std::uint64_t duration = w.player->GetDurationMs();
+    ASSERT_GT(duration, 5000u);
+    ASSERT_TRUE(w.player->Play());
+    // The 20th picture is about 0.7 s in; without the error the clip would play for 6 s.
+    ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 4000));
+    EXPECT_EQ(ends, 1);
+    // The playback tick finds the end by the position reaching the duration.
+    EXPECT_EQ(w.player->GetPositionMs(), duration);
+    EXPECT_TRUE(w.player->StopAndClose());
 }
 
 // ---- What a closed graph gives back.
