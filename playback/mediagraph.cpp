@@ -24,6 +24,8 @@ namespace
 // pictures. A file that takes longer is treated as not loadable or left black.
 constexpr auto kDiscoveryWait = std::chrono::seconds(5);
 constexpr GstClockTime kPrerollWait = 3 * GST_SECOND;
+// With a wait pump, how long each single wait lasts before the pump runs again.
+constexpr auto kPumpSlice = std::chrono::milliseconds(5);
 
 const QEvent::Type kFrameWakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -382,13 +384,8 @@ int MediaGraph::Load(const QString& path, int a, int b)
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphNotLoadable;
-    {
-        std::unique_lock<std::mutex> lock(m_shared->mutex);
-        m_shared->changed.wait_for(lock, kDiscoveryWait,
-                                   [this] { return m_shared->noMorePads || m_shared->failed; });
-        if (!m_shared->noMorePads || m_shared->pads.empty())
-            return kGraphNotLoadable;
-    }
+    if (!WaitForStreams())
+        return kGraphNotLoadable;
 
     // Every stream is known now and the streaming thread waits at its first buffer.
     m_videoChannels = 0;
@@ -572,10 +569,42 @@ void MediaGraph::ReleaseUnusedPads()
     }
 }
 
+// True once the demuxer has exposed every stream of the file.
+bool MediaGraph::WaitForStreams()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDiscoveryWait;
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    auto found = [this] { return m_shared->noMorePads || m_shared->failed; };
+    while (!found() && std::chrono::steady_clock::now() < deadline) {
+        if (!m_waitPump) {
+            m_shared->changed.wait_until(lock, deadline, found);
+            break;
+        }
+        m_shared->changed.wait_for(lock, kPumpSlice, found);
+        lock.unlock();
+        m_waitPump();
+        lock.lock();
+    }
+    return m_shared->noMorePads && !m_shared->pads.empty();
+}
+
+void MediaGraph::WaitForPreroll()
+{
+    if (!m_waitPump) {
+        gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollWait);
+    const GstClockTime slice = std::chrono::nanoseconds(kPumpSlice).count();
+    while (gst_element_get_state(m_pipeline, nullptr, nullptr, slice) == GST_STATE_CHANGE_ASYNC &&
+           std::chrono::steady_clock::now() < deadline)
+        m_waitPump();
+}
+
 // The first picture of every channel is cued: the graph rests Stopped on it.
 void MediaGraph::FinishBuild()
 {
-    gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
+    WaitForPreroll();
     m_state = Stopped;
     m_built = true;
     DurationMs();

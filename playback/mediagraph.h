@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -84,6 +85,10 @@ public:
 
     // Ready for use, state Empty, nothing built.
     void Reset(std::uint8_t parserOption);
+    // Called again and again on the UI thread while Load waits for the file's streams and
+    // first pictures, so that the caller's window keeps painting; it must not call back
+    // into the graph. Without one, Load simply blocks.
+    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     void SetParserOption(std::uint8_t option) { m_parserOption = option; }
 
     // Loads the file and builds the chains. kGraphNotLoadable when nothing usable was
@@ -141,6 +146,8 @@ private:
     void ReleaseUnusedPads();
     int ApplyFlip(int index);
     bool FlushSeek(std::int64_t ms, double rate);
+    bool WaitForStreams();
+    void WaitForPreroll();
 
     int m_boundChannels = 0;
     PanelArray m_panels;
@@ -171,6 +178,7 @@ private:
     std::array<std::unique_ptr<Chain>, 4> m_chains;
     std::unique_ptr<Shared> m_shared;
     QObject* m_waker = nullptr;
+    std::function<void()> m_waitPump;
 };
 
 } // namespace tovra

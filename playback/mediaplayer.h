@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -61,6 +62,10 @@ public:
     bool HasBrightnessFilter();
 
     void SetParserOption(std::uint8_t option);
+    // While Open waits for a file's streams and first pictures it calls pump again and
+    // again (every few milliseconds), so that the window can keep painting; empty: Open
+    // blocks. The pump must not call into the player.
+    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     // True when the file loaded and the graph was built as far as it goes; false when
     // nothing usable was loaded (the player is then left without a graph).
     bool Open(const QString& path, int a, int b);
@@ -119,6 +124,7 @@ private:
     std::uint8_t m_parserOption = 1;
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
+    std::function<void()> m_waitPump;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the

@@ -4,6 +4,7 @@
 #include "playback/mediaplayer.h"
 #include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
+#include "skin/loadingdlg.h"
 #include "skin/privatemessage.h"
 #include "skin/tpstatic.h"
 #include "support/democard.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,43 @@ TEST_F(PlaybackWindow, ATwoChannelRecordingShowsItsWholeLengthOnTheTimeLine)
     EXPECT_LT(slider->GetPos(), slider->GetRangeMax());
     EXPECT_TRUE(
         static_cast<CTPStatic*>(dlg->control(IDC_LABEL_ELAPSED))->text().startsWith("00:4"));
+}
+
+TEST_F(PlaybackWindow, WhileARecordingOpensTheWindowKeepsGoingAndHoldsTheKeys)
+{
+    OpenHour(0, 0);
+    auto* loading = dlg->findChild<CLoadingDlg*>();
+    ASSERT_NE(loading, nullptr);
+    bool opening = false;
+    int timerRuns = 0;
+    bool keyPosted = false;
+    int indicatorFrame = -1;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!opening)
+            return;
+        ++timerRuns;
+        if (loading->isVisible())
+            indicatorFrame = std::max(indicatorFrame, loading->ShownFrame());
+        if (!keyPosted) {
+            // A key released while the open is under way.
+            PostPrivateMessage(dlg.get(), WM_KEY_RIGHT);
+            keyPosted = true;
+        }
+    });
+    during.start(0);
+    opening = true;
+    dlg->OnFileDoubleClicked(0);
+    opening = false;
+    during.stop();
+    // Timers ran and the indicator turned while the copy was made and the player started.
+    EXPECT_GT(timerRuns, 0);
+    EXPECT_GE(indicatorFrame, 1);
+    // The key waited for the open to finish, then went on to the next row.
+    EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
+    ASSERT_TRUE(keyPosted);
+    ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
+    EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
 }
 
 } // namespace
