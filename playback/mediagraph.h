@@ -131,6 +131,8 @@ public:
     void TearDown();
     // UI thread: chain index has a new picture for its panel.
     void OnFrameArrived(int index);
+    // UI thread: the panel of chain index changed its size; its pictures follow.
+    void ResizeChannel(int index);
 
     struct Shared;
     struct Chain;

@@ -27,9 +27,12 @@ public:
 Q_SIGNALS:
     // A picture that this panel had not painted before is on screen now.
     void framePainted();
+    // The panel's size changed.
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::shared_ptr<FrameMailbox> m_source;

@@ -420,6 +420,31 @@ TEST(MediaPlayerBus, TheEndOfAClosedGraphDoesNotEndTheNextOne)
     EXPECT_LT(w.player->GetPositionMs(), 100u);
 }
 
+// ---- Pictures scaled for the panel, grabbed at the stream's own size.
+
+TEST(MediaPlayerScaling, ThePanelGetsItsSizeAndTheGrabTheStreamsSize)
+{
+    PlayerWindow w; // panels of 320 x 240
+    w.window.show();
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::None, 2.0, 640, 360})));
+    ASSERT_TRUE(WaitFor([&] { return w.panel1->PaintedFrame() != nullptr; }));
+    EXPECT_EQ(w.panel1->PaintedFrame()->size(), w.panel1->size() * w.panel1->devicePixelRatioF());
+    QImage grabbed;
+    ASSERT_TRUE(w.player->GrabFrame(0, grabbed));
+    EXPECT_EQ(grabbed.size(), QSize(640, 360));
+    EXPECT_TRUE(Near(Pixel(grabbed, 0.25, 0.25), test::kTopLeft));
+    EXPECT_TRUE(Near(Pixel(grabbed, 0.75, 0.75), test::kBottomRight));
+
+    // A larger panel is followed after the next still.
+    w.panel1->resize(480, 270);
+    const std::uint64_t before = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->RefreshStill());
+    ASSERT_TRUE(w.Settle(before));
+    ASSERT_TRUE(WaitFor(
+        [&] { return w.panel1->PaintedFrame() && w.panel1->PaintedFrame()->width() == 480; }));
+    EXPECT_TRUE(w.player->StopAndClose());
+}
+
 // ---- A stream that fails during playback.
 
 // A colour-space converter that passes a number of pictures and then fails the stream the
