@@ -5,14 +5,16 @@
 //
 //   viewer_bench open    [runs]   cold open (double-click to the first picture in panel
 //                                 1148, no preparation) with its trace, the longest stall of
-//                                 the UI thread's event loop during it, and beside it a
-//                                 process that only decodes the first picture of the same
-//                                 AVI; then the open with a finished preparation
+//                                 the UI thread's event loop during it, and beside it
+//                                 gst-launch-1.0 decoding the first picture of the same AVI
+//                                 (filesrc ! avidemux ! h264parse ! avdec_h264 ! identity
+//                                 eos-after=1 ! fakesink, from process start to its end);
+//                                 then the open with a finished preparation
 //   viewer_bench advance [runs]   the gap at auto-advance with a finished preparation
 //   viewer_bench soak    [count]  open descriptors and resident memory over `count`
 //                                 auto-advances (100 unless given)
-//   viewer_bench first-frame FILE (the peer: filesrc ! avidemux ! h264parse ! avdec_h264 !
-//                                 fakesink, ends at the first decoded buffer)
+//   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
+//                                 decoded buffer (for a look without gst-launch's own start)
 #include "app/dunixdlg.h"
 #include "playback/mediaplayer.h"
 #include "playback/videopanel.h"
@@ -194,7 +196,12 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > 40 && m_gaps.size() < 20)
+                m_gaps.push_back({m_last, now - m_last});
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
             m_last = now;
         });
     }
@@ -203,6 +210,8 @@ public:
         m_clock.start();
         m_last = 0;
         m_longest = 0;
+        m_longestEnd = 0;
+        m_gaps.clear();
         m_timer.start();
     }
     double Stop()
@@ -210,12 +219,24 @@ public:
         m_timer.stop();
         return m_longest;
     }
+    // When the longest stall ended, in milliseconds from Start.
+    double LongestEnd() const { return m_longestEnd; }
+    // The stalls over 40 ms: where each began and how long it lasted.
+    QString Gaps() const
+    {
+        QStringList list;
+        for (const auto& [at, length] : m_gaps)
+            list << QString::asprintf("%.0f+%.0f", at, length);
+        return list.join(' ');
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     double m_last = 0;
     double m_longest = 0;
+    double m_longestEnd = 0;
+    std::vector<std::pair<double, double>> m_gaps;
 };
 
 // Milliseconds from action until the panel paints a picture it had not painted before.
@@ -312,7 +333,9 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
         // The peer, interleaved: process start to the first decoded picture.
         QElapsedTimer p;
         p.start();
-        const bool ok = Run(QCoreApplication::applicationFilePath(), {"first-frame", copy});
+        const bool ok = Run("gst-launch-1.0",
+                            {"-q", "filesrc", "location=" + copy, "!", "avidemux", "!", "h264parse",
+                             "!", "avdec_h264", "!", "identity", "eos-after=1", "!", "fakesink"});
         peer.push_back(ok ? p.nsecsElapsed() / 1e6 : -1);
 
         // Warm: the next row with a finished preparation.
@@ -320,11 +343,13 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
         clock.restart();
         warm.push_back(UntilFirstFrame(
             v.panel, [&] { v.dlg->OnNext(); }, clock));
+        lines.Say("        stalls over 40 ms (start+length): %s\n", qPrintable(stall.Gaps()));
         lines.Say("run %d  cold open %7.1f ms (copy %6.1f ms from %6.1f, player start %6.1f ms, "
-                  "first picture %6.1f ms after it), longest UI stall %6.1f ms | peer first "
+                  "first picture %6.1f ms after it), longest UI stall %6.1f ms ending at %6.1f ms "
+                  "| peer first "
                   "frame %7.1f ms | open with a finished preparation %6.1f ms\n",
                   run + 1, first, copyDone - t0, copyStart - t0, playerDone - copyDone,
-                  first - (playerDone - t0), worst, peer.back(), warm.back());
+                  first - (playerDone - t0), worst, stall.LongestEnd(), peer.back(), warm.back());
     }
     lines.Say("median  cold open %7.1f ms (goal <= 450 ms and <= 1.5 x peer = %.1f ms)  peer "
               "%7.1f ms  ratio %.2f\n",
