@@ -13,6 +13,7 @@
 //   viewer_bench advance [runs]   the gap at auto-advance with a finished preparation
 //   viewer_bench soak    [count]  open descriptors and resident memory over `count`
 //                                 auto-advances (100 unless given)
+//   viewer_bench shot FILE.png    a picture of the window playing the first recording
 //   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
 //                                 decoded buffer (for a look without gst-launch's own start)
 #include "app/dunixdlg.h"
@@ -416,6 +417,16 @@ void SoakBench(const QString& programDir, const QString& card, int count)
     }
 }
 
+// A picture of the window two seconds into the first recording, for a look at the result.
+void Shot(const QString& programDir, const QString& card, const QString& file)
+{
+    Viewer v(programDir, card);
+    v.dlg->OnFileDoubleClicked(0);
+    QTest::qWait(2000);
+    v.dlg->grab().save(file);
+    std::printf("window picture written to %s\n", qPrintable(file));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -454,6 +465,8 @@ int main(int argc, char** argv)
         AdvanceBench(programDir, card, count);
     else if (mode == "soak")
         SoakBench(programDir, card, count);
+    else if (mode == "shot" && argc >= 3)
+        Shot(programDir, card, QString::fromLocal8Bit(argv[2]));
     else
         std::printf("unknown mode %s\n", mode.constData());
     return 0;
