@@ -23,6 +23,8 @@ public:
     bool HasSource() const { return m_source != nullptr; }
     // UI thread. The picture painted last, null when none.
     VideoFrame PaintedFrame() const { return m_painted; }
+    // UI thread. The picture the next paint shows, null when none.
+    VideoFrame NewestFrame() const { return m_source ? m_source->Newest() : nullptr; }
 
 Q_SIGNALS:
     // A picture that this panel had not painted before is on screen now.

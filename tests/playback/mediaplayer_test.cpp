@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 
 #include <gst/gst.h>
@@ -425,23 +426,26 @@ TEST(MediaPlayerBus, TheEndOfAClosedGraphDoesNotEndTheNextOne)
 TEST(MediaPlayerScaling, ThePanelGetsItsSizeAndTheGrabTheStreamsSize)
 {
     PlayerWindow w; // panels of 320 x 240
-    w.window.show();
     ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::None, 2.0, 640, 360})));
-    ASSERT_TRUE(WaitFor([&] { return w.panel1->PaintedFrame() != nullptr; }));
-    EXPECT_EQ(w.panel1->PaintedFrame()->size(), w.panel1->size() * w.panel1->devicePixelRatioF());
+    ASSERT_NE(w.panel1->NewestFrame(), nullptr);
+    EXPECT_EQ(w.panel1->NewestFrame()->size(), w.panel1->size() * w.panel1->devicePixelRatioF());
     QImage grabbed;
     ASSERT_TRUE(w.player->GrabFrame(0, grabbed));
     EXPECT_EQ(grabbed.size(), QSize(640, 360));
     EXPECT_TRUE(Near(Pixel(grabbed, 0.25, 0.25), test::kTopLeft));
     EXPECT_TRUE(Near(Pixel(grabbed, 0.75, 0.75), test::kBottomRight));
 
-    // A larger panel is followed after the next still.
+    // A larger panel is followed after the next still. The window is never shown, so the
+    // resize is delivered the way a shown window would get it.
+    const QSize old = w.panel1->size();
     w.panel1->resize(480, 270);
+    QResizeEvent resize(w.panel1->size(), old);
+    QCoreApplication::sendEvent(w.panel1, &resize);
     const std::uint64_t before = w.player->FramesDelivered(0);
     ASSERT_TRUE(w.player->RefreshStill());
     ASSERT_TRUE(w.Settle(before));
     ASSERT_TRUE(WaitFor(
-        [&] { return w.panel1->PaintedFrame() && w.panel1->PaintedFrame()->width() == 480; }));
+        [&] { return w.panel1->NewestFrame() && w.panel1->NewestFrame()->width() == 480; }));
     EXPECT_TRUE(w.player->StopAndClose());
 }
 
