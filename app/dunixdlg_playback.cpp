@@ -12,6 +12,7 @@
 #include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
 #include "skin/loadingdlg.h"
+#include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 #include "skin/tpstatic.h"
 #include "skin/zoomdlg.h"
@@ -20,7 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace tovra
 {
@@ -30,6 +38,68 @@ namespace
 const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
 const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
 const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
+
+// While a recording's copy is made and the player starts, the window keeps painting (the
+// loading indicator turns, pictures arrive) and its timers run, but the user's input waits
+// in the queue, a close request is refused, and the private messages that start another
+// command (keys, card removal) are held back and delivered once the open is over.
+class OpenInProgress : public QObject
+{
+public:
+    explicit OpenInProgress(QObject* window) : m_window(window)
+    {
+        m_window->installEventFilter(this);
+    }
+    ~OpenInProgress() override
+    {
+        m_window->removeEventFilter(this);
+        for (const Held& held : m_held)
+            PostPrivateMessage(m_window, held.message, held.wParam, held.lParam, held.text);
+    }
+    OpenInProgress(const OpenInProgress&) = delete;
+    OpenInProgress& operator=(const OpenInProgress&) = delete;
+
+    // UI thread: handles what is pending now, user input excepted.
+    static void Pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+    // Runs work on a worker thread and keeps the window alive until it is done.
+    static void RunAside(const std::function<void()>& work)
+    {
+        auto done = std::async(std::launch::async, work);
+        while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            Pump();
+        done.get();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() != PrivateMessage::Type())
+            return false;
+        auto* message = static_cast<PrivateMessage*>(event);
+        const unsigned id = message->message();
+        if (id != WM_KEY_ESC && id != WM_DRIVE_NOTIFY && (id < WM_KEY_SPACE || id > WM_KEY_PGDN))
+            return false;
+        m_held.push_back({id, message->wParam(), message->lParam(), message->text()});
+        return true;
+    }
+
+private:
+    struct Held {
+        unsigned message;
+        quintptr wParam;
+        qintptr lParam;
+        QString text;
+    };
+    QObject* m_window;
+    std::vector<Held> m_held;
+};
 
 } // namespace
 
@@ -96,33 +166,44 @@ bool CDunixDlg::OpenRecording(int step)
         const QString strPath = m_folders.working + m_strFileName;
         m_gsensorBuffer.fill(0);
         m_gpsBuffer.fill(0);
+        auto opening = std::make_unique<OpenInProgress>(this);
         if (m_prefetch.TakePrepared(m_strFileName, strPath, m_gsensorBuffer.data(),
                                     m_gpsBuffer.data())) {
             std::printf("openfile next\n");
         } else {
             m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
             std::printf("gps_index 1 [%d]\n", 0);
-            m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
+            std::fflush(stdout);
+            // The copy takes a while for a long recording; the window goes on meanwhile.
+            OpenInProgress::RunAside([&] {
+                m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
+            });
         }
         std::printf("gps_index 2 [%d]\n", 0);
         m_prefetch.Forget();
         std::printf("strPath %s, \n", qPrintable(strPath));
         std::fflush(stdout);
         auto fail = [&] {
+            opening.reset();
             if (normalWindow)
                 SetDragMove(true);
             ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, 37);
             return false;
         };
         m_player->SetParserOption(1);
-        if (!m_player->Open(strPath, 0, -1)) {
+        // The player's start waits for the file's streams and first pictures; the window
+        // keeps painting meanwhile.
+        m_player->SetWaitPump(&OpenInProgress::Pump);
+        const bool opened = m_player->Open(strPath, 0, -1);
+        if (!opened) {
             QFile::remove(strPath);
             return fail();
         }
-        int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
-        if (m_player->GetVideoChannelCount() == 2)
-            durationTime = static_cast<int64_t>(static_cast<double>(durationTime) * 0.5135);
+        // The player reports the recording's true length for any number of channels, so
+        // the slider, the total label and the G-sensor curves all span exactly that.
+        const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
         std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
+        opening.reset();
         if (durationTime == 0) {
             m_player->Stop();
             m_player->StopAndClose();

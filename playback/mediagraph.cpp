@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tovra
@@ -24,6 +25,8 @@ namespace
 // pictures. A file that takes longer is treated as not loadable or left black.
 constexpr auto kDiscoveryWait = std::chrono::seconds(5);
 constexpr GstClockTime kPrerollWait = 3 * GST_SECOND;
+// With a wait pump, how long each single wait lasts before the pump runs again.
+constexpr auto kPumpSlice = std::chrono::milliseconds(5);
 
 const QEvent::Type kFrameWakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -96,35 +99,90 @@ void OnDecodedPad(GstElement*, GstPad* pad, gpointer next)
         gst_object_unref(sink);
 }
 
-// A bin of first -> decodebin ~> anchor, with the bin's pads on first's sink and anchor's
-// source. Null when an element cannot be made.
+// The parser and decoder for the streams cards hold (H.264 video, AAC sound), named
+// directly so that an open runs no type finding or plugin search for them; empty for any
+// other stream, which goes through decodebin.
+std::vector<std::string> DirectDecoders(GstPad* pad)
+{
+    std::vector<std::string> names;
+    GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (!caps && pad)
+        caps = gst_pad_query_caps(pad, nullptr);
+    if (caps && gst_caps_get_size(caps) > 0 && !gst_caps_is_any(caps)) {
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        int mpegVersion = 0;
+        if (gst_structure_has_name(s, "video/x-h264"))
+            names = {"h264parse", "avdec_h264"};
+        else if (gst_structure_has_name(s, "audio/mpeg") &&
+                 gst_structure_get_int(s, "mpegversion", &mpegVersion) && mpegVersion == 4)
+            names = {"aacparse", "avdec_aac"};
+    }
+    if (caps)
+        gst_caps_unref(caps);
+    for (const std::string& name : names)
+        if (!FactoriesPresent({name}))
+            return {};
+    return names;
+}
+
+// A bin of first -> decoder -> anchor, with the bin's pads on first's sink and anchor's
+// source. The decoder is the direct elements when given, decodebin otherwise. Null when an
+// element cannot be made.
 GstElement* MakeDecoderBin(const QString& name, const std::string& first, const std::string& anchor,
-                           GstElement** anchorOut)
+                           GstElement** anchorOut, const std::vector<std::string>& direct = {},
+                           const std::vector<GstElement*>& after = {})
 {
     GstElement* head = first.empty() ? nullptr : Make(first);
-    GstElement* decodebin = Make("decodebin");
+    std::vector<GstElement*> middle;
+    if (direct.empty())
+        middle.push_back(Make("decodebin"));
+    else
+        for (const std::string& factory : direct)
+            middle.push_back(Make(factory));
     GstElement* tail = Make(anchor);
-    if ((!first.empty() && !head) || !decodebin || !tail) {
-        for (GstElement* e : {head, decodebin, tail})
+    const bool missing = std::find(middle.begin(), middle.end(), nullptr) != middle.end();
+    const bool missingAfter = std::find(after.begin(), after.end(), nullptr) != after.end();
+    if ((!first.empty() && !head) || missing || !tail || missingAfter) {
+        for (GstElement* e : middle)
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        for (GstElement* e : after)
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        for (GstElement* e : {head, tail})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
         return nullptr;
     }
     GstElement* bin = gst_bin_new(name.toUtf8().constData());
-    gst_bin_add_many(GST_BIN(bin), decodebin, tail, nullptr);
-    GstElement* entry = decodebin;
+    for (GstElement* e : middle)
+        gst_bin_add(GST_BIN(bin), e);
+    gst_bin_add(GST_BIN(bin), tail);
+    GstElement* entry = middle.front();
     if (head) {
         // A queue gives the chain its own thread, so that one channel's decoding never
         // holds back the others or the sound.
         g_object_set(head, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
                      guint64(3 * GST_SECOND), nullptr);
         gst_bin_add(GST_BIN(bin), head);
-        gst_element_link(head, decodebin);
+        gst_element_link(head, entry);
         entry = head;
     }
-    g_signal_connect(decodebin, "pad-added", G_CALLBACK(OnDecodedPad), tail);
+    if (direct.empty()) {
+        g_signal_connect(middle.front(), "pad-added", G_CALLBACK(OnDecodedPad), tail);
+    } else {
+        for (std::size_t i = 0; i + 1 < middle.size(); ++i)
+            gst_element_link(middle[i], middle[i + 1]);
+        gst_element_link(middle.back(), tail);
+    }
+    GstElement* last = tail;
+    for (GstElement* e : after) {
+        gst_bin_add(GST_BIN(bin), e);
+        gst_element_link(last, e);
+        last = e;
+    }
     GstPad* in = gst_element_get_static_pad(entry, "sink");
-    GstPad* out = gst_element_get_static_pad(tail, "src");
+    GstPad* out = gst_element_get_static_pad(last, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(in);
@@ -180,11 +238,24 @@ struct MediaGraph::Chain {
     GstElement* flip = nullptr;
     GstElement* convertor = nullptr;
     GstElement* renderer = nullptr;
+    GstElement* sizeFilter = nullptr;
+    QSize nativeSize;
+    QSize shownSize;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
     QObject* waker = nullptr;
     bool transformsOn = false;
     bool mirror = false;
     bool flipped = false;
+    // The newest decoded picture at the stream's own size, before it is scaled for the
+    // panel: what GrabFrame gives. Written on the chain's streaming thread.
+    mutable std::mutex fullMutex;
+    GstSample* full = nullptr;
+
+    ~Chain()
+    {
+        if (full)
+            gst_sample_unref(full);
+    }
 };
 
 namespace
@@ -247,6 +318,9 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer data)
     default:
         break;
     }
+    // A handler that drops a message owns it: without this unref every message stays,
+    // and with it its source element and so the whole pipeline, its threads and sockets.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
@@ -304,6 +378,87 @@ GstFlowReturn OnNewPreroll(GstAppSink* sink, gpointer data)
 }
 
 } // namespace
+
+namespace
+{
+
+// Called on a streaming thread for every decoded picture of a chain, before scaling.
+GstPadProbeReturn KeepFullPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* chain = static_cast<MediaGraph::Chain*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!buffer || !caps) {
+        if (caps)
+            gst_caps_unref(caps);
+        return GST_PAD_PROBE_OK;
+    }
+    GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+    gst_caps_unref(caps);
+    GstSample* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(chain->fullMutex);
+        old = std::exchange(chain->full, sample);
+    }
+    if (old)
+        gst_sample_unref(old);
+    return GST_PAD_PROBE_OK;
+}
+
+// The size the pictures of a chain are scaled to: the panel's size in device pixels, never
+// larger than the stream's own; empty leaves them at their own size.
+QSize ShownSize(const VideoPanel* panel, QSize native)
+{
+    if (!panel || native.isEmpty())
+        return {};
+    const QSize panelSize = panel->size() * panel->devicePixelRatioF();
+    if (panelSize.width() < 16 || panelSize.height() < 16)
+        return {};
+    if (panelSize.width() >= native.width() && panelSize.height() >= native.height())
+        return {};
+    return panelSize.boundedTo(native);
+}
+
+GstCaps* SizeCaps(QSize size)
+{
+    if (size.isEmpty())
+        return gst_caps_new_any();
+    return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width(), "height",
+                               G_TYPE_INT, size.height(), "pixel-aspect-ratio",
+                               GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
+}
+
+QSize PadVideoSize(GstPad* pad)
+{
+    QSize size;
+    GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (!caps && pad)
+        caps = gst_pad_query_caps(pad, nullptr);
+    int w = 0, h = 0;
+    if (caps && gst_caps_get_size(caps) > 0 &&
+        gst_structure_get_int(gst_caps_get_structure(caps, 0), "width", &w) &&
+        gst_structure_get_int(gst_caps_get_structure(caps, 0), "height", &h))
+        size = QSize(w, h);
+    if (caps)
+        gst_caps_unref(caps);
+    return size;
+}
+
+} // namespace
+
+void MediaGraph::ResizeChannel(int index)
+{
+    if (index < 0 || index > 3 || !m_chains[index] || !m_chains[index]->sizeFilter)
+        return;
+    Chain& chain = *m_chains[index];
+    const QSize size = ShownSize(m_panels[index], chain.nativeSize);
+    if (size == chain.shownSize)
+        return;
+    chain.shownSize = size;
+    GstCaps* caps = SizeCaps(size);
+    g_object_set(chain.sizeFilter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+}
 
 GraphBusEvent::GraphBusEvent(std::uint64_t generation, GstMessage* message)
     : QEvent(EventType()), m_generation(generation), m_message(message)
@@ -379,13 +534,8 @@ int MediaGraph::Load(const QString& path, int a, int b)
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphNotLoadable;
-    {
-        std::unique_lock<std::mutex> lock(m_shared->mutex);
-        m_shared->changed.wait_for(lock, kDiscoveryWait,
-                                   [this] { return m_shared->noMorePads || m_shared->failed; });
-        if (!m_shared->noMorePads || m_shared->pads.empty())
-            return kGraphNotLoadable;
-    }
+    if (!WaitForStreams())
+        return kGraphNotLoadable;
 
     // Every stream is known now and the streaming thread waits at its first buffer.
     m_videoChannels = 0;
@@ -414,7 +564,14 @@ int MediaGraph::BuildAudio(const char* decoderName, bool connectNow)
     if (m_audioScore < 1000) {
         if (!FactoriesPresent(m_factories.audioDecoder))
             return kGraphFailed;
-        m_audioDecoder = MakeDecoderBin(decoderName, "", "audioconvert", nullptr);
+        GstPad* stream = nullptr;
+        for (const Shared::SourcePad& pad : m_shared->pads)
+            if (pad.audio && !pad.used && !pad.pcm) {
+                stream = pad.pad;
+                break;
+            }
+        m_audioDecoder =
+            MakeDecoderBin(decoderName, "", "audioconvert", nullptr, DirectDecoders(stream));
         if (!m_audioDecoder)
             return kGraphFailed;
         gst_bin_add(GST_BIN(m_pipeline), m_audioDecoder);
@@ -484,9 +641,37 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
     chain->waker = m_waker;
     if (!FactoriesPresent(m_factories.videoDecoder))
         return kGraphFailed;
-    chain->decoder = MakeDecoderBin(decoderName, "queue", "videoflip", &chain->flip);
+    GstPad* stream = nullptr;
+    for (const Shared::SourcePad& pad : m_shared->pads)
+        if (pad.video && !pad.used) {
+            stream = pad.pad;
+            break;
+        }
+    // The pictures are scaled to the panel's size here, once, so that neither the colour
+    // conversion nor the painting handles more pixels than the panel shows.
+    GstElement* scale = Make("videoscale");
+    chain->sizeFilter = Make("capsfilter");
+    chain->nativeSize = PadVideoSize(stream);
+    chain->shownSize = ShownSize(m_panels[k - 1], chain->nativeSize);
+    if (chain->sizeFilter) {
+        GstCaps* caps = SizeCaps(chain->shownSize);
+        g_object_set(chain->sizeFilter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+    }
+    chain->decoder = MakeDecoderBin(decoderName, "queue", "videoflip", &chain->flip,
+                                    DirectDecoders(stream), {scale, chain->sizeFilter});
     if (!chain->decoder)
         return kGraphFailed;
+    if (GstPad* flipped = gst_element_get_static_pad(chain->flip, "src")) {
+        gst_pad_add_probe(flipped, GST_PAD_PROBE_TYPE_BUFFER, KeepFullPicture, chain.get(),
+                          nullptr);
+        gst_object_unref(flipped);
+    }
+    if (m_panels[k - 1]) {
+        const int index = k - 1;
+        QObject::connect(m_panels[k - 1], &VideoPanel::resized, m_waker,
+                         [this, index] { ResizeChannel(index); });
+    }
     gst_bin_add(GST_BIN(m_pipeline), chain->decoder);
     m_chains[k - 1] = std::move(chain);
     Chain* c = m_chains[k - 1].get();
@@ -573,10 +758,42 @@ void MediaGraph::ReleaseUnusedPads()
     }
 }
 
+// True once the demuxer has exposed every stream of the file.
+bool MediaGraph::WaitForStreams()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDiscoveryWait;
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    auto found = [this] { return m_shared->noMorePads || m_shared->failed; };
+    while (!found() && std::chrono::steady_clock::now() < deadline) {
+        if (!m_waitPump) {
+            m_shared->changed.wait_until(lock, deadline, found);
+            break;
+        }
+        m_shared->changed.wait_for(lock, kPumpSlice, found);
+        lock.unlock();
+        m_waitPump();
+        lock.lock();
+    }
+    return m_shared->noMorePads && !m_shared->pads.empty();
+}
+
+void MediaGraph::WaitForPreroll()
+{
+    if (!m_waitPump) {
+        gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollWait);
+    const GstClockTime slice = std::chrono::nanoseconds(kPumpSlice).count();
+    while (gst_element_get_state(m_pipeline, nullptr, nullptr, slice) == GST_STATE_CHANGE_ASYNC &&
+           std::chrono::steady_clock::now() < deadline)
+        m_waitPump();
+}
+
 // The first picture of every channel is cued: the graph rests Stopped on it.
 void MediaGraph::FinishBuild()
 {
-    gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
+    WaitForPreroll();
     m_state = Stopped;
     m_built = true;
     DurationMs();
@@ -827,6 +1044,36 @@ bool MediaGraph::GrabFrame(int index, QImage& image) const
         return false;
     if (index >= 1 && m_boundChannels < index + 1)
         return false;
+    GstSample* full = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_chains[index]->fullMutex);
+        if (m_chains[index]->full)
+            full = gst_sample_ref(m_chains[index]->full);
+    }
+    if (full) {
+        // The picture at the stream's own size, whatever size the panel shows it at.
+        GstCaps* to = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
+        GstSample* converted = gst_video_convert_sample(full, to, GST_SECOND, nullptr);
+        gst_caps_unref(to);
+        gst_sample_unref(full);
+        if (converted) {
+            GstVideoInfo info;
+            GstVideoFrame frame;
+            const bool ok =
+                gst_video_info_from_caps(&info, gst_sample_get_caps(converted)) &&
+                gst_video_frame_map(&frame, &info, gst_sample_get_buffer(converted), GST_MAP_READ);
+            if (ok) {
+                image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                               GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                               GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32)
+                            .copy();
+                gst_video_frame_unmap(&frame);
+            }
+            gst_sample_unref(converted);
+            if (ok)
+                return true;
+        }
+    }
     VideoFrame frame = m_chains[index]->mailbox->Newest();
     if (!frame || frame->isNull())
         return false;
@@ -940,6 +1187,13 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
                     error ? error->message : "");
         if (error)
             g_error_free(error);
+        // A stream that fails once the graph is built delivers nothing more: the recording
+        // is over at that point, so the playback control moves on as at its end instead of
+        // waiting on a frozen picture.
+        if (m_built) {
+            m_atEnd = true;
+            m_pendingSeekMs = -1;
+        }
         break;
     }
     default:

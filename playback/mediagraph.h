@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,10 @@ public:
 
     // Ready for use, state Empty, nothing built.
     void Reset(std::uint8_t parserOption);
+    // Called again and again on the UI thread while Load waits for the file's streams and
+    // first pictures, so that the caller's window keeps painting; it must not call back
+    // into the graph. Without one, Load simply blocks.
+    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     void SetParserOption(std::uint8_t option) { m_parserOption = option; }
 
     // Loads the file and builds the chains. kGraphNotLoadable when nothing usable was
@@ -132,13 +137,15 @@ public:
 
     // UI thread: a message of this graph's pipeline, delivered through busReceiver.
     void HandleBusMessage(GstMessage* message);
-    // True once every channel has played to its end.
+    // True once every channel has played to its end, or a stream failed after the build.
     bool AtEnd() const { return m_atEnd; }
     std::uint64_t Generation() const { return m_generation; }
 
     void TearDown();
     // UI thread: chain index has a new picture for its panel.
     void OnFrameArrived(int index);
+    // UI thread: the panel of chain index changed its size; its pictures follow.
+    void ResizeChannel(int index);
 
     struct Shared;
     struct Chain;
@@ -158,6 +165,8 @@ private:
     bool FrameRate(int& num, int& den) const;
     double WantedRate() const;
     void ApplySpeedMute();
+    bool WaitForStreams();
+    void WaitForPreroll();
 
     int m_boundChannels = 0;
     PanelArray m_panels;
@@ -192,6 +201,7 @@ private:
     std::array<std::unique_ptr<Chain>, 4> m_chains;
     std::unique_ptr<Shared> m_shared;
     QObject* m_waker = nullptr;
+    std::function<void()> m_waitPump;
 };
 
 } // namespace tovra

@@ -26,6 +26,7 @@ void MediaPlayer::NewGraph()
     m_graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
     m_graph->Reset(m_parserOption);
+    m_graph->SetWaitPump(m_waitPump);
 }
 
 void MediaPlayer::Bind(int channelCount, VideoPanel* panel1, VideoPanel* panel2, VideoPanel* panel3,

@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,10 @@ public:
     bool HasBrightnessFilter();
 
     void SetParserOption(std::uint8_t option);
+    // While Open waits for a file's streams and first pictures it calls pump again and
+    // again (every few milliseconds), so that the window can keep painting; empty: Open
+    // blocks. The pump must not call into the player.
+    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     // True when the file loaded and the graph was built as far as it goes; false when
     // nothing usable was loaded (the player is then left without a graph).
     bool Open(const QString& path, int a, int b);
@@ -113,7 +118,8 @@ public:
     bool HasGraph() const { return m_graph != nullptr; }
 
 Q_SIGNALS:
-    // UI thread: the recording has just played to its end.
+    // UI thread: the recording has just played to its end, or a stream failed on the way
+    // (what could still play of it is over).
     void endReached();
 
 protected:
@@ -130,6 +136,7 @@ private:
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
     double m_speed = 1.0;
+    std::function<void()> m_waitPump;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the

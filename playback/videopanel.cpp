@@ -35,4 +35,10 @@ void VideoPanel::paintEvent(QPaintEvent*)
     }
 }
 
+void VideoPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT resized();
+}
+
 } // namespace tovra

@@ -23,13 +23,18 @@ public:
     bool HasSource() const { return m_source != nullptr; }
     // UI thread. The picture painted last, null when none.
     VideoFrame PaintedFrame() const { return m_painted; }
+    // UI thread. The picture the next paint shows, null when none.
+    VideoFrame NewestFrame() const { return m_source ? m_source->Newest() : nullptr; }
 
 Q_SIGNALS:
     // A picture that this panel had not painted before is on screen now.
     void framePainted();
+    // The panel's size changed.
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::shared_ptr<FrameMailbox> m_source;

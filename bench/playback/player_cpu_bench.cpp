@@ -2,7 +2,7 @@
 // H.264, AAC) played to its end on two shown panels, against a gst-launch-1.0 pipeline
 // that only decodes and converts the same file into fake sinks, both in real time.
 //
-//   player_cpu_bench [cache folder]
+//   player_cpu_bench [cache folder] [runs]
 //
 // The clip is made once with the ffmpeg command-line tool and kept in the cache folder.
 #include "playback/mediaplayer.h"
@@ -19,8 +19,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -165,15 +167,32 @@ int main(int argc, char** argv)
         std::printf("could not make the clip\n");
         return 1;
     }
-    const Run player = RunPlayer(clip);
-    const Run reference = RunReference(clip);
-    std::printf("\nTwo-channel playback, 1920x1080 + 1280x720 at 30 fps, H.264 + AAC, 20 s\n");
+    // Interleaved, so that both meet the same load on a shared machine; medians of the runs.
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<Run> players, references;
+    for (int i = 0; i < runs; ++i) {
+        players.push_back(RunPlayer(clip));
+        references.push_back(RunReference(clip));
+        std::printf("run %d  player %.2f CPU s, gst-launch %.2f CPU s, ratio %.2f\n", i + 1,
+                    players.back().cpu, references.back().cpu,
+                    references.back().cpu > 0 ? players.back().cpu / references.back().cpu : 0);
+        std::fflush(stdout);
+    }
+    auto median = [](std::vector<Run> v) {
+        std::sort(v.begin(), v.end(), [](const Run& a, const Run& b) { return a.cpu < b.cpu; });
+        return v[v.size() / 2];
+    };
+    const Run player = median(players);
+    const Run reference = median(references);
+    std::printf("\nTwo-channel playback, 1920x1080 + 1280x720 at 30 fps, H.264 + AAC, 20 s "
+                "(medians of %d interleaved runs)\n",
+                runs);
     std::printf("%-34s %10s %10s\n", "", "CPU s", "wall s");
     std::printf("%-34s %10.2f %10.2f   (frames painted %ld + %ld)\n", "player (two panels)",
                 player.cpu, player.wall, player.frames1, player.frames2);
     std::printf("%-34s %10.2f %10.2f\n", "gst-launch decode + convert", reference.cpu,
                 reference.wall);
     const double ratio = reference.cpu > 0 ? player.cpu / reference.cpu : 0;
-    std::printf("%-34s %10.2f   (goal at most 1.30)\n", "ratio player / gst-launch", ratio);
+    std::printf("%-34s %10.2f   (goal at most 1.15)\n", "ratio player / gst-launch", ratio);
     return 0;
 }

@@ -2,14 +2,18 @@
 // real GStreamer player (with a fake audio sink) and the real skinned controls.
 #include "app/dunixdlg.h"
 #include "playback/mediaplayer.h"
+#include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
+#include "skin/loadingdlg.h"
 #include "skin/privatemessage.h"
+#include "skin/tpstatic.h"
 #include "support/democard.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +181,68 @@ TEST_F(PlaybackWindow, EmptyListAndMissingLibraryGiveTheirMessages)
     ASSERT_EQ(notices.size(), 2);
     EXPECT_EQ(notices[1], QString::fromUtf8("필터 오류|선택된 동영상이 잘못되었습니다.|37"));
     EXPECT_EQ(dlg->playState(), 0);
+}
+
+TEST_F(PlaybackWindow, ATwoChannelRecordingShowsItsWholeLengthOnTheTimeLine)
+{
+    OpenHour(0, 0);
+    dlg->OnFileDoubleClicked(0); // 60 s, two channels
+    ASSERT_EQ(dlg->player().GetVideoChannelCount(), 2);
+    const auto duration = static_cast<int>(dlg->player().GetDurationMs());
+    ASSERT_GT(duration, 59000);
+    auto* slider = static_cast<CBitmapSlider*>(dlg->control(IDC_SLIDER_POSITION));
+    EXPECT_EQ(slider->GetRangeMax(), duration);
+    EXPECT_EQ(static_cast<CTPStatic*>(dlg->control(IDC_LABEL_TOTAL))->text(), "01:00");
+    // The G-sensor samples are spread over the whole recording, up to its last second.
+    uint32_t last = 0;
+    for (const GsensorSample& sample : dlg->gsensorTrack().Slots())
+        last = std::max(last, sample.time);
+    EXPECT_GT(last, static_cast<uint32_t>(duration - 1000));
+    EXPECT_LE(last, static_cast<uint32_t>(duration));
+
+    // The second half is reachable, and the slider and the labels follow it there.
+    dlg->player().SeekMs(45000);
+    ASSERT_TRUE(WaitFor([&] { return slider->GetPos() >= 45000; }, 5000));
+    EXPECT_LT(slider->GetPos(), slider->GetRangeMax());
+    EXPECT_TRUE(
+        static_cast<CTPStatic*>(dlg->control(IDC_LABEL_ELAPSED))->text().startsWith("00:4"));
+}
+
+TEST_F(PlaybackWindow, WhileARecordingOpensTheWindowKeepsGoingAndHoldsTheKeys)
+{
+    OpenHour(0, 0);
+    auto* loading = dlg->findChild<CLoadingDlg*>();
+    ASSERT_NE(loading, nullptr);
+    bool opening = false;
+    int timerRuns = 0;
+    bool keyPosted = false;
+    int indicatorFrame = -1;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!opening)
+            return;
+        ++timerRuns;
+        if (loading->isVisible())
+            indicatorFrame = std::max(indicatorFrame, loading->ShownFrame());
+        if (!keyPosted) {
+            // A key released while the open is under way.
+            PostPrivateMessage(dlg.get(), WM_KEY_RIGHT);
+            keyPosted = true;
+        }
+    });
+    during.start(0);
+    opening = true;
+    dlg->OnFileDoubleClicked(0);
+    opening = false;
+    during.stop();
+    // Timers ran and the indicator turned while the copy was made and the player started.
+    EXPECT_GT(timerRuns, 0);
+    EXPECT_GE(indicatorFrame, 1);
+    // The key waited for the open to finish, then went on to the next row.
+    EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
+    ASSERT_TRUE(keyPosted);
+    ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
+    EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "playback/playerfixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -415,6 +419,141 @@ TEST(MediaPlayerBus, TheEndOfAClosedGraphDoesNotEndTheNextOne)
     WaitFor([] { return false; }, 200);
     EXPECT_LT(w.player->GetPositionMs(), w.player->GetDurationMs());
     EXPECT_LT(w.player->GetPositionMs(), 100u);
+}
+
+// ---- Pictures scaled for the panel, grabbed at the stream's own size.
+
+TEST(MediaPlayerScaling, ThePanelGetsItsSizeAndTheGrabTheStreamsSize)
+{
+    PlayerWindow w; // panels of 320 x 240
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::None, 2.0, 640, 360})));
+    ASSERT_NE(w.panel1->NewestFrame(), nullptr);
+    EXPECT_EQ(w.panel1->NewestFrame()->size(), w.panel1->size() * w.panel1->devicePixelRatioF());
+    QImage grabbed;
+    ASSERT_TRUE(w.player->GrabFrame(0, grabbed));
+    EXPECT_EQ(grabbed.size(), QSize(640, 360));
+    EXPECT_TRUE(Near(Pixel(grabbed, 0.25, 0.25), test::kTopLeft));
+    EXPECT_TRUE(Near(Pixel(grabbed, 0.75, 0.75), test::kBottomRight));
+
+    // A larger panel is followed after the next still. The window is never shown, so the
+    // resize is delivered the way a shown window would get it.
+    const QSize old = w.panel1->size();
+    w.panel1->resize(480, 270);
+    QResizeEvent resize(w.panel1->size(), old);
+    QCoreApplication::sendEvent(w.panel1, &resize);
+    const std::uint64_t before = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->RefreshStill());
+    ASSERT_TRUE(w.Settle(before));
+    ASSERT_TRUE(WaitFor(
+        [&] { return w.panel1->NewestFrame() && w.panel1->NewestFrame()->width() == 480; }));
+    EXPECT_TRUE(w.player->StopAndClose());
+}
+
+// ---- A stream that fails during playback.
+
+// A colour-space converter that passes a number of pictures and then fails the stream the
+// way a decoder meeting a broken file does: an error on the bus, nothing more downstream.
+struct FailingConvert {
+    GstBin parent;
+};
+struct FailingConvertClass {
+    GstBinClass parent;
+};
+G_DEFINE_TYPE(FailingConvert, failing_convert, GST_TYPE_BIN)
+
+void failing_convert_class_init(FailingConvertClass* klass)
+{
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "Failing convert",
+                                          "Filter/Converter/Video", "Fails after 20 pictures",
+                                          "tests");
+}
+
+void failing_convert_init(FailingConvert* self)
+{
+    GstElement* identity = gst_element_factory_make("identity", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    g_object_set(identity, "error-after", 20, nullptr);
+    gst_bin_add_many(GST_BIN(self), identity, convert, nullptr);
+    gst_element_link(identity, convert);
+    GstPad* in = gst_element_get_static_pad(identity, "sink");
+    GstPad* out = gst_element_get_static_pad(convert, "src");
+    gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new("sink", in));
+    gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new("src", out));
+    gst_object_unref(in);
+    gst_object_unref(out);
+}
+
+TEST(MediaPlayerStreamError, EndsTheRecordingWhereTheStreamFailed)
+{
+    PlayerWindow w;
+    gst_element_register(nullptr, "tovrafailingconvert", GST_RANK_NONE, failing_convert_get_type());
+    FilterFactories factories = w.player->filterFactories();
+    factories.convertor = {"tovrafailingconvert"};
+    w.player->SetFilterFactories(factories);
+    int ends = 0;
+    QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ++ends; });
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 6.0})));
+    const std::uint64_t duration = w.player->GetDurationMs();
+    ASSERT_GT(duration, 5000u);
+    ASSERT_TRUE(w.player->Play());
+    // The 20th picture is about 0.7 s in; without the error the clip would play for 6 s.
+    ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 4000));
+    EXPECT_EQ(ends, 1);
+    // The playback tick finds the end by the position reaching the duration.
+    EXPECT_EQ(w.player->GetPositionMs(), duration);
+    EXPECT_TRUE(w.player->StopAndClose());
+}
+
+// ---- What a closed graph gives back.
+
+int OpenDescriptors()
+{
+    return static_cast<int>(
+        QDir("/proc/self/fd")
+            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+            .size());
+}
+
+// Resident memory in MB.
+double ResidentMb()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+TEST(MediaPlayerResources, OpeningAndClosingTheSameRecordingKeepsNothing)
+{
+    PlayerWindow w;
+    const QString clip = MakeClip({2, ClipAudio::Aac, 2.0, 640, 360});
+    auto openPlayClose = [&] {
+        ASSERT_TRUE(w.OpenAndCue(clip));
+        ASSERT_TRUE(w.player->Play());
+        const std::uint64_t frames = w.player->FramesDelivered(0);
+        ASSERT_TRUE(WaitFor([&] { return w.player->FramesDelivered(0) > frames + 3; }));
+        // The way the playback control ends a recording.
+        w.player->Stop();
+        w.player->SeekMs(0);
+        w.player->StopAndClose();
+        QCoreApplication::processEvents();
+    };
+    // The first opens load plugins and fill caches that stay for the process.
+    for (int i = 0; i < 3; ++i)
+        openPlayClose();
+    const int descriptors = OpenDescriptors();
+    const double resident = ResidentMb();
+    constexpr int kOpens = 25;
+    for (int i = 0; i < kOpens; ++i)
+        openPlayClose();
+    std::printf("descriptors %d -> %d, resident %.1f -> %.1f MB over %d opens\n", descriptors,
+                OpenDescriptors(), resident, ResidentMb(), kOpens);
+    EXPECT_LE(OpenDescriptors(), descriptors + 2);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer keeps freed memory in quarantine; only the plain build measures memory.
+    EXPECT_LT(ResidentMb() - resident, 25.0);
+#endif
 }
 
 // ---- The start-up filter check.

@@ -1,0 +1,473 @@
+// The viewer on a card of the size real cameras record: three 60 s recordings of 1920x1080
+// (8 Mbit/s) + 1280x720 (4 Mbit/s) H.264 with B-frames and AAC, made once with ffmpeg test
+// sources and `kuvcard add` into the benchmark cache. Each figure is printed beside its peer,
+// measured in the same run, interleaved, over several repetitions (medians).
+//
+//   viewer_bench open    [runs]   cold open (double-click to the first picture in panel
+//                                 1148, no preparation) with its trace, the longest stall of
+//                                 the UI thread's event loop during it, and beside it
+//                                 gst-launch-1.0 decoding the first picture of the same AVI
+//                                 (filesrc ! avidemux ! h264parse ! avdec_h264 ! identity
+//                                 eos-after=1 ! fakesink, from process start to its end);
+//                                 then the open with a finished preparation
+//   viewer_bench advance [runs]   the gap at auto-advance with a finished preparation
+//   viewer_bench soak    [count]  open descriptors and resident memory over `count`
+//                                 auto-advances (100 unless given)
+//   viewer_bench shot FILE.png    a picture of the window playing the first recording
+//   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
+//                                 decoded buffer (for a look without gst-launch's own start)
+#include "app/dunixdlg.h"
+#include "playback/mediaplayer.h"
+#include "playback/videopanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace tovra;
+
+namespace
+{
+
+const QStringList kNames = {"20240601_120000_N.avi", "20240601_120100_N.avi",
+                            "20240601_120200_N.avi"};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool Run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The media and the card, made once; a half-made card is made again.
+QString LargeCard(const QString& programDir, const QString& cache)
+{
+    const QString media = cache + "/media";
+    const QString card = cache + "/large-card";
+    if (QFile::exists(card + "/.complete"))
+        return card;
+    QDir().mkpath(media);
+    const QString front = media + "/front_1080p.mp4";
+    const QString rear = media + "/rear_720p.mp4";
+    std::printf("making the 1080p + 720p card in %s (once)\n", qPrintable(card));
+    std::fflush(stdout);
+    auto encode = [](const QString& out, const QStringList& inputs, const QString& rate) {
+        if (QFileInfo(out).size() > 0)
+            return true;
+        const QString part = out + ".part.mp4";
+        QStringList args = {"-hide_banner", "-loglevel", "error", "-y"};
+        args << inputs << QStringList{"-c:v",     "libx264", "-preset",  "veryfast", "-b:v", rate,
+                                      "-maxrate", rate,      "-bufsize", "16M",      "-bf",  "2",
+                                      "-g",       "30",      "-pix_fmt", "yuv420p",  "-c:a", "aac",
+                                      "-b:a",     "128k",    part};
+        return Run("ffmpeg", args) && QFile::rename(part, out);
+    };
+    if (!encode(front,
+                {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=60", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000:duration=60"},
+                "8M") ||
+        !encode(rear, {"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=60"}, "4M"))
+        return {};
+    QDir(card).removeRecursively();
+    for (const QString& name : kNames)
+        if (!Run(programDir + "/kuvcard",
+                 {"add", card, "--front", front, "--rear", rear, "--name", name}))
+            return {};
+    QFile(card + "/.complete").open(QIODevice::WriteOnly);
+    return card;
+}
+
+int OpenDescriptors()
+{
+    return static_cast<int>(
+        QDir("/proc/self/fd")
+            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+            .size());
+}
+
+double ResidentMb()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
+}
+
+// The diagnostic lines the viewer prints, each with the moment it was written: the open's
+// steps show up as "gps_index 1" (copy starts), "gps_index 2" (copy done) and
+// "durationTime" (the player has started).
+class LineClock
+{
+public:
+    LineClock()
+    {
+        std::fflush(stdout);
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_console = dup(STDOUT_FILENO);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        setvbuf(stdout, nullptr, _IOLBF, 0);
+        m_clock.start();
+        m_reader = std::thread([this, in = fds[0]] {
+            FILE* f = fdopen(in, "r");
+            char line[4096];
+            while (f && fgets(line, sizeof line, f)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.push_back({m_clock.nsecsElapsed() / 1e6, QString::fromUtf8(line)});
+            }
+            if (f)
+                fclose(f);
+        });
+    }
+    ~LineClock()
+    {
+        std::fflush(stdout);
+        dup2(m_console, STDOUT_FILENO);
+        if (m_reader.joinable())
+            m_reader.detach();
+    }
+    double Now() const { return m_clock.nsecsElapsed() / 1e6; }
+    // Milliseconds of the first line starting with prefix written at or after since.
+    double Find(const QString& prefix, double since)
+    {
+        std::fflush(stdout);
+        QThread::msleep(2);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [t, text] : m_lines)
+            if (t >= since && text.startsWith(prefix))
+                return t;
+        return -1;
+    }
+    // Printed on the console, past the capture.
+    void Say(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        vdprintf(m_console, format, args);
+        va_end(args);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    int m_console = STDOUT_FILENO;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::vector<std::pair<double, QString>> m_lines;
+};
+
+// The longest time the UI thread's event loop went without running a 1 ms timer.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            if (now - m_last > 40 && m_gaps.size() < 20)
+                m_gaps.push_back({m_last, now - m_last});
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
+            m_last = now;
+        });
+    }
+    void Start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_longestEnd = 0;
+        m_gaps.clear();
+        m_timer.start();
+    }
+    double Stop()
+    {
+        m_timer.stop();
+        return m_longest;
+    }
+    // When the longest stall ended, in milliseconds from Start.
+    double LongestEnd() const { return m_longestEnd; }
+    // The stalls over 40 ms: where each began and how long it lasted.
+    QString Gaps() const
+    {
+        QStringList list;
+        for (const auto& [at, length] : m_gaps)
+            list << QString::asprintf("%.0f+%.0f", at, length);
+        return list.join(' ');
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+    double m_longestEnd = 0;
+    std::vector<std::pair<double, double>> m_gaps;
+};
+
+// Milliseconds from action until the panel paints a picture it had not painted before.
+double UntilFirstFrame(VideoPanel* panel, const std::function<void()>& action, QElapsedTimer& clock)
+{
+    double ms = -1;
+    auto stamp = QObject::connect(panel, &VideoPanel::framePainted, [&] {
+        if (ms < 0)
+            ms = clock.nsecsElapsed() / 1e6;
+    });
+    action();
+    (void)QTest::qWaitFor([&] { return ms >= 0; }, 30000);
+    QObject::disconnect(stamp);
+    return ms;
+}
+
+// The peer: a process that decodes the first picture of the file and ends.
+int FirstFrame(const char* file)
+{
+    gst_init(nullptr, nullptr);
+    gchar* escaped = g_strescape(file, nullptr);
+    const std::string line = std::string("filesrc location=\"") + escaped +
+                             "\" ! avidemux ! h264parse ! avdec_h264 ! fakesink name=out";
+    g_free(escaped);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
+    if (!pipeline)
+        return 2;
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstPad* pad = gst_element_get_static_pad(out, "sink");
+    static std::atomic<bool> got{false};
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer) {
+            got = true;
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    for (int i = 0; i < 20000 && !got; ++i)
+        g_usleep(500);
+    _exit(got ? 0 : 1);
+}
+
+struct Viewer {
+    QTemporaryDir working, settings;
+    std::unique_ptr<CDunixDlg> dlg;
+    VideoPanel* panel = nullptr;
+
+    Viewer(const QString& programDir, const QString& card)
+    {
+        dlg = std::make_unique<CDunixDlg>(
+            Folders{programDir + "/", working.path() + "/", settings.path() + "/"});
+        dlg->setNotify([](auto&&...) { return 1; });
+        dlg->OnInitDialog();
+        dlg->show();
+        dlg->OpenCardFolder(card);
+        panel = static_cast<VideoPanel*>(dlg->control(IDC_VIDEO_1));
+    }
+    bool WaitPrepared()
+    {
+        return QTest::qWaitFor([&] { return dlg->prefetchState() == 3; }, 60000);
+    }
+};
+
+void OpenBench(const QString& programDir, const QString& card, const QString& cache, int runs)
+{
+    LineClock lines;
+    Viewer v(programDir, card);
+    QTest::qWait(500);
+    StallMeter stall;
+    const QString copy = cache + "/copy-1080p-720p.avi";
+    std::vector<double> cold, copied, started, longest, peer, warm;
+    for (int run = 0; run < runs; ++run) {
+        // Cold: a row without a preparation (the row before the one just played).
+        const int row = run % 2 == 0 ? 0 : 2;
+        QElapsedTimer clock;
+        clock.start();
+        const double t0 = lines.Now();
+        stall.Start();
+        const double first = UntilFirstFrame(
+            v.panel, [&] { v.dlg->OnFileDoubleClicked(row); }, clock);
+        const double worst = stall.Stop();
+        const double copyStart = lines.Find("gps_index 1", t0);
+        const double copyDone = lines.Find("gps_index 2", t0);
+        const double playerDone = lines.Find("durationTime", t0);
+        cold.push_back(first);
+        copied.push_back(copyDone - t0);
+        started.push_back(playerDone - copyDone);
+        longest.push_back(worst);
+        if (!QFile::exists(copy))
+            QFile::copy(v.dlg->tempFile(), copy);
+
+        // The peer, interleaved: process start to the first decoded picture.
+        QElapsedTimer p;
+        p.start();
+        const bool ok = Run("gst-launch-1.0",
+                            {"-q", "filesrc", "location=" + copy, "!", "avidemux", "!", "h264parse",
+                             "!", "avdec_h264", "!", "identity", "eos-after=1", "!", "fakesink"});
+        peer.push_back(ok ? p.nsecsElapsed() / 1e6 : -1);
+
+        // Warm: the next row with a finished preparation.
+        v.WaitPrepared();
+        clock.restart();
+        warm.push_back(UntilFirstFrame(
+            v.panel, [&] { v.dlg->OnNext(); }, clock));
+        lines.Say("        stalls over 40 ms (start+length): %s\n", qPrintable(stall.Gaps()));
+        lines.Say("run %d  cold open %7.1f ms (copy %6.1f ms from %6.1f, player start %6.1f ms, "
+                  "first picture %6.1f ms after it), longest UI stall %6.1f ms ending at %6.1f ms "
+                  "| peer first "
+                  "frame %7.1f ms | open with a finished preparation %6.1f ms\n",
+                  run + 1, first, copyDone - t0, copyStart - t0, playerDone - copyDone,
+                  first - (playerDone - t0), worst, stall.LongestEnd(), peer.back(), warm.back());
+    }
+    lines.Say("median  cold open %7.1f ms (goal <= 450 ms and <= 1.5 x peer = %.1f ms)  peer "
+              "%7.1f ms  ratio %.2f\n",
+              Median(cold), 1.5 * Median(peer), Median(peer), Median(cold) / Median(peer));
+    lines.Say("median  copy %6.1f ms, player start %6.1f ms\n", Median(copied), Median(started));
+    lines.Say("median  longest UI stall during the cold open %6.1f ms (goal <= 50 ms)\n",
+              Median(longest));
+    lines.Say("median  open with a finished preparation %6.1f ms (goal <= 100 ms)\n", Median(warm));
+}
+
+void AdvanceBench(const QString& programDir, const QString& card, int runs)
+{
+    Viewer v(programDir, card);
+    std::vector<double> gaps;
+    for (int run = 0; run < runs; ++run) {
+        v.dlg->OnFileDoubleClicked(0);
+        v.WaitPrepared();
+        v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 1500);
+        QElapsedTimer clock;
+        clock.start();
+        double lastOld = 0, firstNew = -1;
+        auto c = QObject::connect(v.panel, &VideoPanel::framePainted, [&] {
+            const double t = clock.nsecsElapsed() / 1e6;
+            if (v.dlg->fileName() == kNames[0])
+                lastOld = t;
+            else if (firstNew < 0)
+                firstNew = t;
+        });
+        (void)QTest::qWaitFor([&] { return firstNew >= 0; }, 30000);
+        QObject::disconnect(c);
+        gaps.push_back(firstNew - lastOld);
+        std::printf("run %d  auto-advance gap %7.1f ms\n", run + 1, gaps.back());
+        std::fflush(stdout);
+    }
+    std::printf("median  auto-advance gap %7.1f ms (goal <= 50 ms, aim 33 ms)\n", Median(gaps));
+}
+
+void SoakBench(const QString& programDir, const QString& card, int count)
+{
+    Viewer v(programDir, card);
+    v.dlg->OnFileDoubleClicked(0);
+    QTest::qWait(2000);
+    const int fd0 = OpenDescriptors();
+    const double rss0 = ResidentMb();
+    std::printf("playing one recording: %d descriptors, resident %.1f MB\n", fd0, rss0);
+    std::fflush(stdout);
+    for (int n = 1; n <= count; ++n) {
+        if (v.dlg->fileRow() + 1 >= v.dlg->lists().FileCount() || v.dlg->playState() != 1) {
+            v.dlg->OnFileDoubleClicked(0); // the last row stops: start again from the first
+            QTest::qWait(300);
+        }
+        const QString before = v.dlg->fileName();
+        // Past 5 s the next row is prepared; near the end the tick moves on by itself.
+        v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 800);
+        (void)QTest::qWaitFor(
+            [&] { return v.dlg->fileName() != before && v.dlg->playState() == 1; }, 60000);
+        if (n % 10 == 0 || n == count) {
+            QTest::qWait(500);
+            std::printf("after %3d auto-advances: %d descriptors (%+d), resident %.1f MB (%+.1f)\n",
+                        n, OpenDescriptors(), OpenDescriptors() - fd0, ResidentMb(),
+                        ResidentMb() - rss0);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// A picture of the window two seconds into the first recording, for a look at the result.
+void Shot(const QString& programDir, const QString& card, const QString& file)
+{
+    Viewer v(programDir, card);
+    v.dlg->OnFileDoubleClicked(0);
+    QTest::qWait(2000);
+    v.dlg->grab().save(file);
+    std::printf("window picture written to %s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && QByteArray(argv[1]) == "first-frame")
+        return FirstFrame(argv[2]);
+    const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray("open");
+    const int count = argc >= 3 ? std::max(1, atoi(argv[2])) : (mode == "soak" ? 100 : 5);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("TOVRA_AUDIO_SINK", "fakesink");
+    qputenv("TOVRA_ONLINE", "0");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    const QString programDir = QCoreApplication::applicationDirPath() + "/../bin";
+    const QString cache = qEnvironmentVariable(
+        "TOVRA_BENCH_CACHE",
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/tovra-bench");
+    const QString card = LargeCard(programDir, cache);
+    if (card.isEmpty()) {
+        std::printf("the card could not be made\n");
+        return 1;
+    }
+    std::printf("card %s: three 60 s recordings, 1920x1080 8 Mbit/s + 1280x720 4 Mbit/s, AAC; "
+                "%d cores, load %s\n",
+                qPrintable(card), QThread::idealThreadCount(),
+                [] {
+                    QFile f("/proc/loadavg");
+                    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray();
+                }()
+                    .constData());
+    std::fflush(stdout);
+    if (mode == "open")
+        OpenBench(programDir, card, cache, count);
+    else if (mode == "advance")
+        AdvanceBench(programDir, card, count);
+    else if (mode == "soak")
+        SoakBench(programDir, card, count);
+    else if (mode == "shot" && argc >= 3)
+        Shot(programDir, card, QString::fromLocal8Bit(argv[2]));
+    else
+        std::printf("unknown mode %s\n", mode.constData());
+    return 0;
+}
