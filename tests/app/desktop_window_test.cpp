@@ -175,9 +175,16 @@ TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
         {"card chosen while waiting", false, OtherCard},
         {"removal while a photo is shown", true, Removal},
     };
+    bool mounted = true;
     for (const auto& c : cases) {
         notices.clear();
         dlg->OpenCardFolder(*card);
+        // The card comes back only once it is listed again: a card plugged in while
+        // nothing is listed is offered in the drive dialog, which this test does not answer.
+        if (!mounted) {
+            sys.Mount("8:17", *card);
+            mounted = true;
+        }
         if (c.photo) {
             dlg->OnFileDoubleClicked(3);
             ASSERT_EQ(dlg->photoState(), 1) << c.what;
@@ -202,7 +209,7 @@ TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
         if (c.event == Removal) {
             sys.Unmount(*card);
             ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->lists().FileCount() == 0; }, 5000));
-            sys.Mount("8:17", *card);
+            mounted = false;
         } else {
             dlg->OpenCardFolder(*card);
         }
