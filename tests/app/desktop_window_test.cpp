@@ -114,7 +114,10 @@ TEST_F(DesktopWindow, SpaceAndTheArrowsActOnTheWindowWhateverWasClickedLast)
         QWidget* at = c.target;
         if (auto* list = qobject_cast<CSkinListCtrl*>(at))
             at = list->viewport();
-        QTest::mouseClick(at, Qt::LeftButton, {}, QPoint(at->width() - 3, at->height() / 2));
+        // The slider is clicked mid-way: a click at its end would end the recording and
+        // start the next one under the test.
+        const int x = c.target == position ? at->width() / 2 : at->width() - 3;
+        QTest::mouseClick(at, Qt::LeftButton, {}, QPoint(x, at->height() / 2));
         if (c.target == dlg->control(IDC_KIND_CONTINUOUS))
             QTest::mouseClick(at, Qt::LeftButton, {}, QPoint(3, at->height() / 2)); // back on
         EXPECT_FALSE(IsSkinnedControl(QApplication::focusWidget())) << c.what;
