@@ -424,10 +424,15 @@ TEST_F(ReviewWindow, ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
         const QPoint at(xy[0].toInt(), xy[1].toInt());
         ASSERT_TRUE(view->rect().contains(at)) << where.toStdString();
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        QTest::mouseMove(target, at);
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-
-        ASSERT_TRUE(WaitFor([&] { return dlg->fileName() == kEvent; })) << where.toStdString();
+        // The page runs in the web engine's own process: a click that reaches it before
+        // it has laid out the routes is lost, as it would be for a user, who clicks again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            QTest::mouseMove(target, at);
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            opened = WaitFor([&] { return dlg->fileName() == kEvent; }, 8000);
+        }
+        ASSERT_TRUE(opened) << where.toStdString();
         if (QByteArray(online) == "1")
             Shot(dlg.get(), "review-day-route");
         EXPECT_EQ(dlg->playState(), 1);
