@@ -4,9 +4,8 @@
 #include "playback/mediaplayer.h"
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
-#include "support/democard.h"
 #include "support/fakesystem.h"
-#include "support/testenv.h"
+#include "support/windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,28 +21,16 @@ namespace tovra
 namespace
 {
 
-class CommandsWindow : public ::testing::Test
+class CommandsWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
     void SetUp() override
     {
-        ASSERT_FALSE(card->isEmpty());
-        qputenv("TOVRA_AUDIO_SINK", "fakesink");
-        qputenv("TOVRA_ONLINE", "0");
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
-            notices << t + "|" + m;
-            return answer;
-        });
+        test::WindowStart how;
+        how.screen = QSize(1280, 800);
+        how.waitExposed = true;
+        ASSERT_NO_FATAL_FAILURE(StartWindow(how));
         dlg->setProcessExit([this] { exited = true; });
-        dlg->setScreenSize(QSize(1280, 800));
-        dlg->OnInitDialog();
-        dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     }
     void Key(int key)
     {
@@ -53,15 +40,8 @@ protected:
     }
     void Click(int id) { static_cast<QAbstractButton*>(dlg->control(id))->click(); }
 
-    static QString* card;
-    QTemporaryDir working, settings;
-    std::unique_ptr<CDunixDlg> dlg;
-    QStringList notices;
-    int answer = 1;
     bool exited = false;
 };
-
-QString* CommandsWindow::card = nullptr;
 
 TEST_F(CommandsWindow, WindowModesAndTheKeysThatNeverCloseTheWindow)
 {

@@ -11,8 +11,8 @@
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
 #include "skin/bitmapslider.h"
-#include "support/democard.h"
-#include "support/testenv.h"
+#include "support/webpage.h"
+#include "support/windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,26 +43,13 @@ constexpr char kDrive1530[] = "20161231_153000_N.avi";
 constexpr char kEvent[] = "20161231_153212_E.avi";
 constexpr char kParkedNoGps[] = "20161231_164500_P.avi";
 
-class ReviewWindow : public ::testing::Test
+class ReviewWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
     void SetUp() override
     {
-        ASSERT_FALSE(card->isEmpty());
-        qputenv("TOVRA_AUDIO_SINK", "fakesink");
-        qputenv("TOVRA_ONLINE", "0");
         qputenv("XDG_PICTURES_DIR", pictures.path().toUtf8());
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
-            notices << t + "|" + m;
-            return 1;
-        });
-        dlg->OnInitDialog();
-        dlg->show();
+        ASSERT_NO_FATAL_FAILURE(StartWindow());
         dlg->OpenCardFolder(*card);
     }
     void TearDown() override
@@ -105,12 +92,8 @@ protected:
         return QTest::qWaitFor(done, ms);
     }
 
-    static QString* card;
-    QTemporaryDir working, settings, pictures, out;
-    std::unique_ptr<CDunixDlg> dlg;
-    QStringList notices;
+    QTemporaryDir pictures, out;
 };
-QString* ReviewWindow::card = nullptr;
 
 // With TOVRA_SHOTS_DIR set, the screen under the window is written there as name.png (the
 // README's pictures are made this way).
@@ -377,17 +360,7 @@ TEST_F(ReviewWindow, RightClickOnARowSelectsNothing)
     EXPECT_EQ(list->GetSelectedRow(), before);
 }
 
-QString Eval(QWebEngineView* view, const QString& script)
-{
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
+using test::Eval;
 
 // Off for now: it passes when it runs alone (--gtest_also_run_disabled_tests
 // --gtest_filter='*Route*') and under the sanitizer build, but after the other window tests of
