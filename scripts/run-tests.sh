@@ -22,10 +22,8 @@ for preset in default asan; do
   cmake --build --preset "$preset"
 done
 
-if [ -n "$(ls scripts/fuzz.sh 2>/dev/null)" ]; then
-  echo "== fuzz (bounded)"
-  scripts/fuzz.sh
-fi
+echo "== fuzz (bounded)"
+scripts/fuzz.sh
 
 echo "== ThreadSanitizer (the threaded parts without a media engine or a web view)"
 # The skin generator runs inside the build; Qt itself is not instrumented, so reports from
