@@ -26,17 +26,8 @@ class CommandsWindow : public test::MainWindowTest
 protected:
     void SetUp() override
     {
-        test::WindowStart how;
-        how.screen = QSize(1280, 800);
-        how.waitExposed = true;
-        ASSERT_NO_FATAL_FAILURE(StartWindow(how));
+        ASSERT_NO_FATAL_FAILURE(StartWindow(test::WindowStart::OnKnownScreen()));
         dlg->setProcessExit([this] { exited = true; });
-    }
-    void Key(int key)
-    {
-        QTest::keyPress(dlg->windowHandle(), static_cast<Qt::Key>(key));
-        QTest::keyRelease(dlg->windowHandle(), static_cast<Qt::Key>(key));
-        QCoreApplication::processEvents();
     }
     void Click(int id) { static_cast<QAbstractButton*>(dlg->control(id))->click(); }
 

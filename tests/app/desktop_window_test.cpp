@@ -33,24 +33,13 @@ class DesktopWindow : public test::MainWindowTest
 protected:
     void SetUp() override
     {
-        test::WindowStart how;
-        how.screen = QSize(1280, 800);
-        how.waitExposed = true;
-        ASSERT_NO_FATAL_FAILURE(StartWindow(how));
+        ASSERT_NO_FATAL_FAILURE(StartWindow(test::WindowStart::OnKnownScreen()));
         dlg->activateWindow();
         keys.setMainWindow(dlg.get());
         qApp->installEventFilter(&keys);
     }
     void TearDown() override { qApp->removeEventFilter(&keys); }
 
-    // A key pressed and released the way the window system delivers it: to the window,
-    // which hands it to the focus widget.
-    void Key(Qt::Key key)
-    {
-        QTest::keyPress(dlg->windowHandle(), key);
-        QTest::keyRelease(dlg->windowHandle(), key);
-        QCoreApplication::processEvents();
-    }
     static bool IsSkinnedControl(const QWidget* w)
     {
         return qobject_cast<const CSkinButton*>(w) || qobject_cast<const CBitmapSlider*>(w) ||

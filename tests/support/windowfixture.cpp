@@ -44,6 +44,13 @@ void MainWindowTest::StartWindow(const WindowStart& how)
     }
 }
 
+void MainWindowTest::Key(int key)
+{
+    QTest::keyPress(dlg->windowHandle(), static_cast<Qt::Key>(key));
+    QTest::keyRelease(dlg->windowHandle(), static_cast<Qt::Key>(key));
+    QCoreApplication::processEvents();
+}
+
 QString MainWindowTest::NoticeText(const QString& title, const QString& message, int) const
 {
     return title + "|" + message;

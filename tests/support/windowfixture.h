@@ -24,6 +24,15 @@ struct WindowStart {
     std::optional<QSize> screen; // a fixed screen size, so window modes give known sizes
     bool waitExposed = false;    // wait until the window system has shown the window
     bool online = false;         // the computer taken as online (the map fetches tiles)
+
+    // On a 1280x800 screen and shown before the test goes on: for window modes and keys.
+    static WindowStart OnKnownScreen()
+    {
+        WindowStart how;
+        how.screen = QSize(1280, 800);
+        how.waitExposed = true;
+        return how;
+    }
 };
 
 class MainWindowTest : public ::testing::Test
@@ -37,6 +46,9 @@ protected:
     void StartWindow(const WindowStart& how = {});
     // How a notice is kept in `notices`: "title|message" unless the test wants its flags too.
     virtual QString NoticeText(const QString& title, const QString& message, int flags) const;
+    // A key pressed and released the way the window system delivers it: to the window,
+    // which hands it to the focus widget.
+    void Key(int key);
 
     static QString* card;
     QTemporaryDir working, settings;
