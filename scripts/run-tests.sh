@@ -29,15 +29,20 @@ scripts/fuzz.sh
 echo "== ThreadSanitizer (the tests that start threads: CTest label threads)"
 # The skin generator runs inside the build; Qt itself is not instrumented, so reports from
 # the build's tools are not ours. Only the labelled tests (and what they need) are built.
+# The window tests that hold the web engine (label webview) stay out: the engine is a
+# browser not built for the checker whose own threads it reports by the dozen, and under
+# the checker's slowdown their waits, timed for a normal build, run out. The threads they
+# start in our code (player, frame mailbox, loading indicator, preparation) run here in
+# the player, review player, skin dialog and preparation tests.
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --preset tsan >/dev/null
-mapfile -t tsan_tests < <(ctest --preset tsan --show-only=json-v1 |
+mapfile -t tsan_tests < <(ctest --preset tsan --label-exclude webview --show-only=json-v1 |
   python3 -c 'import json, sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))')
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build --preset tsan --target "${tsan_tests[@]}"
 # Each test reads tests/tsan.supp (set where tests are registered). The speed case measures
 # the position against the wall clock at up to 8x; under the checker's slowdown it measures
 # the build, not the player, so it runs in the other builds only.
 GTEST_FILTER='-ReviewPlayer.SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble' \
-  run_ctest tsan
+  run_ctest tsan --label-exclude webview
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
