@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace tovra
 {
@@ -20,67 +21,95 @@ namespace
 using test::PlayerWindow;
 using test::WaitFor;
 
-// Two video streams at 10 pictures a second and PCM sound: key frames every second in the
-// front stream; the rear stream is all key frames (the AVI muxer marks every picture of a
-// second video stream as one, and a seek must not start from a picture that is not).
-// Every picture carries its number n as its grey level: the front stream gets brighter
-// (luma 16 + 5n), the rear one darker (luma 235 - 5n).
+// Two video streams at 10 pictures a second and PCM sound, 40 pictures each: key frames
+// every second in the front stream, every picture a key frame in the rear one. Every picture
+// carries its number n in six vertical bands, bit 0 on the left: a set bit is white in the
+// front stream and black in the rear one, so a picture read from the wrong channel shows.
+// (Bands, not grey levels: a level read back after the colour conversion is a few steps
+// off, enough to round to the neighbouring number.)
 QString NumberedClip()
 {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/tovra-review-clips";
     QDir().mkpath(folder);
-    const QString path = folder + "/numbered-2v-pcm-4s-intra-rear.avi";
+    const QString path = folder + "/numbered-bands-2v-pcm-4s-intra-rear.avi";
     if (QFile::exists(path))
         return path;
+    const QString bands = "nullsrc=s=320x240:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),"
+                          "2),%1,%2)':cb=128:cr=128,format=yuv420p";
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg",
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "nullsrc=s=320x240:r=10:d=4,geq=lum='16+5*N':cb=128:cr=128,format=yuv420p",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "nullsrc=s=320x240:r=10:d=4,geq=lum='235-5*N':cb=128:cr=128,format=yuv420p",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=frequency=440:sample_rate=48000:duration=4",
-                  "-map",
-                  "0",
-                  "-map",
-                  "1",
-                  "-map",
-                  "2",
-                  "-c:v",
-                  "libx264",
-                  "-crf",
-                  "10",
-                  "-g:v:0",
-                  "10",
-                  "-g:v:1",
-                  "1",
-                  "-bf",
-                  "0",
-                  "-c:a",
-                  "pcm_s16le",
-                  path + ".part.avi"});
+    ffmpeg.start("ffmpeg", {"-v",
+                            "error",
+                            "-y",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            bands.arg(235).arg(16),
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            bands.arg(16).arg(235),
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=4",
+                            "-map",
+                            "0",
+                            "-map",
+                            "1",
+                            "-map",
+                            "2",
+                            "-c:v",
+                            "libx264",
+                            "-crf",
+                            "10",
+                            "-g:v:0",
+                            "10",
+                            "-g:v:1",
+                            "1",
+                            "-bf",
+                            "0",
+                            "-c:a",
+                            "pcm_s16le",
+                            path + ".part.avi"});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     QFile::rename(path + ".part.avi", path);
     return path;
 }
 
+// The number a picture of the clip carries; -1 for no picture.
 int Number(const QImage& picture, bool rear)
 {
-    const int r = qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
-    const double step = 5 * 255.0 / 219.0;
-    return int(std::lround(rear ? (255 - r) / step : r / step));
+    if (picture.isNull())
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 6; ++bit) {
+        const int x = (2 * bit + 1) * picture.width() / 12;
+        const bool white = qGray(picture.pixel(x, picture.height() / 2)) > 128;
+        n |= int(white != rear) << bit;
+    }
+    return n;
+}
+
+// The numbers channels 1 and 2 show.
+std::pair<int, int> Shown(MediaPlayer& player)
+{
+    QImage front, rear;
+    player.GrabFrame(0, front);
+    player.GrabFrame(1, rear);
+    return {Number(front, false), Number(rear, true)};
+}
+
+// Waits until both channels show picture n (the pictures arrive on the streaming threads),
+// then gives the streaming threads a moment more: a channel that moves on past the picture
+// afterwards shows too.
+std::pair<int, int> SettledOn(MediaPlayer& player, int n)
+{
+    WaitFor([&] { return Shown(player) == std::pair(n, n); });
+    WaitFor([] { return false; }, 150);
+    return Shown(player);
 }
 
 TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
@@ -88,45 +117,45 @@ TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
     const QString clip = NumberedClip();
     ASSERT_FALSE(clip.isEmpty());
     PlayerWindow w;
+    bool ended = false;
+    QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ended = true; });
     ASSERT_TRUE(w.OpenAndCue(clip));
     ASSERT_TRUE(w.player->Pause());
+    const int paused = w.player->GetState();
+    EXPECT_EQ(SettledOn(*w.player, 0), std::pair(0, 0));
     EXPECT_FALSE(w.player->StepFrame(-1)); // nothing before the first picture
 
-    // Forward over a key frame (10) and back over it, then from a seek between pictures.
+    // Steps given in a row, as fast as keys repeat: forward over a key frame (10) and back
+    // over it, back to the first picture, then forward to the last picture (39) and off it.
     struct Step {
         int direction;
         int count;
         int expected;
     };
-    for (const Step& s : {Step{+1, 12, 12}, Step{-1, 4, 8}, Step{+1, 1, 9}, Step{-1, 9, 0}}) {
-        std::uint64_t rearBefore = 0;
-        for (int i = 0; i < s.count; ++i) {
-            rearBefore = w.player->FramesDelivered(1);
+    for (const Step& s : {Step{+1, 12, 12}, Step{-1, 4, 8}, Step{+1, 1, 9}, Step{-1, 9, 0},
+                          Step{+1, 39, 39}, Step{-1, 1, 38}, Step{+1, 1, 39}}) {
+        SCOPED_TRACE(s.expected);
+        for (int i = 0; i < s.count; ++i)
             ASSERT_TRUE(w.player->StepFrame(s.direction)) << "step " << i;
-        }
-        // The pictures arrive on the streaming threads: wait for channel 2's picture of the
-        // last step and for channel 1 to show the expected number (or give up and show what
-        // they have). Channel 2 comes out of GStreamer's AVI demuxer and decoder with some
-        // pictures stamped one picture early: it may show the next picture.
-        QImage front, rear;
-        WaitFor([&] {
-            return w.player->FramesDelivered(1) > rearBefore && w.player->GrabFrame(0, front) &&
-                   Number(front, false) == s.expected;
-        });
-        ASSERT_TRUE(w.player->GrabFrame(1, rear));
-        EXPECT_EQ(Number(front, false), s.expected);
-        EXPECT_GE(Number(rear, true), s.expected);
-        EXPECT_LE(Number(rear, true), s.expected + 1);
-        EXPECT_EQ(int(w.player->GetPositionMs() / 100), s.expected);
+        EXPECT_EQ(SettledOn(*w.player, s.expected), std::pair(s.expected, s.expected));
+        EXPECT_EQ(int(w.player->GetPositionMs()), s.expected * 100);
     }
 
+    // Past the last picture there is nothing to step to: the last picture stays, paused,
+    // and the recording has not ended under the step.
+    EXPECT_FALSE(w.player->StepFrame(+1));
+    EXPECT_EQ(SettledOn(*w.player, 39), std::pair(39, 39));
+    EXPECT_EQ(w.player->GetState(), paused);
+    EXPECT_LT(w.player->GetPositionMs(), w.player->GetDurationMs());
+    EXPECT_FALSE(ended);
+
+    // From a seek between two pictures (23 shows) to the next one.
     const auto before = w.player->FramesDelivered(0);
     ASSERT_TRUE(w.player->SeekMs(2345));
     ASSERT_TRUE(w.Settle(before));
+    EXPECT_EQ(SettledOn(*w.player, 23), std::pair(23, 23));
     ASSERT_TRUE(w.player->StepFrame(+1));
-    QImage front;
-    WaitFor([&] { return w.player->GrabFrame(0, front) && Number(front, false) == 24; });
-    EXPECT_EQ(Number(front, false), 24);
+    EXPECT_EQ(SettledOn(*w.player, 24), std::pair(24, 24));
 
     // While it plays the step does nothing.
     ASSERT_TRUE(w.player->Play());
