@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tovra
 {
 namespace
@@ -83,10 +82,11 @@ TEST(EvidenceStill, DecodesTheChannelsPictureAtTheMoment)
         int number;
     };
     // Between key frames too: the picture is decoded up to the moment, not the key frame's.
-    // The last picture (39, from 3.9 s) is on screen up to the end and at the end itself.
+    // The last picture (39, from 3.9 s) is on screen up to the end, at the end itself and
+    // at the end of a sound that outlasts the pictures.
     for (const Case& c :
          {Case{0, 0}, Case{650, 6}, Case{1150, 11}, Case{1250, 12}, Case{1500, 15}, Case{2349, 23},
-          Case{3850, 38}, Case{3900, 39}, Case{3999, 39}, Case{4000, 39}}) {
+          Case{3850, 38}, Case{3900, 39}, Case{3999, 39}, Case{4000, 39}, Case{4300, 39}}) {
         SCOPED_TRACE(c.ms);
         const QImage front = DecodeFrameAt(clip, 0, c.ms);
         const QImage rear = DecodeFrameAt(clip, 1, c.ms);

@@ -21,8 +21,9 @@ namespace
 using test::PlayerWindow;
 using test::WaitFor;
 
-// Two video streams at 10 pictures a second and PCM sound, 40 pictures each: key frames
-// every second in the front stream, every picture a key frame in the rear one. Every picture
+// Two video streams at 10 pictures a second, 40 pictures each, and PCM sound that goes on
+// 0.3 s after the last picture, as a card's sound often does: key frames every second in the
+// front stream, every picture a key frame in the rear one. Every picture
 // carries its number n in six vertical bands, bit 0 on the left: a set bit is white in the
 // front stream and black in the rear one, so a picture read from the wrong channel shows.
 // (Bands, not grey levels: a level read back after the colour conversion is a few steps
@@ -32,7 +33,7 @@ QString NumberedClip()
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/tovra-review-clips";
     QDir().mkpath(folder);
-    const QString path = folder + "/numbered-bands-2v-pcm-4s-intra-rear.avi";
+    const QString path = folder + "/numbered-bands-2v-4s-intra-rear-pcm-4.3s.avi";
     if (QFile::exists(path))
         return path;
     const QString bands = "nullsrc=s=320x240:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),"
@@ -53,7 +54,7 @@ QString NumberedClip()
                             "-f",
                             "lavfi",
                             "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=4",
+                            "sine=frequency=440:sample_rate=48000:duration=4.3",
                             "-map",
                             "0",
                             "-map",
