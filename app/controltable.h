@@ -4,6 +4,8 @@
 // No widgets here: the window reads these values, and tests check them without a window.
 #pragma once
 
+#include "app/windowstate.h"
+
 #include <QColor>
 #include <QRect>
 #include <QSize>
@@ -64,10 +66,6 @@ enum MainControl : int {
     IDC_BTN_ZOOM = 1157,
 };
 
-// Window modes (`m_nWindowMode`).
-inline constexpr int kWindowNormal = 1;
-inline constexpr int kWindowFullScreen = 2;
-inline constexpr int kWindowMaximised = 3;
 // The normal window's size; the layout of the normal window is the one of this area.
 inline constexpr QSize kNormalWindowSize{1090, 720};
 

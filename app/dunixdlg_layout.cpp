@@ -142,12 +142,12 @@ void CDunixDlg::LayoutLists(int extraHeight)
 void CDunixDlg::LayoutVideo()
 {
     ApplyOrientation();
-    if (m_nWindowMode == 2)
+    if (m_nWindowMode == kWindowFullScreen)
         return;
     const QRect video = VideoRect(width(), height());
-    const bool stopped = m_nPlayState == 0;
-    if (m_nView == 1) {
-        if (m_nPlaybackKind == 3) {
+    const bool stopped = m_nPlayState == kPlayStopped;
+    if (m_nView == kViewChannel1) {
+        if (m_nPlaybackKind == PlaybackKind::Photo) {
             m_displayA->setGeometry(video);
             m_displayA->show();
             m_displayA->update();
@@ -176,11 +176,11 @@ void CDunixDlg::LayoutVideo()
     m_map->RefreshMap();
 }
 
-void CDunixDlg::SetViewMode(int view)
+void CDunixDlg::SetViewMode(ViewMode view)
 {
     m_nView = view;
     LayoutVideo();
-    Button(IDC_SWITCH_VIEW)->SetCheck(view == 2);
+    Button(IDC_SWITCH_VIEW)->SetCheck(view == kViewChannel2);
     Button(IDC_SWITCH_VIEW)->update();
 }
 
@@ -218,25 +218,26 @@ void CDunixDlg::HideAllControls()
             w->hide();
 }
 
-void CDunixDlg::ApplyWindowMode(int mode)
+void CDunixDlg::ApplyWindowMode(WindowMode mode)
 {
     m_nWindowMode = mode;
     m_background = QImage();
     const QSize screen = screenSize();
     const int w = screen.width();
     const int h = screen.height();
-    if (mode == 2) {
+    if (mode == kWindowFullScreen) {
         HideAllControls();
         m_map->hide();
-        QWidget* full = m_nView == 1 ? (m_nPlaybackKind == 3 ? static_cast<QWidget*>(m_displayA)
-                                                             : static_cast<QWidget*>(m_panel1))
-                                     : static_cast<QWidget*>(m_panel2);
+        QWidget* full = m_nView == kViewChannel1 ? (m_nPlaybackKind == PlaybackKind::Photo
+                                                        ? static_cast<QWidget*>(m_displayA)
+                                                        : static_cast<QWidget*>(m_panel1))
+                                                 : static_cast<QWidget*>(m_panel2);
         full->setGeometry(0, 0, w, h);
         full->update();
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setGeometry(0, 0, w, h);
-    } else if (mode == 1) {
+    } else if (mode == kWindowNormal) {
         for (QWidget* v : {static_cast<QWidget*>(m_panel1), static_cast<QWidget*>(m_panel2),
                            static_cast<QWidget*>(m_displayA), static_cast<QWidget*>(m_displayB)})
             v->setGeometry(0, 0, 0, 0);
@@ -257,7 +258,7 @@ void CDunixDlg::ApplyWindowMode(int mode)
         ShowMainControls();
         LayoutNormal();
         LayoutVideo();
-    } else if (mode == 3) {
+    } else if (mode == kWindowMaximised) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setGeometry(0, 0, w, h);
@@ -293,7 +294,7 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
     Button(IDC_BTN_GPS_LARGE)->SetCheck(mode == GpsPanelMode::Large);
     const int r = width();
     const int b = height();
-    const bool stopped = m_nPlayState == 0;
+    const bool stopped = m_nPlayState == kPlayStopped;
     const auto gpsLabels = {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE,
                             IDC_LABEL_GPS_LONGITUDE};
     if (leavingLarge) {
@@ -369,7 +370,7 @@ void CDunixDlg::paintEvent(QPaintEvent* event)
 void CDunixDlg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_nWindowMode == 1 && event->size().height() < kHeight)
+    if (m_nWindowMode == kWindowNormal && event->size().height() < kHeight)
         resize(kWidth, kHeight);
     m_background = QImage();
     if (m_player)
