@@ -199,8 +199,10 @@ QRect LayoutRect(const ControlEntry& control, int windowMode, QSize screen);
 // screen.
 QSize LayoutArea(int windowMode, QSize screen);
 
-// The recording lists: 71 pixels from the top, clientHeight + extraHeight - 474 high
-// (extra height 266 when the map panel is hidden and the lists take its place).
+// The recording lists: 71 pixels from the top, clientHeight + extraHeight - 474 high.
+// The extra height is 0 beside the map panel, and kListsExtraHeightWithoutMap when the
+// map panel is hidden and the lists take its place.
+inline constexpr int kListsExtraHeightWithoutMap = 266;
 struct ListLayout {
     QRect date;
     QRect hour;

@@ -192,7 +192,7 @@ void CDunixDlg::CreateMapPanel()
     std::printf("map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
     std::fflush(stdout);
     m_map = new BBMapDlg(mapPages, sources, this);
-    m_map->setGeometry(775, 330, 305, 253);
+    m_map->setGeometry(MapPanelRect(m_nGpsPanelMode, kNormalWindowSize));
     m_map->hide();
     m_map->FitBrowser();
     const TileFileStatus status = m_map->tileFileStatus();

@@ -65,8 +65,8 @@ class CDunixDlg : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 1090;
-    static constexpr int kHeight = 720;
+    static constexpr int kWidth = kNormalWindowSize.width();
+    static constexpr int kHeight = kNormalWindowSize.height();
 
     explicit CDunixDlg(Folders folders, QWidget* parent = nullptr);
     ~CDunixDlg() override;
@@ -206,6 +206,10 @@ private:
     void CreateDisplays();
     void CreateMapPanel();
     void LoadSkin();
+    // Gives a skinned button the pictures of its control-table entry: its first set, or
+    // with `alternate` its second (the Play button while playing, the maximise button in the
+    // maximised window).
+    void SetButtonLook(int id, bool alternate);
     void LoadLibrary();
     void InitVolume();
     void SetControlsEnabled(std::initializer_list<int> ids, bool on);

@@ -157,11 +157,11 @@ void CDunixDlg::OnWindowModeButton(int id)
     if (m_nWindowMode == kWindowNormal) {
         m_bDragMove = false;
         ApplyWindowMode(kWindowMaximised);
-        Button(IDC_BTN_MAXIMIZE)->SetStateBitmaps(252, 254, 253, 255, 0, 0, 2, 0, 0);
+        SetButtonLook(IDC_BTN_MAXIMIZE, true);
     } else if (m_nWindowMode == kWindowMaximised) {
         m_bDragMove = true;
         ApplyWindowMode(kWindowNormal);
-        Button(IDC_BTN_MAXIMIZE)->SetStateBitmaps(240, 242, 241, 243, 0, 0, 2, 0, 0);
+        SetButtonLook(IDC_BTN_MAXIMIZE, false);
     }
 }
 

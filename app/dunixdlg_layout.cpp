@@ -13,6 +13,7 @@
 #include "skin/tpstatic.h"
 
 #include "app/backgroundpainter.h"
+#include "app/screenplace.h"
 
 #include "catalogue/skinlistctrl.h"
 #include <QPaintEvent>
@@ -76,9 +77,7 @@ void CDunixDlg::LoadSkin()
 {
     for (const ControlEntry& e : ControlTable()) {
         if (auto* b = Button(e.id)) {
-            const ButtonBitmaps& m = e.bitmaps;
-            b->SetStateBitmaps(m.normal, m.pressed, m.hover, m.disabled, m.focus, m.mask,
-                               kButtonDrawMode, 0, 0);
+            SetButtonLook(e.id, false);
             if (e.tip)
                 b->SetTip(TipText(e));
         }
@@ -107,6 +106,17 @@ void CDunixDlg::LoadSkin()
     EnablePlaybackControls(false);
     EnableFileButtons(false);
     update();
+}
+
+void CDunixDlg::SetButtonLook(int id, bool alternate)
+{
+    const ControlEntry* e = FindControl(id);
+    CSkinButton* b = Button(id);
+    if (!e || !b)
+        return;
+    const ButtonBitmaps& m = alternate ? e->alternate : e->bitmaps;
+    b->SetStateBitmaps(m.normal, m.pressed, m.hover, m.disabled, m.focus, m.mask, kButtonDrawMode,
+                       0, 0);
 }
 
 void CDunixDlg::PlaceControls(bool maximised)
@@ -225,6 +235,7 @@ void CDunixDlg::ApplyWindowMode(WindowMode mode)
     const QSize screen = screenSize();
     const int w = screen.width();
     const int h = screen.height();
+    const QRect map = MapPanelRect(m_nGpsPanelMode, LayoutArea(mode, screen));
     if (mode == kWindowFullScreen) {
         HideAllControls();
         m_map->hide();
@@ -243,16 +254,16 @@ void CDunixDlg::ApplyWindowMode(WindowMode mode)
             v->setGeometry(0, 0, 0, 0);
         std::printf("1 %d, %d, %d, %d \n", 0, 0, 0, 0);
         setFixedSize(kWidth, kHeight);
-        move((w - kWidth) / 2, (h - kHeight) / 2);
+        move(CentredPlace(QRect(QPoint(0, 0), screen), kNormalWindowSize));
         if (m_nGpsPanelMode == GpsPanelMode::Hidden) {
             m_map->hide();
-            LayoutLists(266);
+            LayoutLists(kListsExtraHeightWithoutMap);
         } else if (m_nGpsPanelMode == GpsPanelMode::Normal) {
-            m_map->setGeometry(775, 330, 305, 253);
+            m_map->setGeometry(map);
             m_map->FitBrowser();
             LayoutLists(0);
         } else {
-            m_map->setGeometry(775, 175, 305, 408);
+            m_map->setGeometry(map);
             m_map->FitBrowser();
         }
         ShowMainControls();
@@ -264,14 +275,14 @@ void CDunixDlg::ApplyWindowMode(WindowMode mode)
         setGeometry(0, 0, w, h);
         if (m_nGpsPanelMode == GpsPanelMode::Hidden) {
             m_map->hide();
-            LayoutLists(266);
+            LayoutLists(kListsExtraHeightWithoutMap);
         } else if (m_nGpsPanelMode == GpsPanelMode::Normal) {
-            m_map->setGeometry(w - 315, h - 390, 305, 253);
+            m_map->setGeometry(map);
             m_map->show();
             m_map->FitBrowser();
             LayoutLists(0);
         } else {
-            m_map->setGeometry(w - 315, 175, 305, h - 312);
+            m_map->setGeometry(map);
             m_map->show();
             m_map->FitBrowser();
         }
@@ -292,8 +303,6 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
     Button(IDC_BTN_GPS_HIDDEN)->SetCheck(mode == GpsPanelMode::Hidden);
     Button(IDC_BTN_GPS_NORMAL)->SetCheck(mode == GpsPanelMode::Normal);
     Button(IDC_BTN_GPS_LARGE)->SetCheck(mode == GpsPanelMode::Large);
-    const int r = width();
-    const int b = height();
     const bool stopped = m_nPlayState == kPlayStopped;
     const auto gpsLabels = {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE,
                             IDC_LABEL_GPS_LONGITUDE};
@@ -309,12 +318,12 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
     case GpsPanelMode::Hidden:
         m_map->hide();
         m_map->FitBrowser();
-        LayoutLists(266);
+        LayoutLists(kListsExtraHeightWithoutMap);
         for (int id : gpsLabels)
             control(id)->hide();
         break;
     case GpsPanelMode::Normal:
-        m_map->setGeometry(r - 315, b - 390, 305, 253);
+        m_map->setGeometry(MapPanelRect(mode, size()));
         m_map->setVisible(!stopped);
         m_map->FitBrowser();
         m_map->RefreshMap();
@@ -323,7 +332,7 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
             control(id)->hide();
         break;
     case GpsPanelMode::Large:
-        m_map->setGeometry(r - 315, 175, 305, b - 312);
+        m_map->setGeometry(MapPanelRect(mode, size()));
         m_map->setVisible(!stopped);
         m_map->FitBrowser();
         m_map->RefreshMap();

@@ -276,11 +276,11 @@ void CDunixDlg::SetPlayState(PlayState state)
     if (state == kPlayPlaying) {
         m_player->Play();
         m_playbackTimer.start(300, this);
-        Button(IDC_BTN_PLAY)->SetStateBitmaps(300, 302, 301, 303, 0, 0, 2, 0, 0);
+        SetButtonLook(IDC_BTN_PLAY, true);
     } else {
         m_playbackTimer.stop();
         m_player->Pause();
-        Button(IDC_BTN_PLAY)->SetStateBitmaps(296, 298, 297, 299, 0, 0, 2, 0, 0);
+        SetButtonLook(IDC_BTN_PLAY, false);
     }
     Button(IDC_BTN_PLAY)->update();
     m_nPlayState = state;
@@ -321,7 +321,7 @@ void CDunixDlg::EnableRecordingControls(bool on)
 void CDunixDlg::ShowLoading()
 {
     if (m_loading)
-        m_loading->ShowOver(this);
+        m_loading->ShowAt(LoadingRect(geometry()));
 }
 
 void CDunixDlg::HideLoading()
