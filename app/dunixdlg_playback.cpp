@@ -108,7 +108,7 @@ void CDunixDlg::ResetRecording()
     m_nPhotoState = kPhotoNone;
     m_photo = QImage();
     m_displayA->SetPicture(QImage());
-    m_displayA->SetContentKind(0);
+    m_displayA->SetContentKind(DlgDisplay::kNothing);
     m_nPlaybackKind = PlaybackKind::Event;
     ResetGsensor();
     ResetGps();
