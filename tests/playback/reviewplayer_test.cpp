@@ -1,17 +1,22 @@
 // The player's review paths: the speed beside SetRate (the position moves at the chosen
 // rate, the sound is muted outside 0.5x-2x, the speed goes on with the next file), and the
 // frame step that lands on exact pictures of both channels.
+#include "kuv/KUVLib.h"
+#include "kuv/storewriter.h"
+#include "kuv/tool/importer.h"
 #include "playback/playerfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tovra
 {
@@ -21,13 +26,29 @@ namespace
 using test::PlayerWindow;
 using test::WaitFor;
 
-// Two video streams at 10 pictures a second, 40 pictures each, and PCM sound that goes on
-// 0.3 s after the last picture, as a card's sound often does: key frames every second in the
-// front stream, every picture a key frame in the rear one. Every picture
-// carries its number n in six vertical bands, bit 0 on the left: a set bit is white in the
-// front stream and black in the rear one, so a picture read from the wrong channel shows.
-// (Bands, not grey levels: a level read back after the colour conversion is a few steps
-// off, enough to round to the neighbouring number.)
+// Every picture carries its number n in six vertical bands, bit 0 on the left: a set bit is
+// white in the front stream and black in the rear one, so a picture read from the wrong
+// channel shows. (Bands, not grey levels: a level read back after the colour conversion is a
+// few steps off, enough to round to the neighbouring number.) 40 pictures, 10 a second.
+QString NumberedPictures(bool rear)
+{
+    return QString("nullsrc=s=320x240:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),2),"
+                   "%1,%2)':cb=128:cr=128,format=yuv420p")
+        .arg(rear ? 16 : 235)
+        .arg(rear ? 235 : 16);
+}
+
+bool RunFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+// The numbered pictures in two video streams of an AVI written by ffmpeg, with PCM sound that
+// goes on 0.3 s after the last picture, as a card's sound often does: key frames every second
+// in the front stream, every picture a key frame in the rear one.
 QString NumberedClip()
 {
     const QString folder =
@@ -36,48 +57,74 @@ QString NumberedClip()
     const QString path = folder + "/numbered-bands-2v-4s-intra-rear-pcm-4.3s.avi";
     if (QFile::exists(path))
         return path;
-    const QString bands = "nullsrc=s=320x240:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),"
-                          "2),%1,%2)':cb=128:cr=128,format=yuv420p";
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", {"-v",
-                            "error",
-                            "-y",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            bands.arg(235).arg(16),
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            bands.arg(16).arg(235),
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=4.3",
-                            "-map",
-                            "0",
-                            "-map",
-                            "1",
-                            "-map",
-                            "2",
-                            "-c:v",
-                            "libx264",
-                            "-crf",
-                            "10",
-                            "-g:v:0",
-                            "10",
-                            "-g:v:1",
-                            "1",
-                            "-bf",
-                            "0",
-                            "-c:a",
-                            "pcm_s16le",
-                            path + ".part.avi"});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+    if (!RunFfmpeg({"-f",
+                    "lavfi",
+                    "-i",
+                    NumberedPictures(false),
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    NumberedPictures(true),
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=4.3",
+                    "-map",
+                    "0",
+                    "-map",
+                    "1",
+                    "-map",
+                    "2",
+                    "-c:v",
+                    "libx264",
+                    "-crf",
+                    "10",
+                    "-g:v:0",
+                    "10",
+                    "-g:v:1",
+                    "1",
+                    "-bf",
+                    "0",
+                    "-c:a",
+                    "pcm_s16le",
+                    path + ".part.avi"}))
         return {};
     QFile::rename(path + ".part.avi", path);
     return path;
+}
+
+// The numbered pictures as the viewer plays a card's recording: front (with AAC sound 0.3 s
+// longer) and rear stored on a card, and the container library's playable copy of it. Both
+// streams have key frames every second and pictures decoded out of their display order.
+QString LibraryCopy(const QString& folder)
+{
+    const std::string front = (folder + "/front.mp4").toStdString();
+    const std::string rear = (folder + "/rear.mp4").toStdString();
+    if (!RunFfmpeg({"-f", "lavfi", "-i", NumberedPictures(false), "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=4.3", "-c:v", "libx264", "-crf",
+                    "10", "-g", "10", "-bf", "2", "-c:a", "aac", QString::fromStdString(front)}) ||
+        !RunFfmpeg({"-f", "lavfi", "-i", NumberedPictures(true), "-c:v", "libx264", "-crf", "10",
+                    "-g", "10", "-bf", "2", QString::fromStdString(rear)}))
+        return {};
+    constexpr char kName[] = "20200101_120000_N.avi";
+    kuvcard::ImportSpec spec;
+    spec.name = kName;
+    spec.front = front;
+    spec.rear = rear;
+    kuv::Recording recording;
+    std::string note;
+    const std::string card = (folder + "/card").toStdString();
+    QDir().mkpath(QString::fromStdString(card));
+    if (!kuvcard::ImportRecording(spec, recording, note).empty() ||
+        !kuv::CreateUnpaddedStore(card, 4).empty() || !kuv::AddRecording(card, recording).empty())
+        return {};
+    KUV_HANDLE h = KUV_Create();
+    std::vector<uint8_t> gsensor(KUV_TELEMETRY_BUFFER), gps(KUV_TELEMETRY_BUFFER);
+    const bool made = KUV_Open(h, card.c_str()) == 1 &&
+                      KUV_Set_Pcfolder(h, (folder + "/").toUtf8().constData()) == 1 &&
+                      KUV_Make_Play_File(h, kName, gsensor.data(), gps.data()) == 1;
+    KUV_Delete(h);
+    return made ? folder + "/" + kName : QString();
 }
 
 // The number a picture of the clip carries; -1 for no picture.
@@ -113,10 +160,9 @@ std::pair<int, int> SettledOn(MediaPlayer& player, int n)
     return Shown(player);
 }
 
-TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
+// Steps over the numbered clip, forward and back, to its last picture and off it.
+void StepOverTheClip(const QString& clip)
 {
-    const QString clip = NumberedClip();
-    ASSERT_FALSE(clip.isEmpty());
     PlayerWindow w;
     bool ended = false;
     QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ended = true; });
@@ -161,6 +207,16 @@ TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
     // While it plays the step does nothing.
     ASSERT_TRUE(w.player->Play());
     EXPECT_FALSE(w.player->StepFrame(+1));
+}
+
+TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
+{
+    QTemporaryDir folder;
+    for (const QString& clip : {NumberedClip(), LibraryCopy(folder.path())}) {
+        SCOPED_TRACE(clip.toStdString());
+        ASSERT_FALSE(clip.isEmpty());
+        StepOverTheClip(clip);
+    }
 }
 
 TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
