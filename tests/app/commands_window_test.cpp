@@ -1,7 +1,9 @@
 // The main window's commands through the real window on the demo card: window modes and
 // keys, the exit question, Save and Print, and pulling the card in the middle of playback.
 #include "app/dunixdlg.h"
+#include "playback/bbmapdlg.h"
 #include "playback/mediaplayer.h"
+#include "res/resources.h"
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 #include "support/fakesystem.h"
@@ -36,10 +38,33 @@ protected:
 
 TEST_F(CommandsWindow, WindowModesAndTheKeysThatNeverCloseTheWindow)
 {
+    // The map panel sits where the layout table puts it, and the maximise button shows the
+    // picture set of its table entry for the mode.
+    const auto laidOut = [&] {
+        return dlg->mapPanel()->geometry() ==
+               MapPanelRect(dlg->gpsPanelMode(), LayoutArea(dlg->windowMode(), QSize(1280, 800)));
+    };
+    const ControlEntry* maximise = FindControl(IDC_BTN_MAXIMIZE);
+    const auto shows = [&](int picture) {
+        const QImage* shown =
+            static_cast<CSkinButton*>(dlg->control(IDC_BTN_MAXIMIZE))->CurrentPicture();
+        return shown && *shown == SkinImage(picture);
+    };
+    EXPECT_TRUE(laidOut());
+    EXPECT_TRUE(shows(maximise->bitmaps.normal));
     PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // maximised
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->windowMode(), 3);
     EXPECT_EQ(dlg->size(), QSize(1280, 800));
+    EXPECT_TRUE(laidOut());
+    EXPECT_TRUE(shows(maximise->alternate.normal));
+    PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // back to normal
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 1);
+    EXPECT_TRUE(laidOut());
+    EXPECT_TRUE(shows(maximise->bitmaps.normal));
+    PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // maximised again
+    QCoreApplication::processEvents();
     PostPrivateMessage(dlg.get(), WM_KEY_PGUP); // full screen
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->windowMode(), 2);

@@ -362,11 +362,28 @@ TEST_F(ReviewWindow, RightClickOnARowSelectsNothing)
 
 using test::Eval;
 
-// Off for now: it passes when it runs alone (--gtest_also_run_disabled_tests
-// --gtest_filter='*Route*') and under the sanitizer build, but after the other window tests of
-// this file in the normal build the route's point is not found on the map in time; until that
-// is understood it does not run with the others.
-TEST_F(ReviewWindow, DISABLED_ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
+// Where a point of the day's routes is in the map view, "x,y", once it can be clicked: the
+// view holds the page the map panel shows (a page that is still being replaced, or a map
+// still zooming, puts the route elsewhere a moment later) and a route's line is drawn
+// there. Empty otherwise.
+QString RoutePointOnScreen(BBMapDlg* map, const RoutePoint& point)
+{
+    const QString script =
+        QString("(function(){var r=window.TovraDayRoute;"
+                "if(!r||!location.pathname.endsWith('/%1')||r.map._animatingZoom||"
+                "(document.body.getAttribute('data-day-routes')|0)<3)return '';"
+                "var b=r.map.getContainer().getBoundingClientRect();"
+                "var p=r.map.latLngToContainerPoint([%2,%3]);"
+                "var x=Math.round(b.left+p.x),y=Math.round(b.top+p.y);"
+                "var e=document.elementFromPoint(x,y);"
+                "return e&&e.closest&&e.closest('.leaflet-tovraDay-pane')?x+','+y:'';})()")
+            .arg(BBMapDlg::PageFile(map->shownPage()))
+            .arg(point.latitude, 0, 'f', 7)
+            .arg(point.longitude, 0, 'f', 7);
+    return Eval(map->browser(), script);
+}
+
+TEST_F(ReviewWindow, ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
 {
     for (const char* online : {"0", "1"}) {
         SCOPED_TRACE(online);
@@ -375,13 +392,9 @@ TEST_F(ReviewWindow, DISABLED_ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
         BBMapDlg* map = dlg->mapPanel();
         QWebEngineView* view = map->browser();
         ASSERT_TRUE(WaitFor([&] { return map->isVisible() && map->shownPage() != 0; }));
-        ASSERT_TRUE(WaitFor([&] {
-            return Eval(view, "document.body.getAttribute('data-day-routes') || '0'").toInt() >= 3;
-        })) << "page "
-            << map->shownPage();
         dlg->OnPlayPause(); // keep the map still while the point is found
 
-        // A point 20 s into the event recording, where its route lies on the map now.
+        // A point 20 s into the event recording.
         const auto& routes = dlg->review().dayRoute()->routes();
         const auto route = std::find_if(routes.begin(), routes.end(),
                                         [](const DayRouteTrack& r) { return r.name == kEvent; });
@@ -390,21 +403,21 @@ TEST_F(ReviewWindow, DISABLED_ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
             std::min_element(route->points.begin(), route->points.end(), [](auto& a, auto& b) {
                 return std::abs(a.seconds - 20) < std::abs(b.seconds - 20);
             });
-        const QString where = Eval(
-            view,
-            QString("(function(){var p=window.TovraDayRoute.map.latLngToContainerPoint([%1,%2]);"
-                    "return Math.round(p.x)+','+Math.round(p.y);})()")
-                .arg(point->latitude, 0, 'f', 7)
-                .arg(point->longitude, 0, 'f', 7));
-        const QStringList xy = where.split(',');
-        ASSERT_EQ(xy.size(), 2) << where.toStdString();
-        const QPoint at(xy[0].toInt(), xy[1].toInt());
-        ASSERT_TRUE(view->rect().contains(at)) << where.toStdString();
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        // The page runs in the web engine's own process: a click that reaches it before
-        // it has laid out the routes is lost, as it would be for a user, who clicks again.
+        // The page runs in the web engine's own process: where the point is, is asked again
+        // before every click, and a click that the page has not taken is given again, as a
+        // user would.
         bool opened = false;
+        QString where;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(WaitFor([&] {
+                where = RoutePointOnScreen(map, *point);
+                return !where.isEmpty();
+            })) << "page "
+                << map->shownPage();
+            const QStringList xy = where.split(',');
+            const QPoint at(xy[0].toInt(), xy[1].toInt());
+            ASSERT_TRUE(view->rect().contains(at)) << where.toStdString();
             QTest::mouseMove(target, at);
             QTest::mouseClick(target, Qt::LeftButton, {}, at);
             opened = WaitFor([&] { return dlg->fileName() == kEvent; }, 8000);

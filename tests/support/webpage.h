@@ -6,15 +6,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <gtest/gtest.h>
-
 #include <memory>
 
 namespace tovra::test
 {
 
-// The page's answer to `script`, as text. A page that gives no answer within 10 s is a
-// failure of the test; the answer is then empty.
+// The page's answer to `script`, as text; empty when the page gave none within 10 s (a page
+// being replaced may not answer; the callers poll, or compare the answer with what they
+// expect).
 inline QString Eval(QWebEngineView* view, const QString& script)
 {
     // The answer may come after the wait gave up: it lands in state the callback shares.
@@ -27,7 +26,7 @@ inline QString Eval(QWebEngineView* view, const QString& script)
         answer->text = v.toString();
         answer->done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->done; }, 10000)) << script.toStdString();
+    (void)QTest::qWaitFor([&] { return answer->done; }, 10000);
     return answer->text;
 }
 
