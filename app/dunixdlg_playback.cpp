@@ -8,6 +8,7 @@
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
+#include "playback/opentrace.h"
 #include "playback/videopanel.h"
 #include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
@@ -120,6 +121,7 @@ void CDunixDlg::ResetRecording()
 bool CDunixDlg::OpenRecording(int step)
 {
     ResetRecording();
+    qCDebug(lcOpen) << "reset";
     const int n = m_lists.FileCount();
     int r = m_nFileRow + step;
     if (r >= n)
@@ -194,7 +196,9 @@ bool CDunixDlg::OpenRecording(int step)
         // The player's start waits for the file's streams and first pictures; the window
         // keeps painting meanwhile.
         m_player->SetWaitPump(&OpenInProgress::Pump);
+        qCDebug(lcOpen) << "player open";
         const bool opened = m_player->Open(strPath, 0, -1);
+        qCDebug(lcOpen) << "player opened";
         if (!opened) {
             QFile::remove(strPath);
             return fail();
@@ -225,6 +229,7 @@ bool CDunixDlg::OpenRecording(int step)
             SetLabel(IDC_LABEL_GPS_RANGE, *label);
         if (normalWindow)
             SetDragMove(true);
+        qCDebug(lcOpen) << "telemetry loaded";
     }
     m_nPlaybackKind = static_cast<int>(*kind);
     SelectFileRow(r);
@@ -250,6 +255,7 @@ void CDunixDlg::StartPlayback()
             SetViewMode(1);
         }
         m_player->SetRate(m_fRate);
+        qCDebug(lcOpen) << "playing";
     } else if (m_nPhotoState == 1) {
         const int before = m_nView;
         m_nView = 1;
@@ -287,8 +293,11 @@ void CDunixDlg::StopPlayback()
 {
     m_playbackTimer.stop();
     m_player->Stop();
+    qCDebug(lcOpen) << "player stopped";
     m_player->SeekMs(0);
+    qCDebug(lcOpen) << "player at 0";
     m_player->StopAndClose();
+    qCDebug(lcOpen) << "player closed";
     SetTotalLabel(0);
     SetElapsedLabel(0);
     m_position->SetPos(0);
@@ -409,13 +418,19 @@ void CDunixDlg::OnFileDoubleClicked(int row)
     if (row < 0)
         return;
     m_nFileRow = row;
+    qCDebug(lcOpen) << "double-click";
     StopPlayback();
+    qCDebug(lcOpen) << "stopped";
     ShowLoading();
+    qCDebug(lcOpen) << "loading shown";
     CancelPrefetch();
+    qCDebug(lcOpen) << "preparation cancelled";
     if (OpenRecording(0))
         StartPlayback();
+    qCDebug(lcOpen) << "started";
     HideLoading();
     m_fileList->viewport()->update();
+    qCDebug(lcOpen) << "loading hidden";
 }
 
 void CDunixDlg::OnPlayPause()
@@ -463,6 +478,7 @@ void CDunixDlg::OnPrevious()
 
 void CDunixDlg::OnNext()
 {
+    qCDebug(lcOpen) << "next";
     StopPlayback();
     if (m_prefetch.State() == 4)
         m_prefetch.Forget();

@@ -131,6 +131,8 @@ private:
 
     int m_channelCount = 0;
     PanelArray m_panels;
+    // Declared before the graph: it outlives every graph that hands it work.
+    std::unique_ptr<GraphWorker> m_worker = std::make_unique<GraphWorker>();
     std::unique_ptr<MediaGraph> m_graph;
     std::uint8_t m_parserOption = 1;
     std::uint64_t m_generation = 0;
