@@ -23,12 +23,14 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tovra
@@ -120,6 +122,14 @@ void CDunixDlg::ResetRecording()
 
 bool CDunixDlg::OpenRecording(int step)
 {
+    // The previous copy is deleted on the worker that makes the next one, or at the end of
+    // this call when no copy is made.
+    QString staleCopy = m_strTempFile.size() > 13 ? m_strTempFile : QString();
+    m_strTempFile.clear();
+    const auto dropStale = qScopeGuard([&] {
+        if (!staleCopy.isEmpty())
+            QFile::remove(staleCopy);
+    });
     ResetRecording();
     qCDebug(lcOpen) << "reset";
     const int n = m_lists.FileCount();
@@ -149,91 +159,128 @@ bool CDunixDlg::OpenRecording(int step)
         ShowNotify(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), 0, 37);
         return false;
     }
-    if (*kind == PlaybackKind::Photo) {
-        if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
-            m_nPhotoState = 2;
-            ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0, 37);
-            return false;
-        }
-        if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
-            m_nPhotoState = 2;
-            ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0, 37);
-            return false;
-        }
-        m_nPhotoState = 1;
-    } else {
-        const bool normalWindow = m_nWindowMode == 1;
-        if (normalWindow)
-            SetDragMove(false);
-        const QString strPath = m_folders.working + m_strFileName;
-        m_gsensorBuffer.fill(0);
-        m_gpsBuffer.fill(0);
-        auto opening = std::make_unique<OpenInProgress>(this);
-        if (m_prefetch.TakePrepared(m_strFileName, strPath, m_gsensorBuffer.data(),
-                                    m_gpsBuffer.data())) {
-            std::printf("openfile next\n");
-        } else {
-            m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
-            std::printf("gps_index 1 [%d]\n", 0);
-            std::fflush(stdout);
-            // The copy takes a while for a long recording; the window goes on meanwhile.
-            OpenInProgress::RunAside([&] {
-                m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
-            });
-        }
-        std::printf("gps_index 2 [%d]\n", 0);
-        m_prefetch.Forget();
-        std::printf("strPath %s, \n", qPrintable(strPath));
-        std::fflush(stdout);
-        auto fail = [&] {
-            opening.reset();
-            if (normalWindow)
-                SetDragMove(true);
-            ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, 37);
-            return false;
-        };
-        m_player->SetParserOption(1);
-        // The player's start waits for the file's streams and first pictures; the window
-        // keeps painting meanwhile.
-        m_player->SetWaitPump(&OpenInProgress::Pump);
-        qCDebug(lcOpen) << "player open";
-        const bool opened = m_player->Open(strPath, 0, -1);
-        qCDebug(lcOpen) << "player opened";
-        if (!opened) {
-            QFile::remove(strPath);
-            return fail();
-        }
-        // The player reports the recording's true length for any number of channels, so
-        // the slider, the total label and the G-sensor curves all span exactly that.
-        const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
-        std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
-        opening.reset();
-        if (durationTime == 0) {
-            m_player->Stop();
-            m_player->StopAndClose();
-            QFile::remove(strPath);
-            return fail();
-        }
-        m_position->SetRange(0, static_cast<int>(durationTime), false);
-        m_position->SetPos(0);
-        m_position->update();
-        SetTotalLabel(durationTime / 1000);
-        m_player->SeekMs(0);
-        m_strTempFile = strPath;
-        m_gsensor.Load(m_gsensorBuffer.data(), durationTime);
-        m_graph->SetSamples(&m_gsensor.Slots());
-        std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
-        m_gps.Load(m_gpsBuffer.data());
-        m_background = QImage(); // the speed digits show only with GPS data
-        if (const std::optional<QString> label = m_gps.StartEndText())
-            SetLabel(IDC_LABEL_GPS_RANGE, *label);
-        if (normalWindow)
-            SetDragMove(true);
-        qCDebug(lcOpen) << "telemetry loaded";
-    }
+    const bool ready = *kind == PlaybackKind::Photo ? OpenPhoto(name)
+                                                    : OpenVideo(name, std::exchange(staleCopy, {}));
+    if (!ready)
+        return false;
     m_nPlaybackKind = static_cast<int>(*kind);
     SelectFileRow(r);
     return true;
+}
+
+bool CDunixDlg::OpenPhoto(const std::string& name)
+{
+    if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
+        m_nPhotoState = 2;
+        ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0, 37);
+        return false;
+    }
+    if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
+        m_nPhotoState = 2;
+        ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0, 37);
+        return false;
+    }
+    m_nPhotoState = 1;
+    return true;
+}
+
+bool CDunixDlg::OpenVideo(const std::string& name, const QString& staleCopy)
+{
+    const bool normalWindow = m_nWindowMode == 1;
+    if (normalWindow)
+        SetDragMove(false);
+    const QString strPath = m_folders.working + m_strFileName;
+    std::optional<int64_t> durationTime;
+    {
+        OpenInProgress opening(this);
+        MakePlayableCopy(name, strPath, staleCopy);
+        durationTime = OpenInPlayer(strPath);
+    }
+    if (!durationTime) {
+        QFile::remove(strPath);
+        if (normalWindow)
+            SetDragMove(true);
+        ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, 37);
+        return false;
+    }
+    m_strTempFile = strPath;
+    LoadTelemetry(*durationTime);
+    if (normalWindow)
+        SetDragMove(true);
+    qCDebug(lcOpen) << "telemetry loaded";
+    return true;
+}
+
+void CDunixDlg::MakePlayableCopy(const std::string& name, const QString& path,
+                                 const QString& staleCopy)
+{
+    m_gsensorBuffer.fill(0);
+    m_gpsBuffer.fill(0);
+    auto dropStale = [staleCopy] {
+        if (!staleCopy.isEmpty())
+            QFile::remove(staleCopy);
+    };
+    if (m_prefetch.TakePrepared(m_strFileName, path, m_gsensorBuffer.data(), m_gpsBuffer.data())) {
+        std::printf("openfile next\n");
+        // The prepared copy has already replaced an old one of the same name.
+        if (staleCopy != path)
+            OpenInProgress::RunAside(dropStale);
+    } else {
+        m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
+        std::printf("gps_index 1 [%d]\n", 0);
+        std::fflush(stdout);
+        // The copy takes a while for a long recording; the window goes on meanwhile. The old
+        // copy goes first, in case the new one has its name.
+        OpenInProgress::RunAside([&] {
+            dropStale();
+            m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
+        });
+    }
+    std::printf("gps_index 2 [%d]\n", 0);
+    m_prefetch.Forget();
+    std::printf("strPath %s, \n", qPrintable(path));
+    std::fflush(stdout);
+}
+
+std::optional<int64_t> CDunixDlg::OpenInPlayer(const QString& path)
+{
+    m_player->SetParserOption(1);
+    // The player's start waits for the file's streams and first pictures; the window
+    // keeps painting meanwhile.
+    m_player->SetWaitPump(&OpenInProgress::Pump);
+    qCDebug(lcOpen) << "player open";
+    if (!m_player->Open(path, 0, -1))
+        return std::nullopt;
+    qCDebug(lcOpen) << "player opened";
+    // The player reports the recording's true length for any number of channels, so the
+    // slider, the total label and the G-sensor curves all span exactly that.
+    const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
+    std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
+    std::fflush(stdout);
+    // A graph whose chains could not be built stays Empty and refuses to play: the copy
+    // cannot be shown, as one without a length.
+    if (durationTime == 0 || m_player->GetState() == PlayerState::Empty) {
+        m_player->Stop();
+        m_player->StopAndClose();
+        return std::nullopt;
+    }
+    return durationTime;
+}
+
+void CDunixDlg::LoadTelemetry(int64_t durationTime)
+{
+    m_position->SetRange(0, static_cast<int>(durationTime), false);
+    m_position->SetPos(0);
+    m_position->update();
+    SetTotalLabel(durationTime / 1000);
+    m_player->SeekMs(0);
+    m_gsensor.Load(m_gsensorBuffer.data(), durationTime);
+    m_graph->SetSamples(&m_gsensor.Slots());
+    std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
+    m_gps.Load(m_gpsBuffer.data());
+    m_background = QImage(); // the speed digits show only with GPS data
+    if (const std::optional<QString> label = m_gps.StartEndText())
+        SetLabel(IDC_LABEL_GPS_RANGE, *label);
 }
 
 void CDunixDlg::SelectFileRow(int row)

@@ -564,7 +564,8 @@ int MediaGraph::Load(const QString& path, int a, int b)
         result = BuildMultiChannel();
     ReleaseUnusedPads();
     qCDebug(lcOpen) << "chains built";
-    if (m_videoChannels > 0)
+    // A build that failed on the way is not cued: the graph stays Empty and refuses Play.
+    if (m_videoChannels > 0 && result == kGraphOk)
         FinishBuild();
     qCDebug(lcOpen) << "prerolled";
     return result;

@@ -68,7 +68,8 @@ public:
     // blocks. The pump must not call into the player.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     // True when the file loaded and the graph was built as far as it goes; false when
-    // nothing usable was loaded (the player is then left without a graph).
+    // nothing usable was loaded (the player is then left without a graph). A build that
+    // failed on the way leaves the graph Empty, and Play refuses it.
     bool Open(const QString& path, int a, int b);
     // Refused (false) while running; at the end it starts again at 0.
     bool Play();

@@ -638,5 +638,29 @@ TEST(FilterCheckBuild, AMissingVideoDecoderLeavesTheGraphOpenButBlack)
     EXPECT_TRUE(w.player->StopAndClose());
 }
 
+// A build that stopped half-way is not cued: the graph stays Empty and will not play, so the
+// playback control can tell it from a recording that only shows black.
+TEST(FilterCheckBuild, AFailedBuildStaysEmptyAndRefusesToPlay)
+{
+    PlayerWindow w;
+    FilterFactories factories = w.player->filterFactories();
+    factories.convertor = {"no-such-element-anywhere"};
+    w.player->SetFilterFactories(factories);
+    ASSERT_TRUE(w.player->Open(MakeClip({2, ClipAudio::Aac, 2.0}), 0, -1));
+    EXPECT_EQ(w.player->GetState(), Empty);
+    EXPECT_FALSE(w.player->Play());
+    EXPECT_EQ(w.player->GetState(), Empty);
+    EXPECT_TRUE(w.player->StopAndClose());
+
+    // The same player plays the next recording with every filter there.
+    w.player->SetFilterFactories(FilterFactories::ForThisProcess());
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({2, ClipAudio::Aac, 2.0})));
+    EXPECT_EQ(w.player->GetState(), Stopped);
+    const std::uint64_t frames = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->Play());
+    EXPECT_TRUE(WaitFor([&] { return w.player->FramesDelivered(0) > frames + 3; }));
+    EXPECT_TRUE(w.player->StopAndClose());
+}
+
 } // namespace
 } // namespace tovra
