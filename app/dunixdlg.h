@@ -250,6 +250,8 @@ private:
     void SetTotalLabel(int64_t seconds);
     void EnableRecordingControls(bool on);
     void SelectFileRow(int row);
+    // Repaints the speed digit places for the current speed and GPS data.
+    void RefreshSpeedDigits();
     void SetDragMove(bool on) { m_bDragMove = on; }
 
     // Exit: the question, and the work of an accepted exit.

@@ -278,7 +278,7 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
     m_graph->SetSamples(&m_gsensor.Slots());
     std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
     m_gps.Load(m_gpsBuffer.data());
-    m_background = QImage(); // the speed digits show only with GPS data
+    RefreshSpeedDigits(); // the speed digits show only with GPS data
     if (const std::optional<QString> label = m_gps.StartEndText())
         SetLabel(IDC_LABEL_GPS_RANGE, *label);
 }
