@@ -4,8 +4,10 @@
 // measured in the same run, interleaved, over several repetitions (medians).
 //
 //   viewer_bench open    [runs]   cold open (double-click to the first picture in panel
-//                                 1148, no preparation) with its trace, the longest stall of
-//                                 the UI thread's event loop during it, and beside it
+//                                 1148, no preparation) with its trace (the "tovra.open"
+//                                 steps and every event that kept the UI thread over 20 ms),
+//                                 the longest stall of the UI thread's event loop during it,
+//                                 and beside it
 //                                 gst-launch-1.0 decoding the first picture of the same AVI
 //                                 (filesrc ! avidemux ! h264parse ! avdec_h264 ! identity
 //                                 eos-after=1 ! fakesink, from process start to its end);
