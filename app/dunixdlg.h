@@ -234,7 +234,8 @@ private:
     bool OpenPhoto(const std::string& name);
     bool OpenVideo(const std::string& name, const QString& staleCopy);
     // The playable copy at path with its telemetry buffers: the finished preparation when
-    // there is one, else made by the library. staleCopy (the previous copy) goes first.
+    // there is one, else made by the library, after staleCopy (the previous copy under the
+    // same name, or empty) is deleted.
     void MakePlayableCopy(const std::string& name, const QString& path, const QString& staleCopy);
     // Opens the copy in the player; the recording's length in milliseconds, or no value
     // when the player could not show it.

@@ -69,6 +69,11 @@ public:
     static void RunAside(const std::function<void()>& work)
     {
         auto done = std::async(std::launch::async, work);
+        Await(done);
+    }
+    // Keeps the window alive until work started aside is done.
+    static void Await(std::future<void>& done)
+    {
         while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             Pump();
         done.get();
@@ -190,11 +195,18 @@ bool CDunixDlg::OpenVideo(const std::string& name, const QString& staleCopy)
     if (normalWindow)
         SetDragMove(false);
     const QString strPath = m_folders.working + m_strFileName;
+    // The previous copy is deleted beside the making and opening of this one (deleting a
+    // long recording takes a while); one of the same name goes before this one is made.
+    std::future<void> dropping;
+    if (!staleCopy.isEmpty() && staleCopy != strPath)
+        dropping = std::async(std::launch::async, [staleCopy] { QFile::remove(staleCopy); });
     std::optional<int64_t> durationTime;
     {
         OpenInProgress opening(this);
-        MakePlayableCopy(name, strPath, staleCopy);
+        MakePlayableCopy(name, strPath, staleCopy == strPath ? staleCopy : QString());
         durationTime = OpenInPlayer(strPath);
+        if (dropping.valid())
+            OpenInProgress::Await(dropping);
     }
     if (!durationTime) {
         QFile::remove(strPath);
@@ -216,23 +228,17 @@ void CDunixDlg::MakePlayableCopy(const std::string& name, const QString& path,
 {
     m_gsensorBuffer.fill(0);
     m_gpsBuffer.fill(0);
-    auto dropStale = [staleCopy] {
-        if (!staleCopy.isEmpty())
-            QFile::remove(staleCopy);
-    };
+    // (Taking a prepared copy replaces an old one of the same name by itself.)
     if (m_prefetch.TakePrepared(m_strFileName, path, m_gsensorBuffer.data(), m_gpsBuffer.data())) {
         std::printf("openfile next\n");
-        // The prepared copy has already replaced an old one of the same name.
-        if (staleCopy != path)
-            OpenInProgress::RunAside(dropStale);
     } else {
         m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
         std::printf("gps_index 1 [%d]\n", 0);
         std::fflush(stdout);
-        // The copy takes a while for a long recording; the window goes on meanwhile. The old
-        // copy goes first, in case the new one has its name.
+        // The copy takes a while for a long recording; the window goes on meanwhile.
         OpenInProgress::RunAside([&] {
-            dropStale();
+            if (!staleCopy.isEmpty())
+                QFile::remove(staleCopy);
             m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
         });
     }
