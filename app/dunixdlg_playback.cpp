@@ -231,6 +231,7 @@ void CDunixDlg::MakePlayableCopy(const std::string& name, const QString& path,
     // (Taking a prepared copy replaces an old one of the same name by itself.)
     if (m_prefetch.TakePrepared(m_strFileName, path, m_gsensorBuffer.data(), m_gpsBuffer.data())) {
         std::printf("openfile next\n");
+        qCDebug(lcOpen) << "prepared copy taken";
     } else {
         m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
         std::printf("gps_index 1 [%d]\n", 0);
@@ -243,7 +244,9 @@ void CDunixDlg::MakePlayableCopy(const std::string& name, const QString& path,
         });
     }
     std::printf("gps_index 2 [%d]\n", 0);
+    qCDebug(lcOpen) << "copy there";
     m_prefetch.Forget();
+    qCDebug(lcOpen) << "preparation forgotten";
     std::printf("strPath %s, \n", qPrintable(path));
     std::fflush(stdout);
 }

@@ -398,8 +398,9 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
     const QString copy = cache + "/copy-1080p-720p.avi";
     std::vector<double> cold, copied, started, longest, peer, warm;
     for (int run = 0; run < runs; ++run) {
-        // Cold: a row without a preparation (the row before the one just played).
-        const int row = run % 2 == 0 ? 0 : 2;
+        // Cold: a row without a preparation (the row before the one just played). The first
+        // row every time: the last one has no next row, so nothing would be prepared after it.
+        const int row = 0;
         QElapsedTimer clock;
         clock.start();
         const double t0 = lines.Now();
