@@ -257,6 +257,8 @@ std::optional<int64_t> CDunixDlg::OpenInPlayer(const QString& path)
     // The player's start waits for the file's streams and first pictures; the window
     // keeps painting meanwhile.
     m_player->SetWaitPump(&OpenInProgress::Pump);
+    // The recording closed next (on Stop, or when another one opens) is taken down aside.
+    m_player->SetWorkAside(true);
     qCDebug(lcOpen) << "player open";
     if (!m_player->Open(path, 0, -1))
         return std::nullopt;

@@ -30,7 +30,7 @@ void MediaPlayer::NewGraph()
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
     m_graph->Reset(m_parserOption);
     m_graph->SetWaitPump(m_waitPump);
-    m_graph->SetWorker(m_worker.get());
+    m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
 void MediaPlayer::Bind(int channelCount, VideoPanel* panel1, VideoPanel* panel2, VideoPanel* panel3,

@@ -67,6 +67,10 @@ public:
     // again (every few milliseconds), so that the window can keep painting; empty: Open
     // blocks. The pump must not call into the player.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
+    // On: the graphs opened from now on are taken down, and seeked while stopped, on the
+    // player's own worker, so that closing never holds up the caller; their descriptors
+    // and memory go a little later. Off (the default): both happen in the call.
+    void SetWorkAside(bool on) { m_workAside = on; }
     // True when the file loaded and the graph was built as far as it goes; false when
     // nothing usable was loaded (the player is then left without a graph). A build that
     // failed on the way leaves the graph Empty, and Play refuses it.
@@ -140,6 +144,7 @@ private:
     FilterFactories m_factories;
     double m_speed = 1.0;
     std::function<void()> m_waitPump;
+    bool m_workAside = false;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the
