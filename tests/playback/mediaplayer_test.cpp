@@ -556,6 +556,31 @@ TEST(MediaPlayerResources, OpeningAndClosingTheSameRecordingKeepsNothing)
 #endif
 }
 
+// With the work aside, a stopped graph's seek and its take-down run on the player's worker:
+// the position answers at once, the next command waits for the seek, and a closed graph
+// neither feeds the panel nor holds up the next open.
+TEST(MediaPlayerResources, WorkAsideKeepsTheCommandsInOrder)
+{
+    PlayerWindow w;
+    w.player->SetWorkAside(true);
+    const QString clip = MakeClip({2, ClipAudio::Aac, 3.0, 640, 360});
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(w.OpenAndCue(clip));
+        ASSERT_TRUE(w.player->Play());
+        ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 300; }));
+        ASSERT_TRUE(w.player->Stop());
+        ASSERT_TRUE(w.player->SeekMs(1500));
+        EXPECT_EQ(w.player->GetPositionMs(), 1500u);
+        ASSERT_TRUE(w.player->Play());
+        EXPECT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 1700; }));
+        w.player->Stop();
+        w.player->SeekMs(0);
+        EXPECT_TRUE(w.player->StopAndClose());
+        EXPECT_EQ(w.player->GetState(), -1);
+        EXPECT_FALSE(w.panel1->HasSource());
+    }
+}
+
 // ---- The start-up filter check.
 
 struct FilterCase {
