@@ -128,13 +128,24 @@ QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen
     const Pictures& pictures = LoadedPictures();
     QImage image(client, QImage::Format_RGB32);
     image.fill(Qt::black);
-    QPainter p(&image);
-    for (const Piece& piece : kPieces)
-        Draw(p, pictures[piece.bitmap], piece.where.At(client), piece.fit);
-    Draw(p, pictures[kMapArea], MapPanelRect(GpsPanelMode::Normal, client), Fit::Copy);
+    {
+        QPainter p(&image);
+        for (const Piece& piece : kPieces)
+            Draw(p, pictures[piece.bitmap], piece.where.At(client), piece.fit);
+        Draw(p, pictures[kMapArea], MapPanelRect(GpsPanelMode::Normal, client), Fit::Copy);
+    }
+    PaintSpeedDigits(image, speed, gpsPresent, fullScreen);
+    return image;
+}
 
+void PaintSpeedDigits(QImage& background, int speed, bool gpsPresent, bool fullScreen)
+{
+    if (background.isNull())
+        return;
+    const Pictures& pictures = LoadedPictures();
+    QPainter p(&background);
     // The three digit places start blank; the speed is drawn over them when it is shown.
-    const QRect digits = SpeedDigitsRect(client.height());
+    const QRect digits = SpeedDigitsRect(background.height());
     const auto drawDigits = [&](const std::array<int, 3>& bitmaps) {
         for (int k = 0; k < 3; ++k) {
             const QRect place(digits.x() + k * kDigitWidth, digits.y(), kDigitWidth,
@@ -145,7 +156,6 @@ QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen
     drawDigits({kBlankDigit, kBlankDigit, kBlankDigit});
     if (gpsPresent && !fullScreen)
         drawDigits(SpeedDigits(speed));
-    return image;
 }
 
 } // namespace tovra

@@ -16,5 +16,8 @@ namespace tovra
 // the digit places stay blank. An empty size gives a null image. Called on the UI thread;
 // the skin pictures are loaded on the first call and kept.
 QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen);
+// Draws the three speed digit places of a background made by PaintBackground again, by the
+// same rule, so that a new speed does not cost a whole background.
+void PaintSpeedDigits(QImage& background, int speed, bool gpsPresent, bool fullScreen);
 
 } // namespace tovra

@@ -35,6 +35,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tovra
 {
@@ -235,6 +236,18 @@ private:
 
     // Playback.
     void ResetRecording();
+    // The steps of OpenRecording for a photo and for a video: true when it is ready.
+    bool OpenPhoto(const std::string& name);
+    bool OpenVideo(const std::string& name, const QString& staleCopy);
+    // The playable copy at path with its telemetry buffers: the finished preparation when
+    // there is one, else made by the library, after staleCopy (the previous copy under the
+    // same name, or empty) is deleted.
+    void MakePlayableCopy(const std::string& name, const QString& path, const QString& staleCopy);
+    // Opens the copy in the player; the recording's length in milliseconds, or no value
+    // when the player could not show it.
+    std::optional<int64_t> OpenInPlayer(const QString& path);
+    // The slider, the total label and the G-sensor and GPS tracks for the opened copy.
+    void LoadTelemetry(int64_t durationTime);
     void CancelPrefetch();
     void StartPrefetchWorker();
     void OnPlaybackTick();
@@ -244,6 +257,8 @@ private:
     void SetTotalLabel(int64_t seconds);
     void EnableRecordingControls(bool on);
     void SelectFileRow(int row);
+    // Repaints the speed digit places for the current speed and GPS data.
+    void RefreshSpeedDigits();
     void SetDragMove(bool on) { m_bDragMove = on; }
 
     // Exit: the question, and the work of an accepted exit.

@@ -357,8 +357,22 @@ void CDunixDlg::SetSpeed(int speed)
     if (speed == m_nSpeed)
         return;
     m_nSpeed = speed;
-    m_background = QImage();
-    update(SpeedDigitsRect(height()));
+    RefreshSpeedDigits();
+}
+
+void CDunixDlg::RefreshSpeedDigits()
+{
+    // Only the digit places change; the rest of the painted skin stays as it is.
+    const QRect digits = SpeedDigitsRect(height());
+    if (m_background.size() == size()) {
+        PaintSpeedDigits(m_background, m_nSpeed, m_gps.GpsPresent() > 0,
+                         m_nWindowMode == kWindowFullScreen);
+        for (const ControlEntry& e : ControlTable())
+            if (auto* label = qobject_cast<CTPStatic*>(control(e.id)))
+                if (label->geometry().intersects(digits))
+                    label->TakeBackground(m_background);
+    }
+    update(digits);
 }
 
 void CDunixDlg::paintEvent(QPaintEvent* event)

@@ -8,6 +8,7 @@
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
+#include "playback/opentrace.h"
 #include "playback/videopanel.h"
 #include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
@@ -22,12 +23,14 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tovra
@@ -66,6 +69,11 @@ public:
     static void RunAside(const std::function<void()>& work)
     {
         auto done = std::async(std::launch::async, work);
+        Await(done);
+    }
+    // Keeps the window alive until work started aside is done.
+    static void Await(std::future<void>& done)
+    {
         while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             Pump();
         done.get();
@@ -119,7 +127,16 @@ void CDunixDlg::ResetRecording()
 
 bool CDunixDlg::OpenRecording(int step)
 {
+    // The previous copy is deleted on the worker that makes the next one, or at the end of
+    // this call when no copy is made.
+    QString staleCopy = m_strTempFile.size() > 13 ? m_strTempFile : QString();
+    m_strTempFile.clear();
+    const auto dropStale = qScopeGuard([&] {
+        if (!staleCopy.isEmpty())
+            QFile::remove(staleCopy);
+    });
     ResetRecording();
+    qCDebug(lcOpen) << "reset";
     const int n = m_lists.FileCount();
     int r = m_nFileRow + step;
     if (r >= n)
@@ -147,91 +164,134 @@ bool CDunixDlg::OpenRecording(int step)
         ShowNotify(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
         return false;
     }
-    if (*kind == PlaybackKind::Photo) {
-        if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
-            m_nPhotoState = kPhotoFailed;
-            ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0,
-                       kMessageFormat);
-            return false;
-        }
-        if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
-            m_nPhotoState = kPhotoFailed;
-            ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0,
-                       kMessageFormat);
-            return false;
-        }
-        m_nPhotoState = kPhotoLoaded;
-    } else {
-        const bool normalWindow = m_nWindowMode == kWindowNormal;
-        if (normalWindow)
-            SetDragMove(false);
-        const QString strPath = m_folders.working + m_strFileName;
-        m_gsensorBuffer.fill(0);
-        m_gpsBuffer.fill(0);
-        auto opening = std::make_unique<OpenInProgress>(this);
-        if (m_prefetch.TakePrepared(m_strFileName, strPath, m_gsensorBuffer.data(),
-                                    m_gpsBuffer.data())) {
-            std::printf("openfile next\n");
-        } else {
-            m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
-            std::printf("gps_index 1 [%d]\n", 0);
-            std::fflush(stdout);
-            // The copy takes a while for a long recording; the window goes on meanwhile.
-            OpenInProgress::RunAside([&] {
-                m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
-            });
-        }
-        std::printf("gps_index 2 [%d]\n", 0);
-        m_prefetch.Forget();
-        std::printf("strPath %s, \n", qPrintable(strPath));
-        std::fflush(stdout);
-        auto fail = [&] {
-            opening.reset();
-            if (normalWindow)
-                SetDragMove(true);
-            ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0,
-                       kMessageFormat);
-            return false;
-        };
-        m_player->SetParserOption(1);
-        // The player's start waits for the file's streams and first pictures; the window
-        // keeps painting meanwhile.
-        m_player->SetWaitPump(&OpenInProgress::Pump);
-        const bool opened = m_player->Open(strPath, 0, -1);
-        if (!opened) {
-            QFile::remove(strPath);
-            return fail();
-        }
-        // The player reports the recording's true length for any number of channels, so
-        // the slider, the total label and the G-sensor curves all span exactly that.
-        const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
-        std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
-        opening.reset();
-        if (durationTime == 0) {
-            m_player->Stop();
-            m_player->StopAndClose();
-            QFile::remove(strPath);
-            return fail();
-        }
-        m_position->SetRange(0, static_cast<int>(durationTime), false);
-        m_position->SetPos(0);
-        m_position->update();
-        SetTotalLabel(durationTime / 1000);
-        m_player->SeekMs(0);
-        m_strTempFile = strPath;
-        m_gsensor.Load(m_gsensorBuffer.data(), durationTime);
-        m_graph->SetSamples(&m_gsensor.Slots());
-        std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
-        m_gps.Load(m_gpsBuffer.data());
-        m_background = QImage(); // the speed digits show only with GPS data
-        if (const std::optional<QString> label = m_gps.StartEndText())
-            SetLabel(IDC_LABEL_GPS_RANGE, *label);
-        if (normalWindow)
-            SetDragMove(true);
-    }
+    const bool ready = *kind == PlaybackKind::Photo ? OpenPhoto(name)
+                                                    : OpenVideo(name, std::exchange(staleCopy, {}));
+    if (!ready)
+        return false;
     m_nPlaybackKind = *kind;
     SelectFileRow(r);
     return true;
+}
+
+bool CDunixDlg::OpenPhoto(const std::string& name)
+{
+    if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
+        m_nPhotoState = kPhotoFailed;
+        ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0, kMessageFormat);
+        return false;
+    }
+    if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
+        m_nPhotoState = kPhotoFailed;
+        ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0, kMessageFormat);
+        return false;
+    }
+    m_nPhotoState = kPhotoLoaded;
+    return true;
+}
+
+bool CDunixDlg::OpenVideo(const std::string& name, const QString& staleCopy)
+{
+    const bool normalWindow = m_nWindowMode == kWindowNormal;
+    if (normalWindow)
+        SetDragMove(false);
+    const QString strPath = m_folders.working + m_strFileName;
+    // The previous copy is deleted beside the making and opening of this one (deleting a
+    // long recording takes a while); one of the same name goes before this one is made.
+    std::future<void> dropping;
+    if (!staleCopy.isEmpty() && staleCopy != strPath)
+        dropping = std::async(std::launch::async, [staleCopy] { QFile::remove(staleCopy); });
+    std::optional<int64_t> durationTime;
+    {
+        OpenInProgress opening(this);
+        MakePlayableCopy(name, strPath, staleCopy == strPath ? staleCopy : QString());
+        durationTime = OpenInPlayer(strPath);
+        if (dropping.valid())
+            OpenInProgress::Await(dropping);
+    }
+    if (!durationTime) {
+        QFile::remove(strPath);
+        if (normalWindow)
+            SetDragMove(true);
+        ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
+        return false;
+    }
+    m_strTempFile = strPath;
+    LoadTelemetry(*durationTime);
+    if (normalWindow)
+        SetDragMove(true);
+    qCDebug(lcOpen) << "telemetry loaded";
+    return true;
+}
+
+void CDunixDlg::MakePlayableCopy(const std::string& name, const QString& path,
+                                 const QString& staleCopy)
+{
+    m_gsensorBuffer.fill(0);
+    m_gpsBuffer.fill(0);
+    // (Taking a prepared copy replaces an old one of the same name by itself.)
+    if (m_prefetch.TakePrepared(m_strFileName, path, m_gsensorBuffer.data(), m_gpsBuffer.data())) {
+        std::printf("openfile next\n");
+        qCDebug(lcOpen) << "prepared copy taken";
+    } else {
+        m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
+        std::printf("gps_index 1 [%d]\n", 0);
+        std::fflush(stdout);
+        // The copy takes a while for a long recording; the window goes on meanwhile.
+        OpenInProgress::RunAside([&] {
+            if (!staleCopy.isEmpty())
+                QFile::remove(staleCopy);
+            m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
+        });
+    }
+    std::printf("gps_index 2 [%d]\n", 0);
+    qCDebug(lcOpen) << "copy there";
+    m_prefetch.Forget();
+    qCDebug(lcOpen) << "preparation forgotten";
+    std::printf("strPath %s, \n", qPrintable(path));
+    std::fflush(stdout);
+}
+
+std::optional<int64_t> CDunixDlg::OpenInPlayer(const QString& path)
+{
+    m_player->SetParserOption(1);
+    // The player's start waits for the file's streams and first pictures; the window
+    // keeps painting meanwhile.
+    m_player->SetWaitPump(&OpenInProgress::Pump);
+    // The recording closed next (on Stop, or when another one opens) is taken down aside.
+    m_player->SetWorkAside(true);
+    qCDebug(lcOpen) << "player open";
+    if (!m_player->Open(path, 0, -1))
+        return std::nullopt;
+    qCDebug(lcOpen) << "player opened";
+    // The player reports the recording's true length for any number of channels, so the
+    // slider, the total label and the G-sensor curves all span exactly that.
+    const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
+    std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
+    std::fflush(stdout);
+    // A graph whose chains could not be built stays Empty and refuses to play: the copy
+    // cannot be shown, as one without a length.
+    if (durationTime == 0 || m_player->GetState() == PlayerState::Empty) {
+        m_player->Stop();
+        m_player->StopAndClose();
+        return std::nullopt;
+    }
+    return durationTime;
+}
+
+void CDunixDlg::LoadTelemetry(int64_t durationTime)
+{
+    m_position->SetRange(0, static_cast<int>(durationTime), false);
+    m_position->SetPos(0);
+    m_position->update();
+    SetTotalLabel(durationTime / 1000);
+    m_player->SeekMs(0);
+    m_gsensor.Load(m_gsensorBuffer.data(), durationTime);
+    m_graph->SetSamples(&m_gsensor.Slots());
+    std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
+    m_gps.Load(m_gpsBuffer.data());
+    RefreshSpeedDigits(); // the speed digits show only with GPS data
+    if (const std::optional<QString> label = m_gps.StartEndText())
+        SetLabel(IDC_LABEL_GPS_RANGE, *label);
 }
 
 void CDunixDlg::SelectFileRow(int row)
@@ -253,6 +313,7 @@ void CDunixDlg::StartPlayback()
             SetViewMode(kViewChannel1);
         }
         m_player->SetRate(m_fRate);
+        qCDebug(lcOpen) << "playing";
     } else if (m_nPhotoState == kPhotoLoaded) {
         const ViewMode before = m_nView;
         m_nView = kViewChannel1;
@@ -290,8 +351,11 @@ void CDunixDlg::StopPlayback()
 {
     m_playbackTimer.stop();
     m_player->Stop();
+    qCDebug(lcOpen) << "player stopped";
     m_player->SeekMs(0);
+    qCDebug(lcOpen) << "player at 0";
     m_player->StopAndClose();
+    qCDebug(lcOpen) << "player closed";
     SetTotalLabel(0);
     SetElapsedLabel(0);
     m_position->SetPos(0);
@@ -412,13 +476,19 @@ void CDunixDlg::OnFileDoubleClicked(int row)
     if (row < 0)
         return;
     m_nFileRow = row;
+    qCDebug(lcOpen) << "double-click";
     StopPlayback();
+    qCDebug(lcOpen) << "stopped";
     ShowLoading();
+    qCDebug(lcOpen) << "loading shown";
     CancelPrefetch();
+    qCDebug(lcOpen) << "preparation cancelled";
     if (OpenRecording(0))
         StartPlayback();
+    qCDebug(lcOpen) << "started";
     HideLoading();
     m_fileList->viewport()->update();
+    qCDebug(lcOpen) << "loading hidden";
 }
 
 void CDunixDlg::OnPlayPause()
@@ -466,6 +536,7 @@ void CDunixDlg::OnPrevious()
 
 void CDunixDlg::OnNext()
 {
+    qCDebug(lcOpen) << "next";
     StopPlayback();
     if (m_prefetch.State() == kPrefetchNothing)
         m_prefetch.Forget();

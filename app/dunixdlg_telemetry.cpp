@@ -19,12 +19,11 @@ void CDunixDlg::ResetGps()
     m_gps.Reset();
     m_reportFix = GpsFix{};
     m_nSpeed = 0;
-    m_background = QImage(); // the speed digits go blank with the track
+    RefreshSpeedDigits(); // the speed digits go blank with the track
     SetLabel(IDC_LABEL_GPS_RANGE, QString::fromLatin1(kGpsZeroStartEnd));
     SetLabel(IDC_LABEL_GPS_TIME, QString::fromLatin1(kGpsZeroDate));
     SetLabel(IDC_LABEL_GPS_LONGITUDE, QString::fromLatin1(kGpsZeroCoordinate));
     SetLabel(IDC_LABEL_GPS_LATITUDE, QString::fromLatin1(kGpsZeroCoordinate));
-    update();
 }
 
 void CDunixDlg::UpdateGps()

@@ -1,4 +1,5 @@
 #include "playback/mediagraph.h"
+#include "playback/opentrace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,9 +50,12 @@ public:
     {
         if (event->type() != kFrameWakeType)
             return QObject::event(event);
-        m_graph->OnFrameArrived(static_cast<FrameWakeEvent*>(event)->index());
+        if (m_graph)
+            m_graph->OnFrameArrived(static_cast<FrameWakeEvent*>(event)->index());
         return true;
     }
+    // The graph is gone; its pipeline may still post until it is taken down.
+    void Detach() { m_graph = nullptr; }
 
 private:
     MediaGraph* m_graph;
@@ -304,17 +308,21 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer data)
 {
     auto* shared = static_cast<MediaGraph::Shared*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR: {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->failed = true;
-        shared->changed.notify_all();
-    }
-        [[fallthrough]];
+    case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
-    case GST_MESSAGE_DURATION_CHANGED:
-        QCoreApplication::postEvent(
-            shared->busReceiver, new GraphBusEvent(shared->generation, gst_message_ref(message)));
+    case GST_MESSAGE_DURATION_CHANGED: {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            shared->failed = true;
+            shared->changed.notify_all();
+        }
+        // A graph being taken down has no receiver any more.
+        if (shared->busReceiver)
+            QCoreApplication::postEvent(
+                shared->busReceiver,
+                new GraphBusEvent(shared->generation, gst_message_ref(message)));
         break;
+    }
     default:
         break;
     }
@@ -532,10 +540,13 @@ int MediaGraph::Load(const QString& path, int a, int b)
     gst_object_unref(bus);
     m_waker = new FrameWaker(this);
 
+    qCDebug(lcOpen) << "source made";
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphNotLoadable;
+    qCDebug(lcOpen) << "source pausing";
     if (!WaitForStreams())
         return kGraphNotLoadable;
+    qCDebug(lcOpen) << "streams found";
 
     // Every stream is known now and the streaming thread waits at its first buffer.
     m_videoChannels = 0;
@@ -552,8 +563,11 @@ int MediaGraph::Load(const QString& path, int a, int b)
     else if (m_videoChannels >= 2)
         result = BuildMultiChannel();
     ReleaseUnusedPads();
-    if (m_videoChannels > 0)
+    qCDebug(lcOpen) << "chains built";
+    // A build that failed on the way is not cued: the graph stays Empty and refuses Play.
+    if (m_videoChannels > 0 && result == kGraphOk)
         FinishBuild();
+    qCDebug(lcOpen) << "prerolled";
     return result;
 }
 
@@ -796,6 +810,7 @@ void MediaGraph::FinishBuild()
     WaitForPreroll();
     m_state = Stopped;
     m_built = true;
+    m_fresh = true;
     DurationMs();
 }
 
@@ -805,6 +820,8 @@ int MediaGraph::Play()
         return kGraphNotReady;
     if ((m_state != Paused && m_state != Stopped) || !m_pipeline)
         return kGraphWrongState;
+    Settle();
+    m_fresh = false;
     // Playback that reached the end starts again from the beginning.
     if (PositionMs() == DurationMs())
         FlushSeek(0, m_appliedRate);
@@ -826,6 +843,7 @@ int MediaGraph::Pause()
         return kGraphNotReady;
     if (m_state != Running)
         return kGraphOk;
+    Settle();
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
     m_state = Paused;
@@ -839,6 +857,7 @@ int MediaGraph::Stop()
     if ((m_state != Running && m_state != Paused) || !m_pipeline)
         return kGraphWrongState;
     m_stepIndex = -1;
+    Settle();
     // Paused, not torn down: the stopped graph keeps its picture on the panels.
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
@@ -855,6 +874,8 @@ bool MediaGraph::FlushSeekNs(std::int64_t ns, double rate)
 {
     if (!m_pipeline)
         return true;
+    Settle();
+    m_fresh = false;
     ns = std::max<std::int64_t>(ns, 0);
     const bool ok = gst_element_seek(
         m_pipeline, rate, GST_FORMAT_TIME,
@@ -872,6 +893,31 @@ bool MediaGraph::SeekMs(std::int64_t ms)
     if (!m_pipeline || m_videoChannels == 0)
         return true;
     m_stepIndex = -1;
+    // A graph just built rests on its first picture already.
+    if (m_fresh && ms <= 0)
+        return true;
+    m_fresh = false;
+    if (m_worker && m_state == Stopped) {
+        // A stopped graph shows nothing new until it is played, so the seek (which waits
+        // for the decoders to flush) goes aside; whatever acts on the graph next waits for
+        // it, and the position is where it goes meanwhile.
+        Settle();
+        GstElement* pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
+        const double rate = m_appliedRate;
+        const std::int64_t ns = std::max<std::int64_t>(ms, 0) * GST_MSECOND;
+        m_atEnd = false;
+        m_pendingSeekMs = ns / GST_MSECOND;
+        m_queuedSeek = true;
+        m_worker->Post([pipeline, rate, ns] {
+            gst_element_seek(
+                pipeline, rate, GST_FORMAT_TIME,
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                GST_SEEK_TYPE_SET, static_cast<gint64>(ns), GST_SEEK_TYPE_NONE,
+                GST_CLOCK_TIME_NONE);
+            gst_object_unref(pipeline);
+        });
+        return true;
+    }
     return FlushSeek(ms, m_appliedRate);
 }
 
@@ -1006,6 +1052,8 @@ std::uint64_t MediaGraph::PositionMs()
     // After a frame step the renderers stand on the stepped picture.
     if (m_stepIndex >= 0)
         return m_stepPositionMs;
+    if (m_queuedSeek)
+        return static_cast<std::uint64_t>(m_pendingSeekMs);
     if (m_pendingSeekMs >= 0) {
         // Until the seek has settled the position is where it goes.
         if (gst_element_get_state(m_pipeline, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
@@ -1211,34 +1259,86 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
     }
 }
 
+namespace
+{
+
+// What the streaming threads of a pipeline use, kept until the pipeline is down.
+struct PipelineRemains {
+    GstElement* pipeline = nullptr;
+    std::unique_ptr<MediaGraph::Shared> shared;
+    std::array<std::unique_ptr<MediaGraph::Chain>, 4> chains;
+
+    // Stops every streaming thread (a held stream is let go by the flush), then frees.
+    void TakeDown()
+    {
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            GstBus* bus = gst_element_get_bus(pipeline);
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
+            gst_object_unref(pipeline);
+            pipeline = nullptr;
+        }
+        if (shared) {
+            for (MediaGraph::Shared::SourcePad& pad : shared->pads)
+                gst_object_unref(pad.pad);
+            shared.reset();
+        }
+        for (auto& chain : chains)
+            chain.reset();
+    }
+};
+
+} // namespace
+
 void MediaGraph::TearDown()
 {
-    if (m_pipeline) {
-        // Stops every streaming thread; a held stream is let go by the flush.
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        GstBus* bus = gst_element_get_bus(m_pipeline);
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
-        m_state = Stopped;
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
-    }
+    if (m_pipeline)
+        qCDebug(lcOpen) << "pipeline to null";
+    // Nothing of this graph reaches the UI thread from now on: the panels stop painting its
+    // pictures, its bus messages have no receiver, its picture wake-ups go nowhere.
+    for (int k = 0; k < 4; ++k)
+        if (m_chains[k] && m_panels[k]) {
+            if (m_panels[k]->HasSource())
+                m_panels[k]->SetSource(nullptr);
+            if (m_waker)
+                QObject::disconnect(m_panels[k], nullptr, m_waker, nullptr);
+        }
     if (m_shared) {
-        for (Shared::SourcePad& pad : m_shared->pads)
-            gst_object_unref(pad.pad);
-        m_shared.reset();
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->busReceiver = nullptr;
     }
-    for (int k = 0; k < 4; ++k) {
-        if (m_chains[k] && m_panels[k] && m_panels[k]->HasSource())
-            m_panels[k]->SetSource(nullptr);
-        m_chains[k].reset();
+    if (m_waker)
+        static_cast<FrameWaker*>(m_waker)->Detach();
+    if (m_pipeline)
+        m_state = Stopped;
+    auto remains = std::make_shared<PipelineRemains>();
+    remains->pipeline = std::exchange(m_pipeline, nullptr);
+    remains->shared = std::move(m_shared);
+    for (int k = 0; k < 4; ++k)
+        remains->chains[k] = std::move(m_chains[k]);
+    QObject* waker = std::exchange(m_waker, nullptr);
+    if (m_worker && remains->pipeline) {
+        // Joining the streaming threads takes a while; the worker does it, and the waker
+        // they may still post to goes once they are gone.
+        m_worker->Post([remains] { remains->TakeDown(); }, waker);
+    } else {
+        remains->TakeDown();
+        delete waker;
     }
+    m_queuedSeek = false;
     m_source = nullptr;
     m_audioDecoder = nullptr;
     m_audioRenderer = nullptr;
     m_speedMute = nullptr;
-    delete m_waker;
-    m_waker = nullptr;
+}
+
+void MediaGraph::Settle()
+{
+    if (!m_queuedSeek)
+        return;
+    m_worker->Drain();
+    m_queuedSeek = false;
 }
 
 } // namespace tovra

@@ -17,6 +17,7 @@
 
 #include "playback/filterfactories.h"
 #include "playback/framemailbox.h"
+#include "playback/graphworker.h"
 #include "playback/videopanel.h"
 
 #include <QEvent>
@@ -91,6 +92,9 @@ public:
     // into the graph. Without one, Load simply blocks.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     void SetParserOption(std::uint8_t option) { m_parserOption = option; }
+    // The thread that takes this graph's pipeline down and seeks it while stopped; must
+    // outlive the graph. Without one, both happen on the calling thread.
+    void SetWorker(GraphWorker* worker) { m_worker = worker; }
 
     // Loads the file and builds the chains. kGraphNotLoadable when nothing usable was
     // found; otherwise kGraphOk, or the failure that ended the build (the graph then keeps
@@ -167,6 +171,8 @@ private:
     void ApplySpeedMute();
     bool WaitForStreams();
     void WaitForPreroll();
+    // Waits for a seek handed to the worker, before the pipeline is acted on again.
+    void Settle();
 
     int m_boundChannels = 0;
     PanelArray m_panels;
@@ -202,6 +208,9 @@ private:
     std::unique_ptr<Shared> m_shared;
     QObject* m_waker = nullptr;
     std::function<void()> m_waitPump;
+    GraphWorker* m_worker = nullptr;
+    bool m_queuedSeek = false; // a seek is with the worker
+    bool m_fresh = false;      // built, resting on the first picture, not moved since
 };
 
 } // namespace tovra

@@ -1,4 +1,5 @@
 #include "playback/mediaplayer.h"
+#include "playback/opentrace.h"
 
 #include <QPainter>
 
@@ -9,6 +10,8 @@
 
 namespace tovra
 {
+
+Q_LOGGING_CATEGORY(lcOpen, "tovra.open", QtWarningMsg)
 
 MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent), m_factories(FilterFactories::ForThisProcess())
@@ -27,6 +30,7 @@ void MediaPlayer::NewGraph()
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
     m_graph->Reset(m_parserOption);
     m_graph->SetWaitPump(m_waitPump);
+    m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
 void MediaPlayer::Bind(int channelCount, VideoPanel* panel1, VideoPanel* panel2, VideoPanel* panel3,
@@ -83,6 +87,7 @@ bool MediaPlayer::Open(const QString& path, int a, int b)
         // The old graph goes entirely; its messages still queued are dropped by generation.
         m_graph->Stop();
         Close();
+        qCDebug(lcOpen) << "old graph closed";
     }
     NewGraph();
     if (m_graph->Load(path, a, b) == kGraphNotLoadable) {
@@ -174,8 +179,10 @@ bool MediaPlayer::StopAndClose()
 
 bool MediaPlayer::Close()
 {
-    // The binding stays, so that the next Open builds on the same panels.
+    // The binding stays, so that the next Open builds on the same panels. The pipeline is
+    // taken down on the worker; what earlier ones left behind goes now.
     m_graph.reset();
+    m_worker->Reap();
     return true;
 }
 

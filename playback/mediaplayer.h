@@ -67,8 +67,13 @@ public:
     // again (every few milliseconds), so that the window can keep painting; empty: Open
     // blocks. The pump must not call into the player.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
+    // On: the graphs opened from now on are taken down, and seeked while stopped, on the
+    // player's own worker, so that closing never holds up the caller; their descriptors
+    // and memory go a little later. Off (the default): both happen in the call.
+    void SetWorkAside(bool on) { m_workAside = on; }
     // True when the file loaded and the graph was built as far as it goes; false when
-    // nothing usable was loaded (the player is then left without a graph).
+    // nothing usable was loaded (the player is then left without a graph). A build that
+    // failed on the way leaves the graph Empty, and Play refuses it.
     bool Open(const QString& path, int a, int b);
     // Refused (false) while running; at the end it starts again at 0.
     bool Play();
@@ -131,12 +136,15 @@ private:
 
     int m_channelCount = 0;
     PanelArray m_panels;
+    // Declared before the graph: it outlives every graph that hands it work.
+    std::unique_ptr<GraphWorker> m_worker = std::make_unique<GraphWorker>();
     std::unique_ptr<MediaGraph> m_graph;
     std::uint8_t m_parserOption = 1;
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
     double m_speed = 1.0;
     std::function<void()> m_waitPump;
+    bool m_workAside = false;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the

@@ -4,8 +4,10 @@
 // measured in the same run, interleaved, over several repetitions (medians).
 //
 //   viewer_bench open    [runs]   cold open (double-click to the first picture in panel
-//                                 1148, no preparation) with its trace, the longest stall of
-//                                 the UI thread's event loop during it, and beside it
+//                                 1148, no preparation) with its trace (the "tovra.open"
+//                                 steps and every event that kept the UI thread over 20 ms),
+//                                 the longest stall of the UI thread's event loop during it,
+//                                 and beside it
 //                                 gst-launch-1.0 decoding the first picture of the same AVI
 //                                 (filesrc ! avidemux ! h264parse ! avdec_h264 ! identity
 //                                 eos-after=1 ! fakesink, from process start to its end);
@@ -19,6 +21,7 @@
 #include "app/dunixdlg.h"
 #include "bench/app/benchviewer.h"
 #include "playback/mediaplayer.h"
+#include "playback/opentrace.h"
 #include "playback/videopanel.h"
 #include "support/processuse.h"
 
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -175,6 +179,87 @@ private:
     std::vector<std::pair<double, QString>> m_lines;
 };
 
+// The steps of an open (the debug lines of "tovra.open"), each with the moment it arrived.
+class OpenTrace
+{
+public:
+    explicit OpenTrace(const LineClock& clock) : m_clock(clock)
+    {
+        s_trace = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("tovra.open.debug=true"));
+        m_previous = qInstallMessageHandler(&OpenTrace::Handle);
+    }
+    ~OpenTrace()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_trace = nullptr;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps.clear();
+    }
+    // One line per step: when it ended after t0 and how long it took since the step before.
+    QString Lines(double t0)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        QStringList out;
+        double before = t0;
+        for (const auto& [t, text] : m_steps) {
+            out << QString::asprintf("        %7.1f ms  %+7.1f  %s%s", t - t0, t - before,
+                                     qPrintable(text), t - before > 50 ? "   <-- over 50 ms" : "");
+            before = t;
+        }
+        return out.join('\n');
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        OpenTrace* trace = s_trace;
+        if (trace && context.category && QByteArray(context.category) == "tovra.open") {
+            std::lock_guard<std::mutex> lock(trace->m_mutex);
+            trace->m_steps.push_back({trace->m_clock.Now(), text});
+            return;
+        }
+        if (trace && trace->m_previous)
+            trace->m_previous(type, context, text);
+    }
+
+    static inline OpenTrace* s_trace = nullptr;
+    const LineClock& m_clock;
+    QtMessageHandler m_previous = nullptr;
+    std::mutex m_mutex;
+    std::vector<std::pair<double, QString>> m_steps;
+};
+
+// The application, timing every event it delivers: while an open is traced, an event that
+// keeps the UI thread over 20 ms shows up in the trace with its receiver.
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ++m_depth;
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (ms > 20 && lcOpen().isDebugEnabled())
+            qCDebug(lcOpen, "(event %d to %s \"%s\" took %.1f ms, depth %d)", type,
+                    receiver->metaObject()->className(), qPrintable(receiver->objectName()), ms,
+                    m_depth);
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 // The longest time the UI thread's event loop went without running a 1 ms timer.
 class StallMeter
 {
@@ -294,21 +379,25 @@ struct Viewer {
 void OpenBench(const QString& programDir, const QString& card, const QString& cache, int runs)
 {
     LineClock lines;
+    OpenTrace trace(lines);
     Viewer v(programDir, card);
     QTest::qWait(500);
     StallMeter stall;
     const QString copy = cache + "/copy-1080p-720p.avi";
     std::vector<double> cold, copied, started, longest, peer, warm;
     for (int run = 0; run < runs; ++run) {
-        // Cold: a row without a preparation (the row before the one just played).
-        const int row = run % 2 == 0 ? 0 : 2;
+        // Cold: a row without a preparation (the row before the one just played). The first
+        // row every time: the last one has no next row, so nothing would be prepared after it.
+        const int row = 0;
         QElapsedTimer clock;
         clock.start();
         const double t0 = lines.Now();
+        trace.Clear();
         stall.Start();
         const double first = UntilFirstFrame(
             v.panel, [&] { v.dlg->OnFileDoubleClicked(row); }, clock);
         const double worst = stall.Stop();
+        const QString steps = trace.Lines(t0);
         const double copyStart = lines.Find("gps_index 1", t0);
         const double copyDone = lines.Find("gps_index 2", t0);
         const double playerDone = lines.Find("durationTime", t0);
@@ -329,10 +418,18 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
 
         // Warm: the next row with a finished preparation.
         v.WaitPrepared();
+        const double w0 = lines.Now();
+        trace.Clear();
         clock.restart();
         warm.push_back(UntilFirstFrame(
             v.panel, [&] { v.dlg->OnNext(); }, clock));
+        const QString warmSteps = trace.Lines(w0);
+        lines.Say("        the cold open, step by step (end after the double-click, time since the "
+                  "step before):\n%s\n",
+                  qPrintable(steps));
         lines.Say("        stalls over 40 ms (start+length): %s\n", qPrintable(stall.Gaps()));
+        lines.Say("        the open with a finished preparation, step by step:\n%s\n",
+                  qPrintable(warmSteps));
         lines.Say("run %d  cold open %7.1f ms (copy %6.1f ms from %6.1f, player start %6.1f ms, "
                   "first picture %6.1f ms after it), longest UI stall %6.1f ms ending at %6.1f ms "
                   "| peer first "
@@ -424,7 +521,7 @@ int main(int argc, char** argv)
     const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray("open");
     const int count = argc >= 3 ? std::max(1, atoi(argv[2])) : (mode == "soak" ? 100 : 5);
     bench::PrepareViewerProcess();
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     const QString programDir = bench::ProgramDir();
     const QString cache = qEnvironmentVariable(
         "TOVRA_BENCH_CACHE",

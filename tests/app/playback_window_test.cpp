@@ -166,6 +166,29 @@ TEST_F(PlaybackWindow, EmptyListAndMissingLibraryGiveTheirMessages)
     EXPECT_EQ(dlg->playState(), 0);
 }
 
+TEST_F(PlaybackWindow, ARecordingWhoseGraphCannotBeBuiltIsRefusedAndPlayThenWorks)
+{
+    OpenHour(0, 0);
+    const FilterFactories all = dlg->player().filterFactories();
+    FilterFactories broken = all;
+    broken.convertor = {"no-such-element-anywhere"};
+    dlg->player().SetFilterFactories(broken);
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0], QString::fromUtf8("필터 오류|선택된 동영상이 잘못되었습니다.|37"));
+    EXPECT_EQ(dlg->playState(), 0);
+    EXPECT_FALSE(dlg->player().HasGraph());
+    EXPECT_TRUE(QDir(working.path()).entryList({"*.avi"}, QDir::Files).isEmpty());
+
+    // With the filters back, Play opens the chosen row and it plays.
+    dlg->player().SetFilterFactories(all);
+    dlg->OnPlayPause();
+    ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+    EXPECT_EQ(dlg->playState(), 1);
+    EXPECT_EQ(dlg->player().GetState(), Running);
+    EXPECT_TRUE(WaitFor([&] { return dlg->player().GetPositionMs() > 500; }, 5000));
+}
+
 TEST_F(PlaybackWindow, ATwoChannelRecordingShowsItsWholeLengthOnTheTimeLine)
 {
     OpenHour(0, 0);

@@ -542,6 +542,31 @@ TEST(MediaPlayerResources, OpeningAndClosingTheSameRecordingKeepsNothing)
 #endif
 }
 
+// With the work aside, a stopped graph's seek and its take-down run on the player's worker:
+// the position answers at once, the next command waits for the seek, and a closed graph
+// neither feeds the panel nor holds up the next open.
+TEST(MediaPlayerResources, WorkAsideKeepsTheCommandsInOrder)
+{
+    PlayerWindow w;
+    w.player->SetWorkAside(true);
+    const QString clip = MakeClip({2, ClipAudio::Aac, 3.0, 640, 360});
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(w.OpenAndCue(clip));
+        ASSERT_TRUE(w.player->Play());
+        ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 300; }));
+        ASSERT_TRUE(w.player->Stop());
+        ASSERT_TRUE(w.player->SeekMs(1500));
+        EXPECT_EQ(w.player->GetPositionMs(), 1500u);
+        ASSERT_TRUE(w.player->Play());
+        EXPECT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 1700; }));
+        w.player->Stop();
+        w.player->SeekMs(0);
+        EXPECT_TRUE(w.player->StopAndClose());
+        EXPECT_EQ(w.player->GetState(), -1);
+        EXPECT_FALSE(w.panel1->HasSource());
+    }
+}
+
 // ---- The start-up filter check.
 
 struct FilterCase {
@@ -621,6 +646,30 @@ TEST(FilterCheckBuild, AMissingVideoDecoderLeavesTheGraphOpenButBlack)
     EXPECT_FALSE(w.panel1->HasSource());
     QImage image;
     EXPECT_FALSE(w.player->GrabFrame(0, image));
+    EXPECT_TRUE(w.player->StopAndClose());
+}
+
+// A build that stopped half-way is not cued: the graph stays Empty and will not play, so the
+// playback control can tell it from a recording that only shows black.
+TEST(FilterCheckBuild, AFailedBuildStaysEmptyAndRefusesToPlay)
+{
+    PlayerWindow w;
+    FilterFactories factories = w.player->filterFactories();
+    factories.convertor = {"no-such-element-anywhere"};
+    w.player->SetFilterFactories(factories);
+    ASSERT_TRUE(w.player->Open(MakeClip({2, ClipAudio::Aac, 2.0}), 0, -1));
+    EXPECT_EQ(w.player->GetState(), Empty);
+    EXPECT_FALSE(w.player->Play());
+    EXPECT_EQ(w.player->GetState(), Empty);
+    EXPECT_TRUE(w.player->StopAndClose());
+
+    // The same player plays the next recording with every filter there.
+    w.player->SetFilterFactories(FilterFactories::ForThisProcess());
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({2, ClipAudio::Aac, 2.0})));
+    EXPECT_EQ(w.player->GetState(), Stopped);
+    const std::uint64_t frames = w.player->FramesDelivered(0);
+    ASSERT_TRUE(w.player->Play());
+    EXPECT_TRUE(WaitFor([&] { return w.player->FramesDelivered(0) > frames + 3; }));
     EXPECT_TRUE(w.player->StopAndClose());
 }
 
