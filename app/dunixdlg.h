@@ -230,6 +230,7 @@ private:
     // Playback.
     void ResetRecording();
     void CancelPrefetch();
+    void PrepareStandbyPlayer();
     void StartPrefetchWorker();
     void OnPlaybackTick();
     void OnWaitPrefetchTick();

@@ -407,11 +407,15 @@ GstPadProbeReturn KeepFullPicture(GstPad* pad, GstPadProbeInfo* info, gpointer d
 
 // The size the pictures of a chain are scaled to: the panel's size in device pixels, never
 // larger than the stream's own; empty leaves them at their own size.
-QSize ShownSize(const VideoPanel* panel, QSize native)
+QSize PanelDeviceSize(const VideoPanel* panel)
 {
-    if (!panel || native.isEmpty())
+    return panel ? panel->size() * panel->devicePixelRatioF() : QSize();
+}
+
+QSize ShownSize(QSize panelSize, QSize native)
+{
+    if (panelSize.isEmpty() || native.isEmpty())
         return {};
-    const QSize panelSize = panel->size() * panel->devicePixelRatioF();
     if (panelSize.width() < 16 || panelSize.height() < 16)
         return {};
     if (panelSize.width() >= native.width() && panelSize.height() >= native.height())
@@ -450,8 +454,11 @@ void MediaGraph::ResizeChannel(int index)
 {
     if (index < 0 || index > 3 || !m_chains[index] || !m_chains[index]->sizeFilter)
         return;
+    if (m_detached)
+        return;
     Chain& chain = *m_chains[index];
-    const QSize size = ShownSize(m_panels[index], chain.nativeSize);
+    m_panelSizes[index] = PanelDeviceSize(m_panels[index]);
+    const QSize size = ShownSize(m_panelSizes[index], chain.nativeSize);
     if (size == chain.shownSize)
         return;
     chain.shownSize = size;
@@ -483,6 +490,8 @@ MediaGraph::MediaGraph(int boundChannels, const PanelArray& panels,
     : m_boundChannels(boundChannels), m_panels(panels), m_factories(factories),
       m_busReceiver(busReceiver), m_generation(generation)
 {
+    for (std::size_t k = 0; k < m_panels.size(); ++k)
+        m_panelSizes[k] = PanelDeviceSize(m_panels[k]);
 }
 
 MediaGraph::~MediaGraph()
@@ -530,7 +539,8 @@ int MediaGraph::Load(const QString& path, int a, int b)
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, OnBusSync, m_shared.get(), nullptr);
     gst_object_unref(bus);
-    m_waker = new FrameWaker(this);
+    if (!m_waker)
+        m_waker = new FrameWaker(this);
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphNotLoadable;
@@ -652,7 +662,7 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
     GstElement* scale = Make("videoscale");
     chain->sizeFilter = Make("capsfilter");
     chain->nativeSize = PadVideoSize(stream);
-    chain->shownSize = ShownSize(m_panels[k - 1], chain->nativeSize);
+    chain->shownSize = ShownSize(m_panelSizes[k - 1], chain->nativeSize);
     if (chain->sizeFilter) {
         GstCaps* caps = SizeCaps(chain->shownSize);
         g_object_set(chain->sizeFilter, "caps", caps, nullptr);
@@ -667,7 +677,7 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
                           nullptr);
         gst_object_unref(flipped);
     }
-    if (m_panels[k - 1]) {
+    if (!m_detached && m_panels[k - 1]) {
         const int index = k - 1;
         QObject::connect(m_panels[k - 1], &VideoPanel::resized, m_waker,
                          [this, index] { ResizeChannel(index); });
@@ -696,7 +706,7 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
     callbacks.new_sample = OnNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(c->renderer), &callbacks, c, nullptr);
     gst_bin_add(GST_BIN(m_pipeline), c->renderer);
-    if (m_panels[k - 1])
+    if (!m_detached && m_panels[k - 1])
         m_panels[k - 1]->SetSource(c->mailbox);
 
     // Source (next unconnected video pad) -> decoder -> convertor -> renderer.
@@ -1142,7 +1152,7 @@ void MediaGraph::OnFrameArrived(int index)
     if (index < 0 || index > 3 || !m_chains[index])
         return;
     m_chains[index]->mailbox->WakeTaken();
-    if (m_panels[index])
+    if (!m_detached && m_panels[index])
         m_panels[index]->update();
 }
 
@@ -1219,7 +1229,8 @@ void MediaGraph::TearDown()
         m_shared.reset();
     }
     for (int k = 0; k < 4; ++k) {
-        if (m_chains[k] && m_panels[k] && m_panels[k]->HasSource())
+        // Only a panel that still shows this graph: another graph may have taken it over.
+        if (m_chains[k] && m_panels[k] && m_panels[k]->Shows(m_chains[k]->mailbox.get()))
             m_panels[k]->SetSource(nullptr);
         m_chains[k].reset();
     }
@@ -1229,6 +1240,47 @@ void MediaGraph::TearDown()
     m_speedMute = nullptr;
     delete m_waker;
     m_waker = nullptr;
+}
+
+void MediaGraph::PrepareDetached()
+{
+    m_detached = true;
+    // Made here, so that it lives on the UI thread whichever thread loads the graph.
+    if (!m_waker)
+        m_waker = new FrameWaker(this);
+}
+
+void MediaGraph::Attach()
+{
+    m_detached = false;
+    for (int k = 0; k < 4; ++k) {
+        Chain* chain = m_chains[k].get();
+        if (!chain || !chain->renderer || !m_panels[k])
+            continue;
+        QObject::connect(m_panels[k], &VideoPanel::resized, m_waker,
+                         [this, k] { ResizeChannel(k); });
+        m_panels[k]->SetSource(chain->mailbox);
+        // The panel may have changed its size since the graph was built.
+        ResizeChannel(k);
+        // The cued first picture goes on screen now, not after the rest of the caller's
+        // hand-over.
+        if (m_panels[k]->isVisible())
+            m_panels[k]->repaint();
+    }
+}
+
+void MediaGraph::Detach()
+{
+    m_detached = true;
+    for (int k = 0; k < 4; ++k)
+        if (m_chains[k] && m_panels[k] && m_panels[k]->Shows(m_chains[k]->mailbox.get()))
+            m_panels[k]->SetSource(nullptr);
+}
+
+void MediaGraph::StopStreaming()
+{
+    if (m_pipeline)
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
 }
 
 } // namespace tovra

@@ -363,17 +363,18 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
 
 void AdvanceBench(const QString& programDir, const QString& card, int runs)
 {
+    LineClock lines;
     Viewer v(programDir, card);
     std::vector<double> gaps;
     for (int run = 0; run < runs; ++run) {
         v.dlg->OnFileDoubleClicked(0);
         v.WaitPrepared();
+        // The prepared copy is opened aside within a playback tick or two.
+        const bool standby = QTest::qWaitFor([&] { return v.dlg->player().StandbyReady(); }, 5000);
         v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 1500);
-        QElapsedTimer clock;
-        clock.start();
         double lastOld = 0, firstNew = -1;
         auto c = QObject::connect(v.panel, &VideoPanel::framePainted, [&] {
-            const double t = clock.nsecsElapsed() / 1e6;
+            const double t = lines.Now();
             if (v.dlg->fileName() == kNames[0])
                 lastOld = t;
             else if (firstNew < 0)
@@ -381,11 +382,17 @@ void AdvanceBench(const QString& programDir, const QString& card, int runs)
         });
         (void)QTest::qWaitFor([&] { return firstNew >= 0; }, 30000);
         QObject::disconnect(c);
+        // The hand-over's steps: the next row is taken ("openfile next"), the player has it
+        // ("durationTime").
+        const double taken = lines.Find("openfile next", lastOld);
+        const double started = lines.Find("durationTime", lastOld);
         gaps.push_back(firstNew - lastOld);
-        std::printf("run %d  auto-advance gap %7.1f ms\n", run + 1, gaps.back());
-        std::fflush(stdout);
+        lines.Say("run %d  auto-advance gap %7.1f ms (standby %s; last picture to the next row "
+                  "taken %6.1f ms, to the player started %6.1f ms)\n",
+                  run + 1, gaps.back(), standby ? "ready" : "not ready", taken - lastOld,
+                  started - lastOld);
     }
-    std::printf("median  auto-advance gap %7.1f ms (goal <= 50 ms, aim 33 ms)\n", Median(gaps));
+    lines.Say("median  auto-advance gap %7.1f ms (goal <= 50 ms, aim 33 ms)\n", Median(gaps));
 }
 
 void SoakBench(const QString& programDir, const QString& card, int count)
