@@ -259,8 +259,9 @@ bool MediaPlayer::PrepareStandby(const QString& path, int a, int b)
     standby->graph->Reset(m_parserOption);
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
-    standby->loader = std::thread([raw, path, a, b] {
-        raw->result = raw->graph->Load(path, a, b);
+    MediaGraph* graph = standby->graph.get();
+    standby->loader = std::thread([raw, graph, path, a, b] {
+        raw->result = graph->Load(path, a, b);
         raw->loaded.store(true, std::memory_order_release);
     });
     m_standby = std::move(standby);
