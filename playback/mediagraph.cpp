@@ -239,6 +239,10 @@ struct MediaGraph::Chain {
     GstElement* convertor = nullptr;
     GstElement* renderer = nullptr;
     GstElement* sizeFilter = nullptr;
+    // The element before sizeFilter, and whether it also converts into the renderer's
+    // format (then the convertor after it has nothing left to do).
+    GstElement* scaler = nullptr;
+    bool scalerConverts = false;
     QSize nativeSize;
     QSize shownSize;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
@@ -423,13 +427,35 @@ QSize ShownSize(QSize panelSize, QSize native)
     return panelSize.boundedTo(native);
 }
 
-GstCaps* SizeCaps(QSize size)
+GstCaps* SizeCaps(QSize size, bool withFormat)
 {
-    if (size.isEmpty())
-        return gst_caps_new_any();
-    return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width(), "height",
-                               G_TYPE_INT, size.height(), "pixel-aspect-ratio",
-                               GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
+    GstCaps* caps = size.isEmpty() && !withFormat ? gst_caps_new_any()
+                                                  : gst_caps_new_empty_simple("video/x-raw");
+    if (!size.isEmpty())
+        gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                            size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION_RANGE, 1,
+                            G_MAXINT, G_MAXINT, 1, nullptr);
+    // What the renderer takes and a QImage paints as it is (Format_RGB32).
+    if (withFormat)
+        gst_caps_set_simple(caps, "format", G_TYPE_STRING, "BGRA", nullptr);
+    return caps;
+}
+
+// The element that scales a chain's pictures to the panel's size: one that converts them
+// for the renderer in the same pass where GStreamer has it, videoscale otherwise.
+GstElement* MakeScaler(bool& converts)
+{
+    converts = FactoriesPresent({"videoconvertscale"});
+    return Make(converts ? "videoconvertscale" : "videoscale");
+}
+
+// Scaled down for a panel, the colour difference of the chroma's own resampling does not
+// show, and leaving it out saves a good part of the pass; at the stream's own size it is
+// kept.
+void SetScalerChroma(GstElement* scaler, bool converts, QSize shown)
+{
+    if (scaler && converts)
+        gst_util_set_object_arg(G_OBJECT(scaler), "chroma-mode", shown.isEmpty() ? "full" : "none");
 }
 
 QSize PadVideoSize(GstPad* pad)
@@ -462,7 +488,8 @@ void MediaGraph::ResizeChannel(int index)
     if (size == chain.shownSize)
         return;
     chain.shownSize = size;
-    GstCaps* caps = SizeCaps(size);
+    SetScalerChroma(chain.scaler, chain.scalerConverts, size);
+    GstCaps* caps = SizeCaps(size, chain.scalerConverts);
     g_object_set(chain.sizeFilter, "caps", caps, nullptr);
     gst_caps_unref(caps);
 }
@@ -657,14 +684,17 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
             stream = pad.pad;
             break;
         }
-    // The pictures are scaled to the panel's size here, once, so that neither the colour
-    // conversion nor the painting handles more pixels than the panel shows.
-    GstElement* scale = Make("videoscale");
+    // The pictures are scaled to the panel's size here, once, and where GStreamer can,
+    // converted for the renderer in the same pass, so that neither the conversion nor the
+    // painting handles more pixels than the panel shows.
+    GstElement* scale = MakeScaler(chain->scalerConverts);
+    chain->scaler = scale;
     chain->sizeFilter = Make("capsfilter");
     chain->nativeSize = PadVideoSize(stream);
     chain->shownSize = ShownSize(m_panelSizes[k - 1], chain->nativeSize);
     if (chain->sizeFilter) {
-        GstCaps* caps = SizeCaps(chain->shownSize);
+        SetScalerChroma(scale, chain->scalerConverts, chain->shownSize);
+        GstCaps* caps = SizeCaps(chain->shownSize, chain->scalerConverts);
         g_object_set(chain->sizeFilter, "caps", caps, nullptr);
         gst_caps_unref(caps);
     }
