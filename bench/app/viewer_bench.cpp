@@ -11,8 +11,9 @@
 //                                 eos-after=1 ! fakesink, from process start to its end);
 //                                 then the open with a finished preparation
 //   viewer_bench advance [runs]   the gap at auto-advance with a finished preparation
-//   viewer_bench soak    [count]  open descriptors and resident memory over `count`
-//                                 auto-advances (100 unless given)
+//   viewer_bench soak    [count]  open descriptors and resident memory while playing, with
+//                                 the next recording waiting aside, and over `count`
+//                                 auto-advances to it (100 unless given)
 //   viewer_bench shot FILE.png    a picture of the window playing the first recording
 //   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
 //                                 decoded buffer (for a look without gst-launch's own start)
@@ -404,21 +405,36 @@ void SoakBench(const QString& programDir, const QString& card, int count)
     const double rss0 = ResidentMb();
     std::printf("playing one recording: %d descriptors, resident %.1f MB\n", fd0, rss0);
     std::fflush(stdout);
+    // Past 4 s the next row is prepared and then opened aside.
+    auto prepareNext = [&] {
+        v.dlg->player().SeekMs(5000);
+        return QTest::qWaitFor(
+            [&] { return v.dlg->prefetchState() == 3 && v.dlg->player().StandbyReady(); }, 20000);
+    };
+    if (prepareNext()) {
+        QTest::qWait(500);
+        std::printf("with the next recording waiting aside: %d descriptors (%+d), resident %.1f "
+                    "MB (%+.1f)\n",
+                    OpenDescriptors(), OpenDescriptors() - fd0, ResidentMb(), ResidentMb() - rss0);
+        std::fflush(stdout);
+    }
     for (int n = 1; n <= count; ++n) {
         if (v.dlg->fileRow() + 1 >= v.dlg->lists().FileCount() || v.dlg->playState() != 1) {
             v.dlg->OnFileDoubleClicked(0); // the last row stops: start again from the first
             QTest::qWait(300);
         }
         const QString before = v.dlg->fileName();
-        // Past 5 s the next row is prepared; near the end the tick moves on by itself.
+        prepareNext();
+        // Near the end the tick moves on by itself.
         v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 800);
         (void)QTest::qWaitFor(
             [&] { return v.dlg->fileName() != before && v.dlg->playState() == 1; }, 60000);
         if (n % 10 == 0 || n == count) {
             QTest::qWait(500);
-            std::printf("after %3d auto-advances: %d descriptors (%+d), resident %.1f MB (%+.1f)\n",
-                        n, OpenDescriptors(), OpenDescriptors() - fd0, ResidentMb(),
-                        ResidentMb() - rss0);
+            std::printf("after %3d auto-advances (%d taken over from the standby): %d "
+                        "descriptors (%+d), resident %.1f MB (%+.1f)\n",
+                        n, v.dlg->player().StandbyTakeovers(), OpenDescriptors(),
+                        OpenDescriptors() - fd0, ResidentMb(), ResidentMb() - rss0);
             std::fflush(stdout);
         }
     }
