@@ -374,12 +374,15 @@ void AdvanceBench(const QString& programDir, const QString& card, int runs)
         const bool standby = QTest::qWaitFor([&] { return v.dlg->player().StandbyReady(); }, 5000);
         v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 1500);
         double lastOld = 0, firstNew = -1;
+        std::vector<double> oldTimes;
         auto c = QObject::connect(v.panel, &VideoPanel::framePainted, [&] {
             const double t = lines.Now();
-            if (v.dlg->fileName() == kNames[0])
+            if (v.dlg->fileName() == kNames[0]) {
                 lastOld = t;
-            else if (firstNew < 0)
+                oldTimes.push_back(t);
+            } else if (firstNew < 0) {
                 firstNew = t;
+            }
         });
         (void)QTest::qWaitFor([&] { return firstNew >= 0; }, 30000);
         QObject::disconnect(c);
@@ -387,11 +390,19 @@ void AdvanceBench(const QString& programDir, const QString& card, int runs)
         // ("durationTime").
         const double taken = lines.Find("openfile next", lastOld);
         const double started = lines.Find("durationTime", lastOld);
+        // The peer in the same run: how far apart the pictures of the recording were painted
+        // over its last second, under whatever load the machine has.
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < oldTimes.size(); ++i)
+            if (oldTimes[i] > lastOld - 1000)
+                intervals.push_back(oldTimes[i] - oldTimes[i - 1]);
         gaps.push_back(firstNew - lastOld);
         lines.Say("run %d  auto-advance gap %7.1f ms (standby %s; last picture to the next row "
-                  "taken %6.1f ms, to the player started %6.1f ms)\n",
+                  "taken %6.1f ms, to the player started %6.1f ms) | pictures before it %5.1f "
+                  "ms apart (median), longest %5.1f ms\n",
                   run + 1, gaps.back(), standby ? "ready" : "not ready", taken - lastOld,
-                  started - lastOld);
+                  started - lastOld, Median(intervals),
+                  intervals.empty() ? -1.0 : *std::max_element(intervals.begin(), intervals.end()));
     }
     lines.Say("median  auto-advance gap %7.1f ms (goal <= 50 ms, aim 33 ms)\n", Median(gaps));
 }
