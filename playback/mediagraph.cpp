@@ -691,6 +691,10 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
     chain->scaler = scale;
     chain->sizeFilter = Make("capsfilter");
     chain->nativeSize = PadVideoSize(stream);
+    // Built on the UI thread, the panel's size is read now; a graph loaded on another thread
+    // keeps the size read when it was made, and Attach brings it up to date.
+    if (!m_detached)
+        m_panelSizes[k - 1] = PanelDeviceSize(m_panels[k - 1]);
     chain->shownSize = ShownSize(m_panelSizes[k - 1], chain->nativeSize);
     if (chain->sizeFilter) {
         SetScalerChroma(scale, chain->scalerConverts, chain->shownSize);
