@@ -6,6 +6,7 @@
 
 #include <gst/gst.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -332,6 +333,10 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
         if (raw->loading && raw->loading->loader.joinable())
             raw->loading->loader.join();
         raw->graph->StopStreaming();
+        // The stopped decoders freed tens of megabytes from their own threads' heaps; given
+        // back now, a viewer that moves from recording to recording for hours keeps none of
+        // them. Done here, off the UI thread.
+        malloc_trim(0);
         raw->done.store(true, std::memory_order_release);
         QMetaObject::invokeMethod(this, &MediaPlayer::ReapRetired, Qt::QueuedConnection);
     });
