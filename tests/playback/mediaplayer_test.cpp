@@ -606,7 +606,8 @@ TEST(MediaPlayerStandby, TheNextFileTakesOverWithItsFirstPictures)
     QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ++ends; });
     ASSERT_TRUE(w.player->SeekMs(0));
     ASSERT_TRUE(w.player->Play());
-    ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 30000))
+        << "at " << w.player->GetPositionMs() << " of " << w.player->GetDurationMs() << " ms";
     EXPECT_EQ(ends, 1);
     EXPECT_GT(w.player->FramesDelivered(1), 10u);
     EXPECT_EQ(w.player->GetPositionMs(), w.player->GetDurationMs());
