@@ -1,5 +1,6 @@
-# The two set-up commands of a fresh machine, and the Debian package.
-.PHONY: demo test deps build package
+# The two set-up commands of a fresh machine, the Debian package, and the developer's quick
+# loop.
+.PHONY: demo test deps build package check
 
 deps:
 	@scripts/install-deps.sh
@@ -16,3 +17,12 @@ test: deps
 
 package: deps
 	scripts/package.sh
+
+# The edit-build-test loop: the normal build without the benchmarks, then its tests (all, or
+# those whose names match TESTS, e.g. make check TESTS='kuv_|skinlist'). No format check, no
+# sanitizer, fuzz or package stage: CI runs make test.
+check: deps
+	cmake --preset default -DTOVRA_BENCH=OFF >/dev/null
+	cmake --build --preset default
+	xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+	  ctest --preset default --parallel 2 $(if $(TESTS),--tests-regex '$(TESTS)')

@@ -1,4 +1,5 @@
-// The background pieces in painting order; later pieces cover earlier ones.
+// The background pieces in painting order; later pieces cover earlier ones, and the map
+// area covers them all.
 #include "app/backgroundpainter.h"
 
 #include "app/controltable.h"
@@ -67,9 +68,11 @@ constexpr Piece kPieces[] = {
     {401, {R(-351), B(-70), Px(351), Px(70)}, Fit::Copy},
     {332, {Px(417), B(-70), R(-768), Px(70)}, Fit::Stretch},
     {234, {Px(10), Px(24), R(-330), B(-289)}, Fit::Stretch},  // video area
-    {235, {R(-315), B(-390), Px(305), Px(253)}, Fit::Copy},   // map area
 };
 // clang-format on
+
+// The map area: drawn last, where the map panel sits in its normal mode.
+constexpr int kMapArea = 235;
 
 constexpr int kBlankDigit = 285;
 constexpr int kLastDigit = 295; // 286..295: digits 0 to 9
@@ -83,6 +86,7 @@ public:
     {
         for (const Piece& piece : kPieces)
             Load(piece.bitmap);
+        Load(kMapArea);
         for (int n = kBlankDigit; n <= kLastDigit; ++n)
             Load(n);
     }
@@ -127,6 +131,7 @@ QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen
     QPainter p(&image);
     for (const Piece& piece : kPieces)
         Draw(p, pictures[piece.bitmap], piece.where.At(client), piece.fit);
+    Draw(p, pictures[kMapArea], MapPanelRect(GpsPanelMode::Normal, client), Fit::Copy);
 
     // The three digit places start blank; the speed is drawn over them when it is shown.
     const QRect digits = SpeedDigitsRect(client.height());

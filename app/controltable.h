@@ -4,6 +4,8 @@
 // No widgets here: the window reads these values, and tests check them without a window.
 #pragma once
 
+#include "app/windowstate.h"
+
 #include <QColor>
 #include <QRect>
 #include <QSize>
@@ -64,10 +66,6 @@ enum MainControl : int {
     IDC_BTN_ZOOM = 1157,
 };
 
-// Window modes (`m_nWindowMode`).
-inline constexpr int kWindowNormal = 1;
-inline constexpr int kWindowFullScreen = 2;
-inline constexpr int kWindowMaximised = 3;
 // The normal window's size; the layout of the normal window is the one of this area.
 inline constexpr QSize kNormalWindowSize{1090, 720};
 
@@ -201,8 +199,10 @@ QRect LayoutRect(const ControlEntry& control, int windowMode, QSize screen);
 // screen.
 QSize LayoutArea(int windowMode, QSize screen);
 
-// The recording lists: 71 pixels from the top, clientHeight + extraHeight - 474 high
-// (extra height 266 when the map panel is hidden and the lists take its place).
+// The recording lists: 71 pixels from the top, clientHeight + extraHeight - 474 high.
+// The extra height is 0 beside the map panel, and kListsExtraHeightWithoutMap when the
+// map panel is hidden and the lists take its place.
+inline constexpr int kListsExtraHeightWithoutMap = 266;
 struct ListLayout {
     QRect date;
     QRect hour;

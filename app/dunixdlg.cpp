@@ -143,7 +143,7 @@ void CDunixDlg::LoadLibrary()
 {
     if (!m_kuv.Load(m_strExeFolder.toStdString()))
         ShowNotify(QStringLiteral("KUV 오류"), QStringLiteral("라이브러리를 찾을 수 없습니다."), 0,
-                   37);
+                   kMessageFormat);
     std::printf("KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
     std::fflush(stdout);
 }
@@ -172,9 +172,9 @@ void CDunixDlg::CreateDisplays()
     m_displayA->hide();
     m_displayB->hide();
     m_position->SetPos(0);
-    SetPlayState(-1);
-    m_nPlayState = 0;
-    m_nView = 1;
+    SetPlayState(kPlayPaused);
+    m_nPlayState = kPlayStopped;
+    m_nView = kViewChannel1;
 }
 
 void CDunixDlg::CreateMapPanel()
@@ -192,7 +192,7 @@ void CDunixDlg::CreateMapPanel()
     std::printf("map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
     std::fflush(stdout);
     m_map = new BBMapDlg(mapPages, sources, this);
-    m_map->setGeometry(775, 330, 305, 253);
+    m_map->setGeometry(MapPanelRect(m_nGpsPanelMode, kNormalWindowSize));
     m_map->hide();
     m_map->FitBrowser();
     const TileFileStatus status = m_map->tileFileStatus();
@@ -200,7 +200,7 @@ void CDunixDlg::CreateMapPanel()
         WriteTileFileSetting(settingsPath, sources.tileFile);
     const QString problem = TileFileMessage(status);
     if (!problem.isEmpty())
-        ShowNotify(QStringLiteral("지도 오류"), problem, 0, 37);
+        ShowNotify(QStringLiteral("지도 오류"), problem, 0, kMessageFormat);
 }
 
 void CDunixDlg::SetControlsEnabled(std::initializer_list<int> ids, bool on)

@@ -12,9 +12,11 @@
 #include "app/controltable.h"
 #include "app/folders.h"
 #include "app/prefetch.h"
+#include "app/windowstate.h"
 #include "catalogue/kuvbinding.h"
 #include "catalogue/recordingcatalogue.h"
 #include "catalogue/recordinglists.h"
+#include "catalogue/recordingname.h"
 #include "disks.h"
 #include "export/report.h"
 #include "export/savecommand.h"
@@ -63,8 +65,8 @@ class CDunixDlg : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 1090;
-    static constexpr int kHeight = 720;
+    static constexpr int kWidth = kNormalWindowSize.width();
+    static constexpr int kHeight = kNormalWindowSize.height();
 
     explicit CDunixDlg(Folders folders, QWidget* parent = nullptr);
     ~CDunixDlg() override;
@@ -91,7 +93,7 @@ public:
     bool OpenRecording(int step);
     void StartPlayback();
     void StopPlayback();
-    void SetPlayState(int state);
+    void SetPlayState(PlayState state);
     void HideVideo();
     void ShowLoading();
     void HideLoading();
@@ -105,8 +107,8 @@ public:
     void LayoutNormal();
     void LayoutLists(int extraHeight);
     void LayoutVideo();
-    void SetViewMode(int view);
-    void ApplyWindowMode(int mode);
+    void SetViewMode(ViewMode view);
+    void ApplyWindowMode(WindowMode mode);
     void SetGpsPanelMode(GpsPanelMode mode);
     void ShowMainControls();
     void HideAllControls();
@@ -142,7 +144,7 @@ public:
     int selectedHourRow() const { return m_nSelHour; }
     int fileRow() const { return m_nFileRow; }
     int playState() const { return m_nPlayState; }
-    int playbackKind() const { return m_nPlaybackKind; }
+    int playbackKind() const { return static_cast<int>(m_nPlaybackKind); }
     int photoState() const { return m_nPhotoState; }
     int view() const { return m_nView; }
     int windowMode() const { return m_nWindowMode; }
@@ -204,6 +206,10 @@ private:
     void CreateDisplays();
     void CreateMapPanel();
     void LoadSkin();
+    // Gives a skinned button the pictures of its control-table entry: its first set, or
+    // with `alternate` its second (the Play button while playing, the maximise button in the
+    // maximised window).
+    void SetButtonLook(int id, bool alternate);
     void LoadLibrary();
     void InitVolume();
     void SetControlsEnabled(std::initializer_list<int> ids, bool on);
@@ -274,7 +280,6 @@ private:
     int m_nSelHour = 0;
     int m_nFileRow = 0;
     QString m_strDrivePath;
-    int m_nDriveLetter = -1;
     int8_t m_nDiskNumber = 0;
 
     // Controls, by number.
@@ -295,24 +300,22 @@ private:
     bool m_bVolumeReady = false;
 
     // Window state.
-    int m_nWindowMode = 1;
+    WindowMode m_nWindowMode = kWindowNormal;
     bool m_bDragMove = true;
     GpsPanelMode m_nGpsPanelMode = GpsPanelMode::Normal;
     int m_nSpeed = 0;
-    bool m_bMapShown = false;
-    bool m_bMaximisedLook = false; // button 1053 shows its restore pictures
-    bool m_bAskingExit = false;    // the exit question is open
-    bool m_bExiting = false;       // an exit was accepted: the window may close
+    bool m_bAskingExit = false; // the exit question is open
+    bool m_bExiting = false;    // an exit was accepted: the window may close
 
     // Playback state.
-    int8_t m_nPlayState = 0;
-    int m_nPlaybackKind = 0;
-    int m_nPhotoState = 0;
+    PlayState m_nPlayState = kPlayStopped;
+    PlaybackKind m_nPlaybackKind = PlaybackKind::Event;
+    PhotoState m_nPhotoState = kPhotoNone;
     QString m_strFileName;
     QString m_strKindLabel;
     QString m_strTempFile;
     float m_fRate = 1.0f;
-    int m_nView = 1;
+    ViewMode m_nView = kViewChannel1;
     std::array<uint8_t, kGsensorBufferSize> m_gsensorBuffer{};
     std::array<uint8_t, kGpsBufferSize> m_gpsBuffer{};
     Prefetch m_prefetch;

@@ -58,7 +58,6 @@ void CDunixDlg::ChooseDrive(const QString& offered)
     if (m_driveWatch)
         m_driveWatch->WatchFolder({});
     m_strDrivePath = dialog.chosenPath();
-    m_nDriveLetter = dialog.chosenLetter();
     ShowLoading();
     // Drive check: only a volume on a disk other than the system's is handed to the library.
     const int n = QueryDiskNumber(m_strDrivePath, m_tables);
@@ -89,7 +88,6 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
         root += '/';
     std::printf("card folder [%s] \n", qPrintable(root));
     m_strDrivePath = root;
-    m_nDriveLetter = 0;
     // A folder is opened as it is; a plain file only when the library takes it as a
     // single-recording container.
     const bool opened =
@@ -121,7 +119,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
     else if (m_catalogue.filled == 0)
         why = QStringLiteral("카드에 녹화 파일이 없습니다.");
     if (!why.isEmpty())
-        ShowNotify(QStringLiteral("카드 오류"), why, 0, 37);
+        ShowNotify(QStringLiteral("카드 오류"), why, 0, kMessageFormat);
 }
 
 void CDunixDlg::ReloadCatalogue(bool namedByUser)
@@ -204,8 +202,8 @@ void CDunixDlg::OnDriveAdded(const QString& path)
 
 void CDunixDlg::OnDriveRemoved()
 {
-    if (m_nView == 2)
-        SetViewMode(1);
+    if (m_nView == kViewChannel2)
+        SetViewMode(kViewChannel1);
     // Any state goes idle: playing, paused, a photo on screen, or waiting for the next
     // row's preparation.
     EndEverythingShown();
@@ -220,9 +218,9 @@ void CDunixDlg::OnDriveRemoved()
         ResetGsensor();
     if (m_gps.GpsPresent() != 0)
         ResetGps();
-    if (m_nWindowMode == 3)
+    if (m_nWindowMode == kWindowMaximised)
         OnCommand(IDC_BTN_MAXIMIZE);
-    else if (m_nWindowMode == 2)
+    else if (m_nWindowMode == kWindowFullScreen)
         PostPrivateMessage(this, WM_KEY_ESC);
     ClearCatalogue(m_catalogue);
     EnableFileButtons(false);

@@ -134,9 +134,9 @@ void CDunixDlg::OnKeyMessage(unsigned message)
         OnWindowModeButton(IDC_BTN_MAXIMIZE);
         break;
     case WM_KEY_ESC:
-        if (m_nWindowMode == 2) {
+        if (m_nWindowMode == kWindowFullScreen) {
             m_bDragMove = true;
-            ApplyWindowMode(1);
+            ApplyWindowMode(kWindowNormal);
         }
         break;
     default:
@@ -148,20 +148,20 @@ void CDunixDlg::OnWindowModeButton(int id)
 {
     if (id == IDC_BTN_FULLSCREEN) {
         m_bDragMove = false;
-        ApplyWindowMode(2);
+        ApplyWindowMode(kWindowFullScreen);
         return;
     }
     const QSize screen = screenSize();
     if (screen.width() < kWidth || screen.height() < kHeight)
         return;
-    if (m_nWindowMode == 1) {
+    if (m_nWindowMode == kWindowNormal) {
         m_bDragMove = false;
-        ApplyWindowMode(3);
-        Button(IDC_BTN_MAXIMIZE)->SetStateBitmaps(252, 254, 253, 255, 0, 0, 2, 0, 0);
-    } else if (m_nWindowMode == 3) {
+        ApplyWindowMode(kWindowMaximised);
+        SetButtonLook(IDC_BTN_MAXIMIZE, true);
+    } else if (m_nWindowMode == kWindowMaximised) {
         m_bDragMove = true;
-        ApplyWindowMode(1);
-        Button(IDC_BTN_MAXIMIZE)->SetStateBitmaps(240, 242, 241, 243, 0, 0, 2, 0, 0);
+        ApplyWindowMode(kWindowNormal);
+        SetButtonLook(IDC_BTN_MAXIMIZE, false);
     }
 }
 
@@ -196,9 +196,9 @@ void CDunixDlg::SaveCommand()
 
 void CDunixDlg::PrintCommand()
 {
-    if (m_nPlayState == 0)
+    if (m_nPlayState == kPlayStopped)
         return;
-    SetPlayState(-1);
+    SetPlayState(kPlayPaused);
     ReportValues values;
     values.fileName = m_nFileRow >= 0 ? m_lists.FileText(m_nFileRow, 3) : QString();
     values.hasFix = m_reportFix.valid != 0;
@@ -220,11 +220,11 @@ bool CDunixDlg::AskExit()
     // again) is not another question.
     if (m_bAskingExit)
         return false;
-    if (m_nPlayState != 0)
-        SetPlayState(-1);
+    if (m_nPlayState != kPlayStopped)
+        SetPlayState(kPlayPaused);
     m_bAskingExit = true;
     const int answer =
-        ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, 37);
+        ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, kMessageFormat);
     m_bAskingExit = false;
     return answer == 1;
 }
@@ -251,8 +251,8 @@ void CDunixDlg::EndViewer()
 
 void CDunixDlg::ShowVersionInfo()
 {
-    if (m_nPlayState != 0)
-        SetPlayState(-1);
+    if (m_nPlayState != kPlayStopped)
+        SetPlayState(kPlayPaused);
     CInformation info;
     info.SetDeviceFolder(m_strDrivePath);
     info.exec();
@@ -260,9 +260,9 @@ void CDunixDlg::ShowVersionInfo()
 
 void CDunixDlg::ToggleView()
 {
-    if (m_nPlayState == 0)
+    if (m_nPlayState == kPlayStopped)
         return;
-    SetViewMode(m_nView == 1 ? 2 : 1);
+    SetViewMode(m_nView == kViewChannel1 ? kViewChannel2 : kViewChannel1);
 }
 
 void CDunixDlg::ShowZoom()

@@ -13,6 +13,7 @@
 #include "skin/tpstatic.h"
 
 #include "app/backgroundpainter.h"
+#include "app/screenplace.h"
 
 #include "catalogue/skinlistctrl.h"
 #include <QPaintEvent>
@@ -76,9 +77,7 @@ void CDunixDlg::LoadSkin()
 {
     for (const ControlEntry& e : ControlTable()) {
         if (auto* b = Button(e.id)) {
-            const ButtonBitmaps& m = e.bitmaps;
-            b->SetStateBitmaps(m.normal, m.pressed, m.hover, m.disabled, m.focus, m.mask,
-                               kButtonDrawMode, 0, 0);
+            SetButtonLook(e.id, false);
             if (e.tip)
                 b->SetTip(TipText(e));
         }
@@ -107,6 +106,17 @@ void CDunixDlg::LoadSkin()
     EnablePlaybackControls(false);
     EnableFileButtons(false);
     update();
+}
+
+void CDunixDlg::SetButtonLook(int id, bool alternate)
+{
+    const ControlEntry* e = FindControl(id);
+    CSkinButton* b = Button(id);
+    if (!e || !b)
+        return;
+    const ButtonBitmaps& m = alternate ? e->alternate : e->bitmaps;
+    b->SetStateBitmaps(m.normal, m.pressed, m.hover, m.disabled, m.focus, m.mask, kButtonDrawMode,
+                       0, 0);
 }
 
 void CDunixDlg::PlaceControls(bool maximised)
@@ -142,12 +152,12 @@ void CDunixDlg::LayoutLists(int extraHeight)
 void CDunixDlg::LayoutVideo()
 {
     ApplyOrientation();
-    if (m_nWindowMode == 2)
+    if (m_nWindowMode == kWindowFullScreen)
         return;
     const QRect video = VideoRect(width(), height());
-    const bool stopped = m_nPlayState == 0;
-    if (m_nView == 1) {
-        if (m_nPlaybackKind == 3) {
+    const bool stopped = m_nPlayState == kPlayStopped;
+    if (m_nView == kViewChannel1) {
+        if (m_nPlaybackKind == PlaybackKind::Photo) {
             m_displayA->setGeometry(video);
             m_displayA->show();
             m_displayA->update();
@@ -176,11 +186,11 @@ void CDunixDlg::LayoutVideo()
     m_map->RefreshMap();
 }
 
-void CDunixDlg::SetViewMode(int view)
+void CDunixDlg::SetViewMode(ViewMode view)
 {
     m_nView = view;
     LayoutVideo();
-    Button(IDC_SWITCH_VIEW)->SetCheck(view == 2);
+    Button(IDC_SWITCH_VIEW)->SetCheck(view == kViewChannel2);
     Button(IDC_SWITCH_VIEW)->update();
 }
 
@@ -218,59 +228,61 @@ void CDunixDlg::HideAllControls()
             w->hide();
 }
 
-void CDunixDlg::ApplyWindowMode(int mode)
+void CDunixDlg::ApplyWindowMode(WindowMode mode)
 {
     m_nWindowMode = mode;
     m_background = QImage();
     const QSize screen = screenSize();
     const int w = screen.width();
     const int h = screen.height();
-    if (mode == 2) {
+    const QRect map = MapPanelRect(m_nGpsPanelMode, LayoutArea(mode, screen));
+    if (mode == kWindowFullScreen) {
         HideAllControls();
         m_map->hide();
-        QWidget* full = m_nView == 1 ? (m_nPlaybackKind == 3 ? static_cast<QWidget*>(m_displayA)
-                                                             : static_cast<QWidget*>(m_panel1))
-                                     : static_cast<QWidget*>(m_panel2);
+        QWidget* full = m_nView == kViewChannel1 ? (m_nPlaybackKind == PlaybackKind::Photo
+                                                        ? static_cast<QWidget*>(m_displayA)
+                                                        : static_cast<QWidget*>(m_panel1))
+                                                 : static_cast<QWidget*>(m_panel2);
         full->setGeometry(0, 0, w, h);
         full->update();
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setGeometry(0, 0, w, h);
-    } else if (mode == 1) {
+    } else if (mode == kWindowNormal) {
         for (QWidget* v : {static_cast<QWidget*>(m_panel1), static_cast<QWidget*>(m_panel2),
                            static_cast<QWidget*>(m_displayA), static_cast<QWidget*>(m_displayB)})
             v->setGeometry(0, 0, 0, 0);
         std::printf("1 %d, %d, %d, %d \n", 0, 0, 0, 0);
         setFixedSize(kWidth, kHeight);
-        move((w - kWidth) / 2, (h - kHeight) / 2);
+        move(CentredPlace(QRect(QPoint(0, 0), screen), kNormalWindowSize));
         if (m_nGpsPanelMode == GpsPanelMode::Hidden) {
             m_map->hide();
-            LayoutLists(266);
+            LayoutLists(kListsExtraHeightWithoutMap);
         } else if (m_nGpsPanelMode == GpsPanelMode::Normal) {
-            m_map->setGeometry(775, 330, 305, 253);
+            m_map->setGeometry(map);
             m_map->FitBrowser();
             LayoutLists(0);
         } else {
-            m_map->setGeometry(775, 175, 305, 408);
+            m_map->setGeometry(map);
             m_map->FitBrowser();
         }
         ShowMainControls();
         LayoutNormal();
         LayoutVideo();
-    } else if (mode == 3) {
+    } else if (mode == kWindowMaximised) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setGeometry(0, 0, w, h);
         if (m_nGpsPanelMode == GpsPanelMode::Hidden) {
             m_map->hide();
-            LayoutLists(266);
+            LayoutLists(kListsExtraHeightWithoutMap);
         } else if (m_nGpsPanelMode == GpsPanelMode::Normal) {
-            m_map->setGeometry(w - 315, h - 390, 305, 253);
+            m_map->setGeometry(map);
             m_map->show();
             m_map->FitBrowser();
             LayoutLists(0);
         } else {
-            m_map->setGeometry(w - 315, 175, 305, h - 312);
+            m_map->setGeometry(map);
             m_map->show();
             m_map->FitBrowser();
         }
@@ -291,9 +303,7 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
     Button(IDC_BTN_GPS_HIDDEN)->SetCheck(mode == GpsPanelMode::Hidden);
     Button(IDC_BTN_GPS_NORMAL)->SetCheck(mode == GpsPanelMode::Normal);
     Button(IDC_BTN_GPS_LARGE)->SetCheck(mode == GpsPanelMode::Large);
-    const int r = width();
-    const int b = height();
-    const bool stopped = m_nPlayState == 0;
+    const bool stopped = m_nPlayState == kPlayStopped;
     const auto gpsLabels = {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE,
                             IDC_LABEL_GPS_LONGITUDE};
     if (leavingLarge) {
@@ -308,12 +318,12 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
     case GpsPanelMode::Hidden:
         m_map->hide();
         m_map->FitBrowser();
-        LayoutLists(266);
+        LayoutLists(kListsExtraHeightWithoutMap);
         for (int id : gpsLabels)
             control(id)->hide();
         break;
     case GpsPanelMode::Normal:
-        m_map->setGeometry(r - 315, b - 390, 305, 253);
+        m_map->setGeometry(MapPanelRect(mode, size()));
         m_map->setVisible(!stopped);
         m_map->FitBrowser();
         m_map->RefreshMap();
@@ -322,7 +332,7 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
             control(id)->hide();
         break;
     case GpsPanelMode::Large:
-        m_map->setGeometry(r - 315, 175, 305, b - 312);
+        m_map->setGeometry(MapPanelRect(mode, size()));
         m_map->setVisible(!stopped);
         m_map->FitBrowser();
         m_map->RefreshMap();
@@ -369,7 +379,7 @@ void CDunixDlg::paintEvent(QPaintEvent* event)
 void CDunixDlg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_nWindowMode == 1 && event->size().height() < kHeight)
+    if (m_nWindowMode == kWindowNormal && event->size().height() < kHeight)
         resize(kWidth, kHeight);
     m_background = QImage();
     if (m_player)

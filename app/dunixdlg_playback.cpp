@@ -108,11 +108,11 @@ private:
 
 void CDunixDlg::ResetRecording()
 {
-    m_nPhotoState = 0;
+    m_nPhotoState = kPhotoNone;
     m_photo = QImage();
     m_displayA->SetPicture(QImage());
-    m_displayA->SetContentKind(0);
-    m_nPlaybackKind = 0;
+    m_displayA->SetContentKind(DlgDisplay::kNothing);
+    m_nPlaybackKind = PlaybackKind::Event;
     ResetGsensor();
     ResetGps();
     if (m_strTempFile.size() > 13)
@@ -139,7 +139,7 @@ bool CDunixDlg::OpenRecording(int step)
     m_fileList->viewport()->update();
     const std::string name = m_strFileName.toStdString();
     if (m_strKindLabel == QLatin1String("F")) {
-        ShowNotify(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), 0, 37);
+        ShowNotify(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
         return false;
     }
     const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(name));
@@ -147,23 +147,25 @@ bool CDunixDlg::OpenRecording(int step)
     const bool plainName = !name.empty() && name != "." && name != ".." &&
                            name.find_first_of("/\\") == std::string::npos;
     if (!kind || !plainName) {
-        ShowNotify(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), 0, 37);
+        ShowNotify(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
         return false;
     }
     if (*kind == PlaybackKind::Photo) {
         if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
-            m_nPhotoState = 2;
-            ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0, 37);
+            m_nPhotoState = kPhotoFailed;
+            ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0,
+                       kMessageFormat);
             return false;
         }
         if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
-            m_nPhotoState = 2;
-            ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0, 37);
+            m_nPhotoState = kPhotoFailed;
+            ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0,
+                       kMessageFormat);
             return false;
         }
-        m_nPhotoState = 1;
+        m_nPhotoState = kPhotoLoaded;
     } else {
-        const bool normalWindow = m_nWindowMode == 1;
+        const bool normalWindow = m_nWindowMode == kWindowNormal;
         if (normalWindow)
             SetDragMove(false);
         const QString strPath = m_folders.working + m_strFileName;
@@ -190,7 +192,8 @@ bool CDunixDlg::OpenRecording(int step)
             opening.reset();
             if (normalWindow)
                 SetDragMove(true);
-            ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, 37);
+            ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0,
+                       kMessageFormat);
             return false;
         };
         m_player->SetParserOption(1);
@@ -229,7 +232,7 @@ bool CDunixDlg::OpenRecording(int step)
         if (normalWindow)
             SetDragMove(true);
     }
-    m_nPlaybackKind = static_cast<int>(*kind);
+    m_nPlaybackKind = *kind;
     SelectFileRow(r);
     return true;
 }
@@ -244,46 +247,46 @@ void CDunixDlg::SelectFileRow(int row)
 void CDunixDlg::StartPlayback()
 {
     EnableRecordingControls(true);
-    if (m_nPlaybackKind != 3) {
-        SetPlayState(+1);
+    if (m_nPlaybackKind != PlaybackKind::Photo) {
+        SetPlayState(kPlayPlaying);
         if (m_player->GetVideoChannelCount() < 2) {
             control(IDC_SWITCH_VIEW)->setEnabled(false);
             control(IDC_SWITCH_MIRROR)->setEnabled(true);
             control(IDC_SWITCH_FLIP)->setEnabled(true);
-            SetViewMode(1);
+            SetViewMode(kViewChannel1);
         }
         m_player->SetRate(m_fRate);
-    } else if (m_nPhotoState == 1) {
-        const int before = m_nView;
-        m_nView = 1;
+    } else if (m_nPhotoState == kPhotoLoaded) {
+        const ViewMode before = m_nView;
+        m_nView = kViewChannel1;
         m_displayA->SetPicture(m_photo);
         m_displayA->SetContentKind(DlgDisplay::kPhoto);
-        if (before == 2)
-            SetViewMode(1);
+        if (before == kViewChannel2)
+            SetViewMode(kViewChannel1);
         EnableRecordingControls(false);
         m_position->SetRange(0, 0);
         m_position->SetPos(0);
         m_map->ShowMapPage(kMapPageNoGpsData);
     }
-    if (m_nPhotoState != 2)
+    if (m_nPhotoState != kPhotoFailed)
         LayoutVideo();
     if (m_review)
         m_review->OnPlaybackStarted();
 }
 
-void CDunixDlg::SetPlayState(int state)
+void CDunixDlg::SetPlayState(PlayState state)
 {
-    if (state == +1) {
+    if (state == kPlayPlaying) {
         m_player->Play();
         m_playbackTimer.start(300, this);
-        Button(IDC_BTN_PLAY)->SetStateBitmaps(300, 302, 301, 303, 0, 0, 2, 0, 0);
+        SetButtonLook(IDC_BTN_PLAY, true);
     } else {
         m_playbackTimer.stop();
         m_player->Pause();
-        Button(IDC_BTN_PLAY)->SetStateBitmaps(296, 298, 297, 299, 0, 0, 2, 0, 0);
+        SetButtonLook(IDC_BTN_PLAY, false);
     }
     Button(IDC_BTN_PLAY)->update();
-    m_nPlayState = static_cast<int8_t>(state);
+    m_nPlayState = state;
 }
 
 void CDunixDlg::StopPlayback()
@@ -296,8 +299,8 @@ void CDunixDlg::StopPlayback()
     SetElapsedLabel(0);
     m_position->SetPos(0);
     m_position->update();
-    SetPlayState(-1);
-    m_nPlayState = 0;
+    SetPlayState(kPlayPaused);
+    m_nPlayState = kPlayStopped;
 }
 
 void CDunixDlg::SetElapsedLabel(int64_t s)
@@ -321,7 +324,7 @@ void CDunixDlg::EnableRecordingControls(bool on)
 void CDunixDlg::ShowLoading()
 {
     if (m_loading)
-        m_loading->ShowOver(this);
+        m_loading->ShowAt(LoadingRect(geometry()));
 }
 
 void CDunixDlg::HideLoading()
@@ -345,16 +348,16 @@ void CDunixDlg::OnPlaybackTick()
     const int64_t p = static_cast<int64_t>(m_player->GetPositionMs());
     const int64_t d = static_cast<int64_t>(m_player->GetDurationMs());
     m_playbackTimer.stop();
-    if (m_prefetch.State() == 0 && p / 1000 > 4 && d / 1000 > 10) {
-        m_prefetch.SetState(1);
+    if (m_prefetch.State() == kPrefetchIdle && p / 1000 > 4 && d / 1000 > 10) {
+        m_prefetch.SetState(kPrefetchStarted);
         StartPrefetchWorker();
     }
     PrepareStandbyPlayer();
-    if (state == 3 || state < 0)
+    if (state == Empty || state < 0)
         return;
     // With the next recording waiting on its first pictures, it takes over as this one's
     // last picture ends, less the time the hand-over itself takes.
-    const bool standby = m_player->StandbyReady() && state == 0;
+    const bool standby = m_player->StandbyReady() && state == Running;
     if (p >= d || p < 0 || (standby && p >= d - kHandOverLeadMs)) {
         if (m_lists.FileCount() > 0 && m_nFileRow + 1 < m_lists.FileCount()) {
             OnNext();
@@ -381,7 +384,7 @@ void CDunixDlg::PrepareStandbyPlayer()
 {
     // The prepared copy of the next row is opened aside while this recording plays, so
     // that the end of this one hands over to it without a pause.
-    if (m_prefetch.State() != 3) {
+    if (m_prefetch.State() != kPrefetchDone) {
         m_player->DropStandby();
         return;
     }
@@ -416,11 +419,11 @@ void CDunixDlg::OnWaitPrefetchTick()
 {
     m_waitPrefetchTimer.stop();
     const int state = m_prefetch.State();
-    if (state == 1 || state == 2) {
+    if (state == kPrefetchStarted || state == kPrefetchCopying) {
         m_waitPrefetchTimer.start(300, this);
         return;
     }
-    if (state == 3 || state == 4) {
+    if (state == kPrefetchDone || state == kPrefetchNothing) {
         ShowLoading();
         if (OpenRecording(+1))
             StartPlayback();
@@ -446,10 +449,10 @@ void CDunixDlg::OnFileDoubleClicked(int row)
 
 void CDunixDlg::OnPlayPause()
 {
-    if (m_nPlayState == 1) {
-        SetPlayState(-1);
-    } else if (m_nPlayState == -1) {
-        SetPlayState(+1);
+    if (m_nPlayState == kPlayPlaying) {
+        SetPlayState(kPlayPaused);
+    } else if (m_nPlayState == kPlayPaused) {
+        SetPlayState(kPlayPlaying);
     } else {
         ShowLoading();
         if (OpenRecording(0)) {
@@ -463,7 +466,7 @@ void CDunixDlg::OnPlayPause()
 
 void CDunixDlg::OnStop()
 {
-    if (m_nPlayState == 0)
+    if (m_nPlayState == kPlayStopped)
         return;
     StopPlayback();
     m_player->DropStandby();
@@ -491,10 +494,10 @@ void CDunixDlg::OnPrevious()
 void CDunixDlg::OnNext()
 {
     StopPlayback();
-    if (m_prefetch.State() == 4)
+    if (m_prefetch.State() == kPrefetchNothing)
         m_prefetch.Forget();
     const int state = m_prefetch.State();
-    if (state != 1 && state != 2) {
+    if (state != kPrefetchStarted && state != kPrefetchCopying) {
         ShowLoading();
         if (OpenRecording(+1))
             StartPlayback();

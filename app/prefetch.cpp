@@ -81,33 +81,33 @@ void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
         self->SetStateFor(gen, state);
         w->done = true;
     };
-    self->SetStateFor(gen, 1);
+    self->SetStateFor(gen, kPrefetchStarted);
     std::printf("OpenNextFile 0 \n");
     std::printf("OpenNextFile 1 %d>%d \n", row.row, row.rowCount);
     if (row.row >= row.rowCount) {
         std::printf("error 1 \n");
-        return finish(4);
+        return finish(kPrefetchNothing);
     }
     if (row.rowCount <= 0) {
         std::printf("error 2 \n");
-        return finish(4);
+        return finish(kPrefetchNothing);
     }
     std::printf("OpenNextFile 2 \n");
     if (row.label == "F") {
         std::printf("error 3 \n");
-        return finish(4);
+        return finish(kPrefetchNothing);
     }
     const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(w->name));
     if (kind == PlaybackKind::Photo)
-        return finish(4);
+        return finish(kPrefetchNothing);
     if (!kind) {
         std::printf("error 4 \n");
-        return finish(4);
+        return finish(kPrefetchNothing);
     }
     const std::string folder = w->folder.toStdString();
     std::printf("OpenNextFile 3 \n");
     std::printf("OpenNextFile bgeing %s, %s \n", folder.c_str(), w->name.c_str());
-    if (!self->SetStateFor(gen, 2)) {
+    if (!self->SetStateFor(gen, kPrefetchCopying)) {
         w->done = true;
         return;
     }
@@ -117,7 +117,7 @@ void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
     std::printf("ret %d \n", ret);
     std::printf("m_strNextFile %s%s, \n", folder.c_str(), w->name.c_str());
     std::fflush(stdout);
-    if (!self->SetStateFor(gen, 3)) {
+    if (!self->SetStateFor(gen, kPrefetchDone)) {
         // Thrown away while it ran: nothing of it may stay behind.
         QDir(w->folder).removeRecursively();
     }
@@ -147,18 +147,18 @@ void Prefetch::Cancel()
 {
     // A new generation first, so the running worker can no longer report success.
     const uint64_t next = (m_word.load() >> 8) + 1;
-    m_word.store(next << 8 | 5);
+    m_word.store(next << 8 | kPrefetchCancelling);
     if (m_current)
         m_current->kuv->Stop_Make_Play_File();
     Retire();
     ReapFinished();
-    SetState(0);
+    SetState(kPrefetchIdle);
 }
 
 void Prefetch::Forget()
 {
     const uint64_t next = (m_word.load() >> 8) + 1;
-    m_word.store(next << 8 | 0);
+    m_word.store(next << 8 | kPrefetchIdle);
     Retire();
     ReapFinished();
 }
@@ -166,7 +166,8 @@ void Prefetch::Forget()
 bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* gsensor,
                             uint8_t* gps)
 {
-    if (State() != 3 || !m_current || !m_current->done || m_current->name != name.toStdString())
+    if (State() != kPrefetchDone || !m_current || !m_current->done ||
+        m_current->name != name.toStdString())
         return false;
     const QString prepared = m_current->folder + name;
     if (QFileInfo(prepared).size() <= 0)
@@ -181,7 +182,8 @@ bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* g
 
 QString Prefetch::PreparedPath(const QString& name) const
 {
-    if (State() != 3 || !m_current || !m_current->done || m_current->name != name.toStdString())
+    if (State() != kPrefetchDone || !m_current || !m_current->done ||
+        m_current->name != name.toStdString())
         return {};
     const QString prepared = m_current->folder + name;
     return QFileInfo(prepared).size() > 0 ? prepared : QString();

@@ -1,6 +1,5 @@
 // The preparation of the next row's playable copy on a worker thread while the current
-// recording plays. Its state is the value the playback control polls:
-//   0 idle, 1 worker started, 2 making the copy, 3 done, 4 nothing prepared, 5 cancelling.
+// recording plays. Its state (PrefetchState) is the value the playback control polls.
 //
 // Each preparation writes into a folder of its own under the working folder, so a
 // preparation that was thrown away can never overwrite or delete a copy the user opened in
@@ -16,6 +15,7 @@
 // library and writes its own buffers and the state word.
 #pragma once
 
+#include "app/windowstate.h"
 #include "catalogue/kuvbinding.h"
 
 #include <QString>
@@ -59,16 +59,16 @@ public:
     // the card that kuv has chosen.
     void Start(KuvBinding& kuv, const QString& workingFolder, const NextRow& row);
     // Throws the preparation away: asks the library to stop the worker's copy, forgets the
-    // worker (without waiting for it) and leaves the state 0.
+    // worker (without waiting for it) and leaves the state kPrefetchIdle.
     void Cancel();
-    // Forgets a finished worker whose result is not used; the state becomes 0.
+    // Forgets a finished worker whose result is not used; the state becomes kPrefetchIdle.
     void Forget();
 
-    // When the state is 3 and the prepared copy is the named one: moves it to path and
+    // When the state is kPrefetchDone and the prepared copy is the named one: moves it to path and
     // copies its telemetry into the two buffers. Answers whether it did.
     bool TakePrepared(const QString& name, const QString& path, uint8_t* gsensor, uint8_t* gps);
-    // When the state is 3 and the prepared copy is the named one: where it lies until it is
-    // taken; empty otherwise.
+    // When the state is kPrefetchDone and the prepared copy is the named one: where it lies
+    // until it is taken; empty otherwise.
     QString PreparedPath(const QString& name) const;
     // Where the preparations of this run live (removed at start-up with the stale copies).
     static QString FolderOf(const QString& workingFolder, uint64_t generation);

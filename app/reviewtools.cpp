@@ -95,12 +95,14 @@ ReviewTools::~ReviewTools()
 
 void ReviewTools::OnPlaybackStarted()
 {
-    m_marks = m_dlg.m_nPlaybackKind == 3 ? std::vector<uint32_t>{}
-                                         : FindEventMarks(m_dlg.m_gsensor.Slots());
-    if (m_dlg.m_nPlaybackKind != 3 && m_speedIndex != kNormalSpeedIndex)
+    m_marks = m_dlg.m_nPlaybackKind == PlaybackKind::Photo
+                  ? std::vector<uint32_t>{}
+                  : FindEventMarks(m_dlg.m_gsensor.Slots());
+    if (m_dlg.m_nPlaybackKind != PlaybackKind::Photo && m_speedIndex != kNormalSpeedIndex)
         ApplySpeed();
     if (m_route)
-        m_route->SetOpenRecording(m_dlg.m_nPlaybackKind == 3 ? QString() : m_dlg.m_strFileName);
+        m_route->SetOpenRecording(
+            m_dlg.m_nPlaybackKind == PlaybackKind::Photo ? QString() : m_dlg.m_strFileName);
     RepaintLayers();
 }
 
@@ -249,7 +251,8 @@ QMenu* ReviewTools::FileRowMenu(int row)
             [this, row] { SaveRecordingTrack(row, TrackFormat::Kml); });
     menu->addSeparator();
     QAction* still = menu->addAction(QStringLiteral("화면 사진 저장\tS"));
-    still->setEnabled(m_dlg.m_nPlayState != 0 && m_dlg.m_nPlaybackKind != 3);
+    still->setEnabled(m_dlg.m_nPlayState != kPlayStopped &&
+                      m_dlg.m_nPlaybackKind != PlaybackKind::Photo);
     connect(still, &QAction::triggered, this, [this] { SaveStills(); });
     return menu;
 }
@@ -308,7 +311,7 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
                                  [](const RecordingTrack& t) { return !t.points.empty(); });
     if (!any) {
         m_dlg.ShowNotify(QStringLiteral("경로 저장"), QStringLiteral("저장할 GPS 기록이 없습니다."),
-                         0, 37);
+                         0, kMessageFormat);
         return false;
     }
     const QString suffix = Suffix(format);
@@ -322,7 +325,7 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
         path += '.' + suffix;
     if (!SaveFileAtomically(path, WriteTrackFile(format, tracks, title))) {
         m_dlg.ShowNotify(QStringLiteral("경로 저장"),
-                         QStringLiteral("경로 파일을 저장하지 못했습니다."), 0, 37);
+                         QStringLiteral("경로 파일을 저장하지 못했습니다."), 0, kMessageFormat);
         return false;
     }
     std::printf("track saved %s \n", qPrintable(path));
@@ -334,7 +337,8 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
 
 QStringList ReviewTools::SaveStills()
 {
-    if (m_dlg.m_nPlayState == 0 || m_dlg.m_nPlaybackKind == 3 || m_dlg.m_strTempFile.isEmpty())
+    if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_nPlaybackKind == PlaybackKind::Photo ||
+        m_dlg.m_strTempFile.isEmpty())
         return {};
     MediaPlayer& player = m_dlg.player();
     const int64_t position = int64_t(player.GetPositionMs());
@@ -385,7 +389,7 @@ QStringList ReviewTools::SaveStills()
 
 bool ReviewTools::JumpToNextMark()
 {
-    if (m_dlg.m_nPlayState == 0 || m_marks.empty())
+    if (m_dlg.m_nPlayState == kPlayStopped || m_marks.empty())
         return false;
     const auto next = NextEventMark(m_marks, int64_t(m_dlg.player().GetPositionMs()));
     if (!next) {
@@ -426,7 +430,7 @@ void ReviewTools::ApplySpeed()
 bool ReviewTools::StepFrame(int direction)
 {
     // Only a paused video steps; while it plays the keys do nothing.
-    if (m_dlg.m_nPlayState != -1 || m_dlg.m_nPlaybackKind == 3)
+    if (m_dlg.m_nPlayState != kPlayPaused || m_dlg.m_nPlaybackKind == PlaybackKind::Photo)
         return false;
     if (!m_dlg.player().StepFrame(direction))
         return false;
@@ -453,9 +457,9 @@ bool ReviewTools::OpenAt(const QString& name, double seconds)
             fileRow = r;
     if (fileRow < 0)
         return false;
-    if (!(m_dlg.m_nPlayState != 0 && m_dlg.m_strFileName == name))
+    if (!(m_dlg.m_nPlayState != kPlayStopped && m_dlg.m_strFileName == name))
         m_dlg.OnFileDoubleClicked(fileRow);
-    if (m_dlg.m_nPlayState == 0 || m_dlg.m_strFileName != name)
+    if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_strFileName != name)
         return false;
     m_dlg.player().SeekMs(int32_t(seconds * 1000.0));
     FollowPosition();

@@ -1,9 +1,11 @@
 # The one helper that registers every test.
 #   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [WEBVIEW] [LABELS ...]
 #                  [TIMEOUT s])
-# WEBVIEW marks a test that runs the embedded web engine: its own code is not built for the
-# sanitizers, and it mismatches sized deletes and keeps objects until the process ends, so
-# those two checks are off for such a test (every other check stays on).
+# WEBVIEW marks a test that runs the embedded web engine (CTest label webview): its own code
+# is not built for the sanitizers, and it mismatches sized deletes and keeps objects until
+# the process ends, so those two checks are off for such a test (every other check stays on).
+# LABELS threads marks a test that starts threads of its own or of GStreamer, PulseAudio or
+# the web engine: the tsan preset runs those (scripts/run-tests.sh), with tests/tsan.supp.
 # Tests run headless: Qt's offscreen platform unless DISPLAY is given, in which case the
 # test needs the X server that the test script starts with xvfb-run.
 find_package(GTest REQUIRED)
@@ -19,8 +21,10 @@ function(tovra_add_test)
   set(env "TOVRA_PROGRAM_DIR=${TOVRA_PROGRAM_DIR}" "TOVRA_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/tests"
       "TOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
       "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu" ${ARG_ENV})
   if(ARG_WEBVIEW)
+    list(APPEND ARG_LABELS webview)
     list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0")
   endif()
   if(NOT ARG_DISPLAY)

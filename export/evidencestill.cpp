@@ -154,9 +154,8 @@ QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs)
     QImage picture;
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     if (WaitPaused(pipeline)) {
-        // The demuxer may start a second video stream a picture late after a seek, so the
-        // seek goes a second before the picture, and the pictures are then decoded in order
-        // up to the one on screen at the moment: the last whose time has begun by then.
+        // The seek goes a second before the picture, and the pictures are then decoded in
+        // order up to the one on screen at the moment: the last whose time has begun by then.
         const gint64 moment = std::max<int64_t>(0, positionMs) * GST_MSECOND;
         const gint64 target = PictureStart(sink, moment);
         const bool seeked = gst_element_seek_simple(

@@ -11,6 +11,37 @@
 namespace tovra::kuv
 {
 
+StoreHeadRead ReadStoreHead(int fd, StoreHead& head, bool withIndex)
+{
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0)
+        return StoreHeadRead::Unreadable;
+    const uint64_t size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    uint8_t sbBytes[kSuperblockSize];
+    if (size < sizeof sbBytes)
+        return StoreHeadRead::CutShort;
+    if (!PreadAll(fd, sbBytes, sizeof sbBytes, 0))
+        return StoreHeadRead::Unreadable;
+    const auto sb = ParseSuperblock(sbBytes);
+    if (!sb)
+        return StoreHeadRead::Damaged;
+    head.superblock = *sb;
+    head.index.clear();
+    head.indexBytesRead = 0;
+    if (!withIndex)
+        return StoreHeadRead::Ok;
+    head.index.assign(size_t(sb->indexCapacity) * kIndexEntrySize, 0);
+    uint64_t available = 0;
+    if (size > sb->indexOffset)
+        available = std::min<uint64_t>(head.index.size(), size - sb->indexOffset);
+    available -= available % kIndexEntrySize;
+    if (available > 0 && !PreadAll(fd, head.index.data(), size_t(available), sb->indexOffset))
+        return StoreHeadRead::Unreadable;
+    head.indexBytesRead = available;
+    return StoreHeadRead::Ok;
+}
+
 std::shared_ptr<Card> Card::Open(const std::string& path)
 {
     struct stat st {
@@ -163,21 +194,13 @@ bool Card::Scan(int fd)
         m_entries.push_back(ce);
         return true;
     }
-    uint8_t sbBytes[kSuperblockSize];
-    if (!ReadAt(fd, 0, sbBytes, sizeof sbBytes))
+    StoreHead head;
+    if (ReadStoreHead(fd, head) != StoreHeadRead::Ok)
         return false;
-    const auto sb = ParseSuperblock(sbBytes);
-    if (!sb)
-        return false;
-    m_store = *sb;
-    std::vector<uint8_t> index(size_t(m_store.indexCapacity) * kIndexEntrySize, 0);
+    m_store = head.superblock;
     // A store cut short inside its index keeps the entries that are still whole.
-    uint64_t available = 0;
-    if (m_size > m_store.indexOffset)
-        available = std::min<uint64_t>(index.size(), m_size - m_store.indexOffset);
-    available -= available % kIndexEntrySize;
-    if (available > 0 && !ReadAt(fd, m_store.indexOffset, index.data(), size_t(available)))
-        return false;
+    const std::vector<uint8_t>& index = head.index;
+    const uint64_t available = head.indexBytesRead;
     for (uint32_t i = 0; i < m_store.indexCapacity; ++i) {
         CardEntry ce;
         ce.index = i;

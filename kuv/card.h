@@ -19,6 +19,27 @@
 namespace tovra::kuv
 {
 
+// The head of an open store: its superblock and its index, as the file holds them.
+struct StoreHead {
+    Superblock superblock;
+    // Room for every entry the superblock names; entries the file does not hold read as
+    // zero (free).
+    std::vector<uint8_t> index;
+    // Bytes of whole entries read into `index` (less than its size when the file ends
+    // inside the index).
+    uint64_t indexBytesRead = 0;
+};
+enum class StoreHeadRead {
+    Ok,
+    CutShort,
+    Damaged,
+    Unreadable
+};
+// Reads the superblock at the start of the open store `fd` and, when `withIndex`, the index
+// it names. Every read stays within the file's size: CutShort when the superblock is not
+// whole, Damaged when it does not parse, Unreadable on a read error.
+StoreHeadRead ReadStoreHead(int fd, StoreHead& head, bool withIndex = true);
+
 struct CardEntry {
     IndexEntry entry;
     uint32_t index = 0; // index entry (and, in a slotted store, slot) number

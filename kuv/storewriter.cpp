@@ -1,6 +1,7 @@
 #include "kuv/storewriter.h"
 
 #include "kuv/bytes.h"
+#include "kuv/card.h"
 #include "kuv/crc32.h"
 #include "kuv/fileio.h"
 
@@ -29,6 +30,21 @@ uint64_t AlignUp(uint64_t v, uint64_t a)
 std::string Errno(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
+}
+
+// What a failed read of the store's head means to the writer.
+std::string HeadError(StoreHeadRead read)
+{
+    switch (read) {
+    case StoreHeadRead::Ok:
+        return {};
+    case StoreHeadRead::Damaged:
+        return "the store's superblock is damaged";
+    case StoreHeadRead::CutShort:
+    case StoreHeadRead::Unreadable:
+        break;
+    }
+    return "the store is cut short";
 }
 
 // The store file, opened for writing and locked against a second writer.
@@ -122,15 +138,13 @@ std::string AddRecording(const std::string& folder, Recording& recording)
     LockedStore store(folder);
     if (store.fd() < 0)
         return Errno("cannot open the store of " + folder);
-    uint8_t sbBytes[kSuperblockSize];
-    if (!PreadAll(store.fd(), sbBytes, sizeof sbBytes, 0))
-        return "the store is cut short";
-    const auto sb = ParseSuperblock(sbBytes);
-    if (!sb)
-        return "the store's superblock is damaged";
-    std::vector<uint8_t> index(size_t(sb->indexCapacity) * kIndexEntrySize);
-    if (!PreadAll(store.fd(), index.data(), index.size(), sb->indexOffset))
+    StoreHead head;
+    if (auto error = HeadError(ReadStoreHead(store.fd(), head)); !error.empty())
+        return error;
+    if (head.indexBytesRead < head.index.size())
         return "the store's index is cut short";
+    const Superblock* sb = &head.superblock;
+    const std::vector<uint8_t>& index = head.index;
 
     RecordingHeader header;
     const std::vector<uint8_t> blob = SerializeRecording(recording, &header);
@@ -204,12 +218,10 @@ std::string EmptyStore(const std::string& folder)
     LockedStore store(folder);
     if (store.fd() < 0)
         return Errno("cannot open the store of " + folder);
-    uint8_t sbBytes[kSuperblockSize];
-    if (!PreadAll(store.fd(), sbBytes, sizeof sbBytes, 0))
-        return "the store is cut short";
-    const auto sb = ParseSuperblock(sbBytes);
-    if (!sb)
-        return "the store's superblock is damaged";
+    StoreHead head;
+    if (auto error = HeadError(ReadStoreHead(store.fd(), head, false)); !error.empty())
+        return error;
+    const Superblock* sb = &head.superblock;
     std::vector<uint8_t> index(size_t(sb->indexCapacity) * kIndexEntrySize, 0);
     if (!PwriteAll(store.fd(), index.data(), index.size(), sb->indexOffset))
         return Errno("cannot clear the index");

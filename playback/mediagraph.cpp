@@ -1017,12 +1017,22 @@ bool MediaGraph::StepFrame(int direction)
         return false;
     const std::uint64_t start =
         gst_util_uint64_scale(guint64(index), guint64(den) * GST_SECOND, guint64(num));
-    const std::uint64_t duration = DurationMs() * GST_MSECOND;
+    // The last picture is the last one that starts within channel 1's own stream: the sound
+    // may go on for a moment after it, and a step there would show no picture at all.
+    gint64 streamLength = 0;
+    if (m_shared)
+        for (const Shared::SourcePad& pad : m_shared->pads)
+            if (pad.video) {
+                if (!gst_pad_query_duration(pad.pad, GST_FORMAT_TIME, &streamLength))
+                    streamLength = 0;
+                break;
+            }
+    const std::uint64_t duration =
+        streamLength > 0 ? std::uint64_t(streamLength) : DurationMs() * GST_MSECOND;
     if (duration > 0 && start >= duration)
         return false;
-    // The picture's own start time: an accurate seek there shows that picture. (GStreamer's
-    // AVI demuxer may start a second video stream one picture late after some seeks; the
-    // rear channel then shows the next picture, as it does after any seek.)
+    // The picture's own start time: an accurate seek there shows that picture on every
+    // channel.
     if (!FlushSeekNs(std::int64_t(start), m_appliedRate))
         return false;
     m_stepIndex = index;

@@ -7,9 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 cache=${2:-${XDG_CACHE_HOME:-$HOME/.cache}/tovra-bench}
-if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-  cmake --preset default -B "$build" >/dev/null
-fi
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target player_cpu_bench -j2
 export TOVRA_AUDIO_SINK=${TOVRA_AUDIO_SINK:-fakesink}
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bin/player_cpu_bench" "$cache"
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bench/player_cpu_bench" "$cache"

@@ -13,9 +13,7 @@ build=${TOVRA_BUILD:-build}
 if [ "$mode" = cpu ]; then
   exec scripts/bench-playback.sh "$build"
 fi
-if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-  cmake --preset default -B "$build" >/dev/null
-fi
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target viewer_bench -j2
 export TOVRA_AUDIO_SINK=${TOVRA_AUDIO_SINK:-fakesink}
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bench/viewer_bench" "$mode" "$@"

@@ -1,17 +1,11 @@
 #!/usr/bin/env bash
-# Makes the demo card (once the card tool exists) and starts the viewer on it.
+# Makes the demo card (once; a half-made one is made again) and starts the viewer on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/bin
-args=()
-if [ -x "$bin/kuvcard" ]; then
-  if [ ! -f demo-card/.complete ]; then
-    rm -rf demo-card
-    "$bin/kuvcard" make-demo demo-card
-    touch demo-card/.complete
-  fi
-  if "$bin/tovra-viewer" --help 2>/dev/null | grep -q -- '--card'; then
-    args=(--card "$PWD/demo-card")
-  fi
+if [ ! -f demo-card/.complete ]; then
+  rm -rf demo-card
+  "$bin/kuvcard" make-demo demo-card
+  touch demo-card/.complete
 fi
-exec "$bin/tovra-viewer" "${args[@]}"
+exec "$bin/tovra-viewer" --card "$PWD/demo-card"

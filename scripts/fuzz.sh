@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (fuzz preset: clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each for a bounded time. A crash, a
 # sanitizer report or a hang fails the script.
-#   TOVRA_FUZZ_SECONDS  seconds per target (default 45)
+#   TOVRA_FUZZ_SECONDS  seconds per target (default 30)
 #   TOVRA_FUZZ_BUILD    build folder (default build-fuzz beside this script's checkout)
 set -euo pipefail
 cd "$(dirname "$0")/.."

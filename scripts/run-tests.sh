@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test headless: the format check, the normal build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the
-# threaded parts, the fuzz targets for a bounded time, and the Debian package's checks.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every
+# test that starts threads, the fuzz targets for a bounded time, and the Debian package's
+# checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,18 +23,26 @@ for preset in default asan; do
   cmake --build --preset "$preset"
 done
 
-if [ -n "$(ls scripts/fuzz.sh 2>/dev/null)" ]; then
-  echo "== fuzz (bounded)"
-  scripts/fuzz.sh
-fi
+echo "== fuzz (bounded)"
+scripts/fuzz.sh
 
-echo "== ThreadSanitizer (the threaded parts without a media engine or a web view)"
+echo "== ThreadSanitizer (the tests that start threads: CTest label threads)"
 # The skin generator runs inside the build; Qt itself is not instrumented, so reports from
-# the build's tools are not ours.
+# the build's tools are not ours. Only the labelled tests (and what they need) are built.
+# The window tests that hold the web engine (label webview) stay out: the engine is a
+# browser not built for the checker whose own threads it reports by the dozen, and under
+# the checker's slowdown their waits, timed for a normal build, run out. The threads they
+# start in our code (player, frame mailbox, loading indicator, preparation) run here in
+# the player, review player, skin dialog and preparation tests.
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --preset tsan >/dev/null
-TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build --preset tsan --target kuv_thread_test prefetch_test
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --preset tsan --tests-regex 'kuv_thread_test|prefetch_test' --output-on-failure
+mapfile -t tsan_tests < <(ctest --preset tsan --label-exclude webview --show-only=json-v1 |
+  python3 -c 'import json, sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))')
+TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build --preset tsan --target "${tsan_tests[@]}"
+# Each test reads tests/tsan.supp (set where tests are registered). The speed case measures
+# the position against the wall clock at up to 8x; under the checker's slowdown it measures
+# the build, not the player, so it runs in the other builds only.
+GTEST_FILTER='-ReviewPlayer.SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble' \
+  run_ctest tsan --label-exclude webview
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

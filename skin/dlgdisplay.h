@@ -11,6 +11,8 @@ class DlgDisplay : public QWidget
 {
     Q_OBJECT
 public:
+    // Content kinds: nothing shown, or the photo recording's picture.
+    static constexpr int kNothing = 0;
     static constexpr int kPhoto = 3;
 
     explicit DlgDisplay(QWidget* parent = nullptr);
@@ -26,7 +28,7 @@ protected:
 
 private:
     QImage m_picture;
-    int m_nKind = 0;
+    int m_nKind = kNothing;
 };
 
 } // namespace tovra

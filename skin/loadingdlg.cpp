@@ -78,16 +78,10 @@ void CLoadingDlg::Animate()
     }
 }
 
-void CLoadingDlg::ShowOver(const QWidget* owner)
+void CLoadingDlg::ShowAt(const QRect& place)
 {
-    if (owner) {
-        const QRect area = owner->isWindow()
-                               ? owner->geometry()
-                               : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
-        QRect r(0, 0, kSide, kSide);
-        r.moveCenter(area.center());
-        setGeometry(r);
-    }
+    if (!place.isEmpty())
+        setGeometry(place);
     show();
     raise();
     RunAnimation(1);

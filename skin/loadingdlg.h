@@ -27,9 +27,10 @@ public:
     // UI thread. Mode 1 starts the animation (unless it already runs); any other mode stops
     // it. Both restart the frame count, so the first frame shown after a start is frame 1.
     void RunAnimation(int mode);
-    // UI thread. Places the indicator as a square centred on `owner`, shows it and starts
-    // the animation; Hide stops the animation and hides it.
-    void ShowOver(const QWidget* owner);
+    // UI thread. Places the indicator at `place` (screen coordinates; the owner works out
+    // where), shows it and starts the animation; an empty place leaves it where it is.
+    // HideLoading stops the animation and hides it.
+    void ShowAt(const QRect& place);
     void HideLoading();
 
     int Frame() const { return m_nFrame.load(); }

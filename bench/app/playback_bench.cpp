@@ -3,37 +3,23 @@
 // painted in panel 1148, without and with a finished preparation of the row, and from the
 // last picture of one recording to the first of the next when it ends.
 #include "app/dunixdlg.h"
+#include "bench/app/benchviewer.h"
 #include "playback/mediaplayer.h"
 #include "playback/videopanel.h"
+#include "support/democard.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace tovra;
 
 namespace
 {
-
-QString DemoCard(const QString& programDir, const QString& cache)
-{
-    const QString card = cache + "/democard";
-    if (!QFile::exists(card + "/.complete")) {
-        QDir(card).removeRecursively();
-        QProcess tool;
-        tool.start(programDir + "/kuvcard", {"make-demo", card});
-        tool.waitForFinished(600000);
-        QFile(card + "/.complete").open(QIODevice::WriteOnly);
-    }
-    return card;
-}
 
 // Milliseconds from now until the panel paints a picture it had not painted before.
 double UntilFirstFrame(VideoPanel* panel, const std::function<void()>& action)
@@ -55,16 +41,16 @@ double UntilFirstFrame(VideoPanel* panel, const std::function<void()>& action)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("TOVRA_AUDIO_SINK", "fakesink");
-    qputenv("TOVRA_ONLINE", "0");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::PrepareViewerProcess();
     QApplication app(argc, argv);
-    const QString programDir = QCoreApplication::applicationDirPath() + "/../bin";
+    const QString programDir = bench::ProgramDir();
     const QString cache = QCoreApplication::applicationDirPath() + "/../bench-cache";
     QDir().mkpath(cache);
-    const QString card = DemoCard(programDir, cache);
+    const QString card = test::DemoCard(programDir, cache);
+    if (card.isEmpty()) {
+        std::printf("the card tool could not make the demo card\n");
+        return 1;
+    }
     QTemporaryDir working, settings;
     CDunixDlg dlg(Folders{programDir + "/", working.path() + "/", settings.path() + "/"});
     dlg.setNotify([](auto&&...) { return 1; });

@@ -18,8 +18,10 @@
 //   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
 //                                 decoded buffer (for a look without gst-launch's own start)
 #include "app/dunixdlg.h"
+#include "bench/app/benchviewer.h"
 #include "playback/mediaplayer.h"
 #include "playback/videopanel.h"
+#include "support/processuse.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,22 +109,8 @@ QString LargeCard(const QString& programDir, const QString& cache)
     return card;
 }
 
-int OpenDescriptors()
-{
-    return static_cast<int>(
-        QDir("/proc/self/fd")
-            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
-            .size());
-}
-
-double ResidentMb()
-{
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
-}
+using test::OpenDescriptors;
+using test::ResidentMb;
 
 // The diagnostic lines the viewer prints, each with the moment it was written: the open's
 // steps show up as "gps_index 1" (copy starts), "gps_index 2" (copy done) and
@@ -469,13 +457,9 @@ int main(int argc, char** argv)
         return FirstFrame(argv[2]);
     const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray("open");
     const int count = argc >= 3 ? std::max(1, atoi(argv[2])) : (mode == "soak" ? 100 : 5);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("TOVRA_AUDIO_SINK", "fakesink");
-    qputenv("TOVRA_ONLINE", "0");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::PrepareViewerProcess();
     QApplication app(argc, argv);
-    const QString programDir = QCoreApplication::applicationDirPath() + "/../bin";
+    const QString programDir = bench::ProgramDir();
     const QString cache = qEnvironmentVariable(
         "TOVRA_BENCH_CACHE",
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/tovra-bench");

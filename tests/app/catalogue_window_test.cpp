@@ -2,9 +2,8 @@
 // container library: listing, the kind tick boxes, clicks, the drive dialog over a fake
 // system table, and pulling the card.
 #include "app/dunixdlg.h"
-#include "support/democard.h"
 #include "support/fakesystem.h"
-#include "support/testenv.h"
+#include "support/windowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,24 +21,10 @@ namespace tovra
 namespace
 {
 
-class CatalogueWindow : public ::testing::Test
+class CatalogueWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(card->isEmpty()) << "the card tool could not make the demo card";
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
-            notices << t + ": " + m;
-            return 1;
-        });
-        dlg->OnInitDialog();
-        dlg->show();
-    }
+    void SetUp() override { StartWindow(); }
 
     QStringList Dates() const
     {
@@ -68,14 +53,7 @@ protected:
         const QRect r = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     }
-
-    static QString* card;
-    QTemporaryDir working, settings;
-    std::unique_ptr<CDunixDlg> dlg;
-    QStringList notices;
 };
-
-QString* CatalogueWindow::card = nullptr;
 
 TEST_F(CatalogueWindow, CardFolderIsListedWithTheFirstDateHourAndFileHighlighted)
 {

@@ -1,12 +1,13 @@
 // The main window's commands through the real window on the demo card: window modes and
 // keys, the exit question, Save and Print, and pulling the card in the middle of playback.
 #include "app/dunixdlg.h"
+#include "playback/bbmapdlg.h"
 #include "playback/mediaplayer.h"
+#include "res/resources.h"
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
-#include "support/democard.h"
 #include "support/fakesystem.h"
-#include "support/testenv.h"
+#include "support/windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,53 +23,48 @@ namespace tovra
 namespace
 {
 
-class CommandsWindow : public ::testing::Test
+class CommandsWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
     void SetUp() override
     {
-        ASSERT_FALSE(card->isEmpty());
-        qputenv("TOVRA_AUDIO_SINK", "fakesink");
-        qputenv("TOVRA_ONLINE", "0");
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
-            notices << t + "|" + m;
-            return answer;
-        });
+        ASSERT_NO_FATAL_FAILURE(StartWindow(test::WindowStart::OnKnownScreen()));
         dlg->setProcessExit([this] { exited = true; });
-        dlg->setScreenSize(QSize(1280, 800));
-        dlg->OnInitDialog();
-        dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    }
-    void Key(int key)
-    {
-        QTest::keyPress(dlg->windowHandle(), static_cast<Qt::Key>(key));
-        QTest::keyRelease(dlg->windowHandle(), static_cast<Qt::Key>(key));
-        QCoreApplication::processEvents();
     }
     void Click(int id) { static_cast<QAbstractButton*>(dlg->control(id))->click(); }
 
-    static QString* card;
-    QTemporaryDir working, settings;
-    std::unique_ptr<CDunixDlg> dlg;
-    QStringList notices;
-    int answer = 1;
     bool exited = false;
 };
 
-QString* CommandsWindow::card = nullptr;
-
 TEST_F(CommandsWindow, WindowModesAndTheKeysThatNeverCloseTheWindow)
 {
+    // The map panel sits where the layout table puts it, and the maximise button shows the
+    // picture set of its table entry for the mode.
+    const auto laidOut = [&] {
+        return dlg->mapPanel()->geometry() ==
+               MapPanelRect(dlg->gpsPanelMode(), LayoutArea(dlg->windowMode(), QSize(1280, 800)));
+    };
+    const ControlEntry* maximise = FindControl(IDC_BTN_MAXIMIZE);
+    const auto shows = [&](int picture) {
+        const QImage* shown =
+            static_cast<CSkinButton*>(dlg->control(IDC_BTN_MAXIMIZE))->CurrentPicture();
+        return shown && *shown == SkinImage(picture);
+    };
+    EXPECT_TRUE(laidOut());
+    EXPECT_TRUE(shows(maximise->bitmaps.normal));
     PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // maximised
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->windowMode(), 3);
     EXPECT_EQ(dlg->size(), QSize(1280, 800));
+    EXPECT_TRUE(laidOut());
+    EXPECT_TRUE(shows(maximise->alternate.normal));
+    PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // back to normal
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 1);
+    EXPECT_TRUE(laidOut());
+    EXPECT_TRUE(shows(maximise->bitmaps.normal));
+    PostPrivateMessage(dlg.get(), WM_KEY_PGDN); // maximised again
+    QCoreApplication::processEvents();
     PostPrivateMessage(dlg.get(), WM_KEY_PGUP); // full screen
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->windowMode(), 2);

@@ -9,9 +9,9 @@
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 #include "skin/zoomdlg.h"
-#include "support/democard.h"
 #include "support/fakesystem.h"
 #include "support/testenv.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,42 +28,18 @@ namespace tovra
 namespace
 {
 
-class DesktopWindow : public ::testing::Test
+class DesktopWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
     void SetUp() override
     {
-        ASSERT_FALSE(card->isEmpty());
-        qputenv("TOVRA_AUDIO_SINK", "fakesink");
-        qputenv("TOVRA_ONLINE", "0");
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
-            notices << t + "|" + m;
-            return answer;
-        });
-        dlg->setProcessExit([this] { ++exits; });
-        dlg->setScreenSize(QSize(1280, 800));
-        dlg->OnInitDialog();
-        dlg->show();
+        ASSERT_NO_FATAL_FAILURE(StartWindow(test::WindowStart::OnKnownScreen()));
         dlg->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
         keys.setMainWindow(dlg.get());
         qApp->installEventFilter(&keys);
     }
     void TearDown() override { qApp->removeEventFilter(&keys); }
 
-    // A key pressed and released the way the window system delivers it: to the window,
-    // which hands it to the focus widget.
-    void Key(Qt::Key key)
-    {
-        QTest::keyPress(dlg->windowHandle(), key);
-        QTest::keyRelease(dlg->windowHandle(), key);
-        QCoreApplication::processEvents();
-    }
     static bool IsSkinnedControl(const QWidget* w)
     {
         return qobject_cast<const CSkinButton*>(w) || qobject_cast<const CBitmapSlider*>(w) ||
@@ -79,16 +55,8 @@ protected:
         return QDir(working.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
-    static QString* card;
-    QTemporaryDir working, settings;
-    std::unique_ptr<CDunixDlg> dlg;
     KeyFilter keys;
-    QStringList notices;
-    int answer = 1;
-    int exits = 0;
 };
-
-QString* DesktopWindow::card = nullptr;
 
 TEST_F(DesktopWindow, SpaceAndTheArrowsActOnTheWindowWhateverWasClickedLast)
 {

@@ -8,8 +8,8 @@
 #include "skin/loadingdlg.h"
 #include "skin/privatemessage.h"
 #include "skin/tpstatic.h"
-#include "support/democard.h"
 #include "support/testenv.h"
+#include "support/windowfixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,29 +23,19 @@ namespace tovra
 namespace
 {
 
-class PlaybackWindow : public ::testing::Test
+class PlaybackWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(card->isEmpty());
-        qputenv("TOVRA_AUDIO_SINK", "fakesink");
-        qputenv("TOVRA_ONLINE", "0");
-        Start(test::ProgramDir() + "/");
-    }
+    void SetUp() override { StartWindow(); }
     void Start(const QString& programFolder)
     {
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{programFolder, working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int f) {
-            notices << QString("%1|%2|%3").arg(t, m).arg(f);
-            return 1;
-        });
-        dlg->OnInitDialog();
-        dlg->show();
+        test::WindowStart how;
+        how.programFolder = programFolder;
+        StartWindow(how);
+    }
+    QString NoticeText(const QString& t, const QString& m, int f) const override
+    {
+        return QString("%1|%2|%3").arg(t, m).arg(f);
     }
     void OpenHour(int date, int hour)
     {
@@ -63,14 +53,7 @@ protected:
     {
         return QDir(working.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
-
-    static QString* card;
-    QTemporaryDir working, settings;
-    std::unique_ptr<CDunixDlg> dlg;
-    QStringList notices;
 };
-
-QString* PlaybackWindow::card = nullptr;
 
 TEST_F(PlaybackWindow, DoubleClickPlaysAndSpacePausesAndResumesInPlace)
 {

@@ -11,8 +11,8 @@
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
 #include "skin/bitmapslider.h"
-#include "support/democard.h"
-#include "support/testenv.h"
+#include "support/webpage.h"
+#include "support/windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,26 +43,13 @@ constexpr char kDrive1530[] = "20161231_153000_N.avi";
 constexpr char kEvent[] = "20161231_153212_E.avi";
 constexpr char kParkedNoGps[] = "20161231_164500_P.avi";
 
-class ReviewWindow : public ::testing::Test
+class ReviewWindow : public test::MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { card = new QString(test::DemoCard()); }
-    static void TearDownTestSuite() { delete card; }
-
     void SetUp() override
     {
-        ASSERT_FALSE(card->isEmpty());
-        qputenv("TOVRA_AUDIO_SINK", "fakesink");
-        qputenv("TOVRA_ONLINE", "0");
         qputenv("XDG_PICTURES_DIR", pictures.path().toUtf8());
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([this](const QString& t, const QString& m, int, int) {
-            notices << t + "|" + m;
-            return 1;
-        });
-        dlg->OnInitDialog();
-        dlg->show();
+        ASSERT_NO_FATAL_FAILURE(StartWindow());
         dlg->OpenCardFolder(*card);
     }
     void TearDown() override
@@ -105,12 +92,8 @@ protected:
         return QTest::qWaitFor(done, ms);
     }
 
-    static QString* card;
-    QTemporaryDir working, settings, pictures, out;
-    std::unique_ptr<CDunixDlg> dlg;
-    QStringList notices;
+    QTemporaryDir pictures, out;
 };
-QString* ReviewWindow::card = nullptr;
 
 // With TOVRA_SHOTS_DIR set, the screen under the window is written there as name.png (the
 // README's pictures are made this way).
@@ -377,23 +360,30 @@ TEST_F(ReviewWindow, RightClickOnARowSelectsNothing)
     EXPECT_EQ(list->GetSelectedRow(), before);
 }
 
-QString Eval(QWebEngineView* view, const QString& script)
+using test::Eval;
+
+// Where a point of the day's routes is in the map view, "x,y", once it can be clicked: the
+// view holds the page the map panel shows (a page that is still being replaced, or a map
+// still zooming, puts the route elsewhere a moment later) and a route's line is drawn
+// there. Empty otherwise.
+QString RoutePointOnScreen(BBMapDlg* map, const RoutePoint& point)
 {
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
+    const QString script =
+        QString("(function(){var r=window.TovraDayRoute;"
+                "if(!r||!location.pathname.endsWith('/%1')||r.map._animatingZoom||"
+                "(document.body.getAttribute('data-day-routes')|0)<3)return '';"
+                "var b=r.map.getContainer().getBoundingClientRect();"
+                "var p=r.map.latLngToContainerPoint([%2,%3]);"
+                "var x=Math.round(b.left+p.x),y=Math.round(b.top+p.y);"
+                "var e=document.elementFromPoint(x,y);"
+                "return e&&e.closest&&e.closest('.leaflet-tovraDay-pane')?x+','+y:'';})()")
+            .arg(BBMapDlg::PageFile(map->shownPage()))
+            .arg(point.latitude, 0, 'f', 7)
+            .arg(point.longitude, 0, 'f', 7);
+    return Eval(map->browser(), script);
 }
 
-// Off for now: it passes when it runs alone (--gtest_also_run_disabled_tests
-// --gtest_filter='*Route*') and under the sanitizer build, but after the other window tests of
-// this file in the normal build the route's point is not found on the map in time; until that
-// is understood it does not run with the others.
-TEST_F(ReviewWindow, DISABLED_ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
+TEST_F(ReviewWindow, ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
 {
     for (const char* online : {"0", "1"}) {
         SCOPED_TRACE(online);
@@ -402,13 +392,9 @@ TEST_F(ReviewWindow, DISABLED_ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
         BBMapDlg* map = dlg->mapPanel();
         QWebEngineView* view = map->browser();
         ASSERT_TRUE(WaitFor([&] { return map->isVisible() && map->shownPage() != 0; }));
-        ASSERT_TRUE(WaitFor([&] {
-            return Eval(view, "document.body.getAttribute('data-day-routes') || '0'").toInt() >= 3;
-        })) << "page "
-            << map->shownPage();
         dlg->OnPlayPause(); // keep the map still while the point is found
 
-        // A point 20 s into the event recording, where its route lies on the map now.
+        // A point 20 s into the event recording.
         const auto& routes = dlg->review().dayRoute()->routes();
         const auto route = std::find_if(routes.begin(), routes.end(),
                                         [](const DayRouteTrack& r) { return r.name == kEvent; });
@@ -417,21 +403,21 @@ TEST_F(ReviewWindow, DISABLED_ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
             std::min_element(route->points.begin(), route->points.end(), [](auto& a, auto& b) {
                 return std::abs(a.seconds - 20) < std::abs(b.seconds - 20);
             });
-        const QString where = Eval(
-            view,
-            QString("(function(){var p=window.TovraDayRoute.map.latLngToContainerPoint([%1,%2]);"
-                    "return Math.round(p.x)+','+Math.round(p.y);})()")
-                .arg(point->latitude, 0, 'f', 7)
-                .arg(point->longitude, 0, 'f', 7));
-        const QStringList xy = where.split(',');
-        ASSERT_EQ(xy.size(), 2) << where.toStdString();
-        const QPoint at(xy[0].toInt(), xy[1].toInt());
-        ASSERT_TRUE(view->rect().contains(at)) << where.toStdString();
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        // The page runs in the web engine's own process: a click that reaches it before
-        // it has laid out the routes is lost, as it would be for a user, who clicks again.
+        // The page runs in the web engine's own process: where the point is, is asked again
+        // before every click, and a click that the page has not taken is given again, as a
+        // user would.
         bool opened = false;
+        QString where;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(WaitFor([&] {
+                where = RoutePointOnScreen(map, *point);
+                return !where.isEmpty();
+            })) << "page "
+                << map->shownPage();
+            const QStringList xy = where.split(',');
+            const QPoint at(xy[0].toInt(), xy[1].toInt());
+            ASSERT_TRUE(view->rect().contains(at)) << where.toStdString();
             QTest::mouseMove(target, at);
             QTest::mouseClick(target, Qt::LeftButton, {}, at);
             opened = WaitFor([&] { return dlg->fileName() == kEvent; }, 8000);

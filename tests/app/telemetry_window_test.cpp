@@ -7,10 +7,9 @@
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
 #include "skin/tpstatic.h"
-#include "support/democard.h"
-#include "support/testenv.h"
+#include "support/webpage.h"
+#include "support/windowfixture.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -22,38 +21,24 @@ namespace tovra
 namespace
 {
 
-QString Eval(QWebEngineView* view, const QString& script)
-{
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
+using test::Eval;
 
-TEST(TelemetryWindow, LabelsMapAndGraphFollowThePlayback)
+using TelemetryWindow = test::MainWindowTest;
+
+TEST_F(TelemetryWindow, LabelsMapAndGraphFollowThePlayback)
 {
-    const QString card = test::DemoCard();
-    ASSERT_FALSE(card.isEmpty());
-    qputenv("TOVRA_AUDIO_SINK", "fakesink");
-    qputenv("TOVRA_ONLINE", "1");
-    QTemporaryDir working, settings;
-    CDunixDlg dlg(Folders{test::ProgramDir() + "/", working.path() + "/", settings.path() + "/"});
-    dlg.setNotify([](auto&&...) { return 1; });
-    dlg.OnInitDialog();
-    dlg.show();
-    dlg.OpenCardFolder(card);
+    test::WindowStart how;
+    how.online = true;
+    ASSERT_NO_FATAL_FAILURE(StartWindow(how));
+    dlg->OpenCardFolder(*card);
 
     // Find a recording with a stretch of invalid fixes between valid ones.
     int invalidAt = -1;
-    for (int row = 0; row < dlg.lists().FileCount() && invalidAt < 0; ++row) {
-        dlg.OnFileDoubleClicked(row);
-        if (dlg.playState() != 1 || dlg.gpsTrack().GpsPresent() == 0)
+    for (int row = 0; row < dlg->lists().FileCount() && invalidAt < 0; ++row) {
+        dlg->OnFileDoubleClicked(row);
+        if (dlg->playState() != 1 || dlg->gpsTrack().GpsPresent() == 0)
             continue;
-        const GpsTrack& track = dlg.gpsTrack();
+        const GpsTrack& track = dlg->gpsTrack();
         for (int i = 1; i < track.RecordCount(); ++i) {
             GpsFix fix;
             const GpsRecord& r = track.Record(i);
@@ -64,15 +49,15 @@ TEST(TelemetryWindow, LabelsMapAndGraphFollowThePlayback)
             }
         }
     }
-    ASSERT_EQ(dlg.playState(), 1);
-    auto* date = static_cast<CTPStatic*>(dlg.control(IDC_LABEL_GPS_TIME));
-    BBMapDlg* map = dlg.mapPanel();
+    ASSERT_EQ(dlg->playState(), 1);
+    auto* date = static_cast<CTPStatic*>(dlg->control(IDC_LABEL_GPS_TIME));
+    BBMapDlg* map = dlg->mapPanel();
 
     // The labels show what the track holds for the current second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map->lastLatitude().isEmpty(); }, 20000))
-        << "position " << dlg.player().GetPositionMs() << " state " << dlg.player().GetState();
+        << "position " << dlg->player().GetPositionMs() << " state " << dlg->player().GetState();
     EXPECT_EQ(map->shownPage(), kMapPageMap);
-    const auto step = dlg.gpsTrack().Step(int64_t(dlg.player().GetPositionMs()));
+    const auto step = dlg->gpsTrack().Step(int64_t(dlg->player().GetPositionMs()));
     ASSERT_TRUE(step);
     EXPECT_TRUE(date->objectName() == QString::number(IDC_LABEL_GPS_TIME));
     EXPECT_FALSE(map->lastLatitude().isEmpty());
@@ -83,14 +68,14 @@ TEST(TelemetryWindow, LabelsMapAndGraphFollowThePlayback)
                    map->lastLatitude() + "," + map->lastLongitude();
         },
         15000));
-    auto* graph = static_cast<CGraphStatic*>(dlg.control(IDC_GRAPH_GSENSOR));
+    auto* graph = static_cast<CGraphStatic*>(dlg->control(IDC_GRAPH_GSENSOR));
     const uint32_t cursor = graph->cursorTime();
     ASSERT_TRUE(QTest::qWaitFor([&] { return graph->cursorTime() > cursor; }, 5000));
 
     if (invalidAt >= 0) {
-        dlg.player().SeekMs(invalidAt * 1000);
+        dlg->player().SeekMs(invalidAt * 1000);
         EXPECT_TRUE(QTest::qWaitFor([&] { return map->shownPage() == kMapPageNoGpsData; }, 5000));
-        dlg.player().SeekMs(0);
+        dlg->player().SeekMs(0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return map->shownPage() == kMapPageMap; }, 5000));
     } else {
         ADD_FAILURE() << "the demo card has no stretch of invalid fixes";

@@ -11,64 +11,65 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace tovra
 {
 namespace
 {
 
-// A clip of two video streams of different sizes at 10 pictures a second, key frames
-// every second in the front stream; the rear stream is all key frames (the AVI muxer marks
-// every picture of a second video stream as one). Every picture carries its number n as its grey
-// level: the front stream gets brighter (luma 16 + 5n), the rear one darker (luma 235 - 5n).
+// A clip of two video streams of different sizes at 10 pictures a second, 40 pictures each,
+// key frames every second in the front stream; every picture of the rear stream is a key
+// frame. Every picture carries its number n in six vertical bands, bit 0 on the left: a set
+// bit is white in the front stream and black in the rear one. (Bands, not grey levels: a
+// level read back after the colour conversion is a few steps off, enough to round to the
+// neighbouring number.)
 QString NumberedClip(const QString& folder)
 {
     const QString path = folder + "/numbered.avi";
+    const QString bands = "nullsrc=s=%1:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),2),"
+                          "%2,%3)':cb=128:cr=128,format=yuv420p";
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg",
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "nullsrc=s=640x360:r=10:d=4,geq=lum='16+5*N':cb=128:cr=128,format=yuv420p",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "nullsrc=s=320x240:r=10:d=4,geq=lum='235-5*N':cb=128:cr=128,format=yuv420p",
-                  "-map",
-                  "0",
-                  "-map",
-                  "1",
-                  "-c:v",
-                  "libx264",
-                  "-crf",
-                  "10",
-                  "-g:v:0",
-                  "10",
-                  "-g:v:1",
-                  "1",
-                  "-bf",
-                  "0",
-                  path});
+    ffmpeg.start("ffmpeg", {"-v",
+                            "error",
+                            "-y",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            bands.arg("640x360").arg(235).arg(16),
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            bands.arg("320x240").arg(16).arg(235),
+                            "-map",
+                            "0",
+                            "-map",
+                            "1",
+                            "-c:v",
+                            "libx264",
+                            "-crf",
+                            "10",
+                            "-g:v:0",
+                            "10",
+                            "-g:v:1",
+                            "1",
+                            "-bf",
+                            "0",
+                            path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     return path;
 }
 
-// The picture number a decoded picture carries (read at its centre).
-int FrontNumber(const QImage& picture)
+// The number a decoded picture carries.
+int Number(const QImage& picture, bool rear)
 {
-    const int r = qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
-    return int(std::lround(r / (5 * 255.0 / 219.0)));
-}
-int RearNumber(const QImage& picture)
-{
-    const int r = qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
-    return int(std::lround((255 - r) / (5 * 255.0 / 219.0)));
+    int n = 0;
+    for (int bit = 0; bit < 6; ++bit) {
+        const int x = (2 * bit + 1) * picture.width() / 12;
+        const bool white = qGray(picture.pixel(x, picture.height() / 2)) > 128;
+        n |= int(white != rear) << bit;
+    }
+    return n;
 }
 
 TEST(EvidenceStill, DecodesTheChannelsPictureAtTheMoment)
@@ -81,18 +82,18 @@ TEST(EvidenceStill, DecodesTheChannelsPictureAtTheMoment)
         int number;
     };
     // Between key frames too: the picture is decoded up to the moment, not the key frame's.
-    for (const Case& c : {Case{0, 0}, Case{650, 6}, Case{1150, 11}, Case{1250, 12}, Case{1500, 15},
-                          Case{2349, 23}, Case{3850, 38}}) {
+    // The last picture (39, from 3.9 s) is on screen up to the end, at the end itself and
+    // at the end of a sound that outlasts the pictures.
+    for (const Case& c :
+         {Case{0, 0}, Case{650, 6}, Case{1150, 11}, Case{1250, 12}, Case{1500, 15}, Case{2349, 23},
+          Case{3850, 38}, Case{3900, 39}, Case{3999, 39}, Case{4000, 39}, Case{4300, 39}}) {
         SCOPED_TRACE(c.ms);
         const QImage front = DecodeFrameAt(clip, 0, c.ms);
         const QImage rear = DecodeFrameAt(clip, 1, c.ms);
         ASSERT_EQ(front.size(), QSize(640, 360));
         ASSERT_EQ(rear.size(), QSize(320, 240));
-        EXPECT_EQ(FrontNumber(front), c.number);
-        // The second video stream comes out of GStreamer's AVI demuxer and decoder with some
-        // pictures stamped one picture early; its picture may be the next one.
-        EXPECT_GE(RearNumber(rear), c.number);
-        EXPECT_LE(RearNumber(rear), c.number + 1);
+        EXPECT_EQ(Number(front, false), c.number);
+        EXPECT_EQ(Number(rear, true), c.number);
     }
     EXPECT_TRUE(DecodeFrameAt(clip, 2, 0).isNull());
     EXPECT_TRUE(DecodeFrameAt(dir.path() + "/missing.avi", 0, 0).isNull());

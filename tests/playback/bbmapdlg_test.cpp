@@ -2,6 +2,7 @@
 #include "playback/bbmapdlg.h"
 #include "playback/connectivity.h"
 #include "support/testenv.h"
+#include "support/webpage.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,27 +16,8 @@ namespace tovra
 namespace
 {
 
-QString Eval(QWebEngineView* view, const QString& script)
-{
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    return result;
-}
-
-bool WaitLoaded(QWebEngineView* view, const QString& file)
-{
-    return QTest::qWaitFor(
-        [&] {
-            return view->url().fileName() == file &&
-                   Eval(view, "document.readyState") == "complete";
-        },
-        20000);
-}
+using test::Eval;
+using test::WaitLoaded;
 
 class MapPanel : public ::testing::Test
 {

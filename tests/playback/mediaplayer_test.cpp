@@ -1,4 +1,5 @@
 #include "playback/playerfixture.h"
+#include "support/processuse.h"
 
 #include <QDir>
 #include <QFile>
@@ -506,23 +507,8 @@ TEST(MediaPlayerStreamError, EndsTheRecordingWhereTheStreamFailed)
 
 // ---- What a closed graph gives back.
 
-int OpenDescriptors()
-{
-    return static_cast<int>(
-        QDir("/proc/self/fd")
-            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
-            .size());
-}
-
-// Resident memory in MB.
-double ResidentMb()
-{
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
+using test::OpenDescriptors;
+using test::ResidentMb;
 
 TEST(MediaPlayerResources, OpeningAndClosingTheSameRecordingKeepsNothing)
 {

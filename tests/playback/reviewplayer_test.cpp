@@ -1,16 +1,22 @@
 // The player's review paths: the speed beside SetRate (the position moves at the chosen
 // rate, the sound is muted outside 0.5x-2x, the speed goes on with the next file), and the
 // frame step that lands on exact pictures of both channels.
+#include "kuv/KUVLib.h"
+#include "kuv/storewriter.h"
+#include "kuv/tool/importer.h"
 #include "playback/playerfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tovra
 {
@@ -20,117 +26,197 @@ namespace
 using test::PlayerWindow;
 using test::WaitFor;
 
-// Two video streams at 10 pictures a second and PCM sound: key frames every second in the
-// front stream; the rear stream is all key frames (the AVI muxer marks every picture of a
-// second video stream as one, and a seek must not start from a picture that is not).
-// Every picture carries its number n as its grey level: the front stream gets brighter
-// (luma 16 + 5n), the rear one darker (luma 235 - 5n).
+// Every picture carries its number n in six vertical bands, bit 0 on the left: a set bit is
+// white in the front stream and black in the rear one, so a picture read from the wrong
+// channel shows. (Bands, not grey levels: a level read back after the colour conversion is a
+// few steps off, enough to round to the neighbouring number.) 40 pictures, 10 a second.
+QString NumberedPictures(bool rear)
+{
+    return QString("nullsrc=s=320x240:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),2),"
+                   "%1,%2)':cb=128:cr=128,format=yuv420p")
+        .arg(rear ? 16 : 235)
+        .arg(rear ? 235 : 16);
+}
+
+bool RunFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+// The numbered pictures in two video streams of an AVI written by ffmpeg, with PCM sound that
+// goes on 0.3 s after the last picture, as a card's sound often does: key frames every second
+// in the front stream, every picture a key frame in the rear one.
 QString NumberedClip()
 {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/tovra-review-clips";
     QDir().mkpath(folder);
-    const QString path = folder + "/numbered-2v-pcm-4s-intra-rear.avi";
+    const QString path = folder + "/numbered-bands-2v-4s-intra-rear-pcm-4.3s.avi";
     if (QFile::exists(path))
         return path;
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg",
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "nullsrc=s=320x240:r=10:d=4,geq=lum='16+5*N':cb=128:cr=128,format=yuv420p",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "nullsrc=s=320x240:r=10:d=4,geq=lum='235-5*N':cb=128:cr=128,format=yuv420p",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=frequency=440:sample_rate=48000:duration=4",
-                  "-map",
-                  "0",
-                  "-map",
-                  "1",
-                  "-map",
-                  "2",
-                  "-c:v",
-                  "libx264",
-                  "-crf",
-                  "10",
-                  "-g:v:0",
-                  "10",
-                  "-g:v:1",
-                  "1",
-                  "-bf",
-                  "0",
-                  "-c:a",
-                  "pcm_s16le",
-                  path + ".part.avi"});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+    if (!RunFfmpeg({"-f",
+                    "lavfi",
+                    "-i",
+                    NumberedPictures(false),
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    NumberedPictures(true),
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=4.3",
+                    "-map",
+                    "0",
+                    "-map",
+                    "1",
+                    "-map",
+                    "2",
+                    "-c:v",
+                    "libx264",
+                    "-crf",
+                    "10",
+                    "-g:v:0",
+                    "10",
+                    "-g:v:1",
+                    "1",
+                    "-bf",
+                    "0",
+                    "-c:a",
+                    "pcm_s16le",
+                    path + ".part.avi"}))
         return {};
     QFile::rename(path + ".part.avi", path);
     return path;
 }
 
-int Number(const QImage& picture, bool rear)
+// The numbered pictures as the viewer plays a card's recording: front (with AAC sound 0.3 s
+// longer) and rear stored on a card, and the container library's playable copy of it. Both
+// streams have key frames every second and pictures decoded out of their display order.
+QString LibraryCopy(const QString& folder)
 {
-    const int r = qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
-    const double step = 5 * 255.0 / 219.0;
-    return int(std::lround(rear ? (255 - r) / step : r / step));
+    const std::string front = (folder + "/front.mp4").toStdString();
+    const std::string rear = (folder + "/rear.mp4").toStdString();
+    if (!RunFfmpeg({"-f", "lavfi", "-i", NumberedPictures(false), "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=4.3", "-c:v", "libx264", "-crf",
+                    "10", "-g", "10", "-bf", "2", "-c:a", "aac", QString::fromStdString(front)}) ||
+        !RunFfmpeg({"-f", "lavfi", "-i", NumberedPictures(true), "-c:v", "libx264", "-crf", "10",
+                    "-g", "10", "-bf", "2", QString::fromStdString(rear)}))
+        return {};
+    constexpr char kName[] = "20200101_120000_N.avi";
+    kuvcard::ImportSpec spec;
+    spec.name = kName;
+    spec.front = front;
+    spec.rear = rear;
+    kuv::Recording recording;
+    std::string note;
+    const std::string card = (folder + "/card").toStdString();
+    QDir().mkpath(QString::fromStdString(card));
+    if (!kuvcard::ImportRecording(spec, recording, note).empty() ||
+        !kuv::CreateUnpaddedStore(card, 4).empty() || !kuv::AddRecording(card, recording).empty())
+        return {};
+    KUV_HANDLE h = KUV_Create();
+    std::vector<uint8_t> gsensor(KUV_TELEMETRY_BUFFER), gps(KUV_TELEMETRY_BUFFER);
+    const bool made = KUV_Open(h, card.c_str()) == 1 &&
+                      KUV_Set_Pcfolder(h, (folder + "/").toUtf8().constData()) == 1 &&
+                      KUV_Make_Play_File(h, kName, gsensor.data(), gps.data()) == 1;
+    KUV_Delete(h);
+    return made ? folder + "/" + kName : QString();
 }
 
-TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
+// The number a picture of the clip carries; -1 for no picture.
+int Number(const QImage& picture, bool rear)
 {
-    const QString clip = NumberedClip();
-    ASSERT_FALSE(clip.isEmpty());
+    if (picture.isNull())
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 6; ++bit) {
+        const int x = (2 * bit + 1) * picture.width() / 12;
+        const bool white = qGray(picture.pixel(x, picture.height() / 2)) > 128;
+        n |= int(white != rear) << bit;
+    }
+    return n;
+}
+
+// The numbers channels 1 and 2 show.
+std::pair<int, int> Shown(MediaPlayer& player)
+{
+    QImage front, rear;
+    player.GrabFrame(0, front);
+    player.GrabFrame(1, rear);
+    return {Number(front, false), Number(rear, true)};
+}
+
+// Waits until both channels show picture n (the pictures arrive on the streaming threads),
+// then gives the streaming threads a moment more: a channel that moves on past the picture
+// afterwards shows too.
+std::pair<int, int> SettledOn(MediaPlayer& player, int n)
+{
+    WaitFor([&] { return Shown(player) == std::pair(n, n); });
+    WaitFor([] { return false; }, 150);
+    return Shown(player);
+}
+
+// Steps over the numbered clip, forward and back, to its last picture and off it.
+void StepOverTheClip(const QString& clip)
+{
     PlayerWindow w;
+    bool ended = false;
+    QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ended = true; });
     ASSERT_TRUE(w.OpenAndCue(clip));
     ASSERT_TRUE(w.player->Pause());
+    const int paused = w.player->GetState();
+    EXPECT_EQ(SettledOn(*w.player, 0), std::pair(0, 0));
     EXPECT_FALSE(w.player->StepFrame(-1)); // nothing before the first picture
 
-    // Forward over a key frame (10) and back over it, then from a seek between pictures.
+    // Steps given in a row, as fast as keys repeat: forward over a key frame (10) and back
+    // over it, back to the first picture, then forward to the last picture (39) and off it.
     struct Step {
         int direction;
         int count;
         int expected;
     };
-    for (const Step& s : {Step{+1, 12, 12}, Step{-1, 4, 8}, Step{+1, 1, 9}, Step{-1, 9, 0}}) {
-        std::uint64_t rearBefore = 0;
-        for (int i = 0; i < s.count; ++i) {
-            rearBefore = w.player->FramesDelivered(1);
+    for (const Step& s : {Step{+1, 12, 12}, Step{-1, 4, 8}, Step{+1, 1, 9}, Step{-1, 9, 0},
+                          Step{+1, 39, 39}, Step{-1, 1, 38}, Step{+1, 1, 39}}) {
+        SCOPED_TRACE(s.expected);
+        for (int i = 0; i < s.count; ++i)
             ASSERT_TRUE(w.player->StepFrame(s.direction)) << "step " << i;
-        }
-        // The pictures arrive on the streaming threads: wait for channel 2's picture of the
-        // last step and for channel 1 to show the expected number (or give up and show what
-        // they have). Channel 2 comes out of GStreamer's AVI demuxer and decoder with some
-        // pictures stamped one picture early: it may show the next picture.
-        QImage front, rear;
-        WaitFor([&] {
-            return w.player->FramesDelivered(1) > rearBefore && w.player->GrabFrame(0, front) &&
-                   Number(front, false) == s.expected;
-        });
-        ASSERT_TRUE(w.player->GrabFrame(1, rear));
-        EXPECT_EQ(Number(front, false), s.expected);
-        EXPECT_GE(Number(rear, true), s.expected);
-        EXPECT_LE(Number(rear, true), s.expected + 1);
-        EXPECT_EQ(int(w.player->GetPositionMs() / 100), s.expected);
+        EXPECT_EQ(SettledOn(*w.player, s.expected), std::pair(s.expected, s.expected));
+        EXPECT_EQ(int(w.player->GetPositionMs()), s.expected * 100);
     }
 
+    // Past the last picture there is nothing to step to: the last picture stays, paused,
+    // and the recording has not ended under the step.
+    EXPECT_FALSE(w.player->StepFrame(+1));
+    EXPECT_EQ(SettledOn(*w.player, 39), std::pair(39, 39));
+    EXPECT_EQ(w.player->GetState(), paused);
+    EXPECT_LT(w.player->GetPositionMs(), w.player->GetDurationMs());
+    EXPECT_FALSE(ended);
+
+    // From a seek between two pictures (23 shows) to the next one.
     const auto before = w.player->FramesDelivered(0);
     ASSERT_TRUE(w.player->SeekMs(2345));
     ASSERT_TRUE(w.Settle(before));
+    EXPECT_EQ(SettledOn(*w.player, 23), std::pair(23, 23));
     ASSERT_TRUE(w.player->StepFrame(+1));
-    QImage front;
-    WaitFor([&] { return w.player->GrabFrame(0, front) && Number(front, false) == 24; });
-    EXPECT_EQ(Number(front, false), 24);
+    EXPECT_EQ(SettledOn(*w.player, 24), std::pair(24, 24));
 
     // While it plays the step does nothing.
     ASSERT_TRUE(w.player->Play());
     EXPECT_FALSE(w.player->StepFrame(+1));
+}
+
+TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
+{
+    QTemporaryDir folder;
+    for (const QString& clip : {NumberedClip(), LibraryCopy(folder.path())}) {
+        SCOPED_TRACE(clip.toStdString());
+        ASSERT_FALSE(clip.isEmpty());
+        StepOverTheClip(clip);
+    }
 }
 
 TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)

@@ -6,6 +6,7 @@
 #include "playback/tilefixture.h"
 #include "playback/tilescheme.h"
 #include "support/testenv.h"
+#include "support/webpage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,27 +33,8 @@ const bool g_schemeRegistered = [] {
     return true;
 }();
 
-QString Eval(QWebEngineView* view, const QString& script)
-{
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    return result;
-}
-
-bool WaitLoaded(QWebEngineView* view, const QString& file)
-{
-    return QTest::qWaitFor(
-        [&] {
-            return view->url().fileName() == file &&
-                   Eval(view, "document.readyState") == "complete";
-        },
-        20000);
-}
+using test::Eval;
+using test::WaitLoaded;
 
 // Waits until the map's tile layer has nothing left to load.
 bool WaitTilesSettled(QWebEngineView* view)

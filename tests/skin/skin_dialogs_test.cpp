@@ -142,7 +142,7 @@ TEST(CLoadingDlg, StartsAtFrameOneAndStops)
 {
     CLoadingDlg loading;
     loading.SetFramePeriod(1000);
-    loading.ShowOver(nullptr);
+    loading.ShowAt(QRect());
     EXPECT_TRUE(loading.Running());
     QTRY_COMPARE(loading.ShownFrame(), 1);
     const QImage shot = loading.grab().toImage();
@@ -156,7 +156,7 @@ TEST(CLoadingDlg, StartsAtFrameOneAndStops)
     EXPECT_EQ(loading.Frame(), 0);
     EXPECT_FALSE(loading.isVisible());
 
-    loading.ShowOver(nullptr);
+    loading.ShowAt(QRect());
     EXPECT_EQ(loading.ThreadsStarted(), 2);
     QTRY_COMPARE(loading.ShownFrame(), 1);
     loading.HideLoading();
@@ -166,7 +166,7 @@ TEST(CLoadingDlg, FramesWrapAfterTwelve)
 {
     CLoadingDlg loading;
     loading.SetFramePeriod(2);
-    loading.ShowOver(nullptr);
+    loading.ShowAt(QRect());
     int highest = -1;
     bool wrapped = false;
     int previous = -1;
@@ -187,7 +187,7 @@ TEST(CLoadingDlg, DestroyedWhileRunning)
 {
     auto* loading = new CLoadingDlg;
     loading->SetFramePeriod(5);
-    loading->ShowOver(nullptr);
+    loading->ShowAt(QRect());
     QTest::qWait(20);
     delete loading; // stops and joins its thread; queued paints are dropped
     QTest::qWait(20);

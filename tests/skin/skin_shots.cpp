@@ -248,7 +248,7 @@ int main(int argc, char** argv)
     {
         CLoadingDlg loading;
         loading.SetFramePeriod(300);
-        loading.ShowOver(nullptr);
+        loading.ShowAt(QRect());
         QElapsedTimer wait;
         wait.start();
         while (loading.ShownFrame() < 1 && wait.elapsed() < 3000)

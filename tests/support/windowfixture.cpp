@@ -1,0 +1,59 @@
+#include "support/windowfixture.h"
+
+#include "support/democard.h"
+#include "support/testenv.h"
+
+#include <QTest>
+
+namespace tovra::test
+{
+
+QString* MainWindowTest::card = nullptr;
+
+void MainWindowTest::SetUpTestSuite()
+{
+    if (!card)
+        card = new QString(DemoCard());
+}
+
+void MainWindowTest::TearDownTestSuite()
+{
+    delete card;
+    card = nullptr;
+}
+
+void MainWindowTest::StartWindow(const WindowStart& how)
+{
+    ASSERT_FALSE(card->isEmpty()) << "the card tool could not make the demo card";
+    qputenv("TOVRA_AUDIO_SINK", "fakesink");
+    qputenv("TOVRA_ONLINE", how.online ? "1" : "0");
+    const QString program = how.programFolder.isEmpty() ? ProgramDir() + "/" : how.programFolder;
+    dlg =
+        std::make_unique<CDunixDlg>(Folders{program, working.path() + "/", settings.path() + "/"});
+    dlg->setNotify([this](const QString& t, const QString& m, int, int flags) {
+        notices << NoticeText(t, m, flags);
+        return answer;
+    });
+    dlg->setProcessExit([this] { ++exits; });
+    if (how.screen)
+        dlg->setScreenSize(*how.screen);
+    dlg->OnInitDialog();
+    dlg->show();
+    if (how.waitExposed) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+}
+
+void MainWindowTest::Key(int key)
+{
+    QTest::keyPress(dlg->windowHandle(), static_cast<Qt::Key>(key));
+    QTest::keyRelease(dlg->windowHandle(), static_cast<Qt::Key>(key));
+    QCoreApplication::processEvents();
+}
+
+QString MainWindowTest::NoticeText(const QString& title, const QString& message, int) const
+{
+    return title + "|" + message;
+}
+
+} // namespace tovra::test
