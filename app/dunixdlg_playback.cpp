@@ -38,8 +38,8 @@ namespace
 const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
 const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
 const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
-// How long before a recording's end a waiting next recording takes over: about what the
-// hand-over itself takes, so that the last picture stays its full time.
+// How long before a recording's last picture ends a waiting next recording takes over:
+// about what the hand-over itself takes, so that the last picture stays its full time.
 constexpr int64_t kHandOverLeadMs = 20;
 
 // While a recording's copy is made and the player starts, the window keeps painting (the
@@ -358,7 +358,9 @@ void CDunixDlg::OnPlaybackTick()
     // With the next recording waiting on its first pictures, it takes over as this one's
     // last picture ends, less the time the hand-over itself takes.
     const bool standby = m_player->StandbyReady() && state == Running;
-    if (p >= d || p < 0 || (standby && p >= d - kHandOverLeadMs)) {
+    const int64_t handOver =
+        standby ? static_cast<int64_t>(m_player->GetPicturesEndMs()) - kHandOverLeadMs : d;
+    if (p >= d || p < 0 || (standby && p >= handOver)) {
         if (m_lists.FileCount() > 0 && m_nFileRow + 1 < m_lists.FileCount()) {
             OnNext();
         } else {
@@ -374,8 +376,8 @@ void CDunixDlg::OnPlaybackTick()
     m_position->update();
     UpdateGps();
     UpdateGsensor();
-    if (standby && d - kHandOverLeadMs - p < 300)
-        m_playbackTimer.start(static_cast<int>(d - kHandOverLeadMs - p), Qt::PreciseTimer, this);
+    if (standby && handOver - p < 300)
+        m_playbackTimer.start(static_cast<int>(handOver - p), Qt::PreciseTimer, this);
     else
         m_playbackTimer.start(300, this);
 }

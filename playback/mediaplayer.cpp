@@ -220,6 +220,16 @@ std::uint64_t MediaPlayer::GetDurationMs()
     return m_graph ? m_graph->DurationMs() : 0;
 }
 
+std::uint64_t MediaPlayer::GetPicturesEndMs()
+{
+    const std::uint64_t duration = GetDurationMs();
+    const std::int64_t frameNs = m_graph ? m_graph->FrameDurationNs() : 0;
+    if (frameNs <= 0)
+        return duration;
+    const std::uint64_t frames = duration * 1000000u / std::uint64_t(frameNs);
+    return std::min(duration, frames * std::uint64_t(frameNs) / 1000000u);
+}
+
 int MediaPlayer::GetState() const
 {
     return m_graph ? m_graph->State() : -1;

@@ -135,6 +135,9 @@ public:
     QStringList GraphElementNames() const;
     std::uint64_t FramesDelivered(int index) const;
     bool HasGraph() const { return m_graph != nullptr; }
+    // Where the last picture ends: the duration rounded down to whole pictures of channel
+    // 1 (the sound may go on a little longer); the duration when the picture rate is unknown.
+    std::uint64_t GetPicturesEndMs();
     // How many Opens took a standby over.
     int StandbyTakeovers() const { return m_takeovers; }
 
