@@ -249,6 +249,7 @@ private:
     // The slider, the total label and the G-sensor and GPS tracks for the opened copy.
     void LoadTelemetry(int64_t durationTime);
     void CancelPrefetch();
+    void PrepareStandbyPlayer();
     void StartPrefetchWorker();
     void OnPlaybackTick();
     void OnWaitPrefetchTick();

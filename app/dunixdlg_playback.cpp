@@ -41,6 +41,9 @@ namespace
 const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
 const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
 const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
+// How long before a recording's last picture ends a waiting next recording takes over:
+// about what the hand-over itself takes, so that the last picture stays its full time.
+constexpr int64_t kHandOverLeadMs = 20;
 
 // While a recording's copy is made and the player starts, the window keeps painting (the
 // loading indicator turns, pictures arrive) and its timers run, but the user's input waits
@@ -413,9 +416,15 @@ void CDunixDlg::OnPlaybackTick()
         m_prefetch.SetState(kPrefetchStarted);
         StartPrefetchWorker();
     }
+    PrepareStandbyPlayer();
     if (state == Empty || state < 0)
         return;
-    if (p >= d || p < 0) {
+    // With the next recording waiting on its first pictures, it takes over as this one's
+    // last picture ends, less the time the hand-over itself takes.
+    const bool standby = m_player->StandbyReady() && state == Running;
+    const int64_t handOver =
+        standby ? static_cast<int64_t>(m_player->GetPicturesEndMs()) - kHandOverLeadMs : d;
+    if (p >= d || p < 0 || (standby && p >= handOver)) {
         if (m_lists.FileCount() > 0 && m_nFileRow + 1 < m_lists.FileCount()) {
             OnNext();
         } else {
@@ -431,7 +440,25 @@ void CDunixDlg::OnPlaybackTick()
     m_position->update();
     UpdateGps();
     UpdateGsensor();
-    m_playbackTimer.start(300, this);
+    if (standby && handOver - p < 300)
+        m_playbackTimer.start(static_cast<int>(handOver - p), Qt::PreciseTimer, this);
+    else
+        m_playbackTimer.start(300, this);
+}
+
+void CDunixDlg::PrepareStandbyPlayer()
+{
+    // The prepared copy of the next row is opened aside while this recording plays, so
+    // that the end of this one hands over to it without a pause.
+    if (m_prefetch.State() != kPrefetchDone) {
+        m_player->DropStandby();
+        return;
+    }
+    if (m_player->HasStandby() || m_nFileRow + 1 >= m_lists.FileCount())
+        return;
+    const QString prepared = m_prefetch.PreparedPath(m_lists.FileText(m_nFileRow + 1, 3));
+    if (!prepared.isEmpty())
+        m_player->PrepareStandby(prepared, 0, -1);
 }
 
 void CDunixDlg::StartPrefetchWorker()
@@ -450,6 +477,7 @@ void CDunixDlg::StartPrefetchWorker()
 void CDunixDlg::CancelPrefetch()
 {
     m_prefetch.Cancel();
+    m_player->DropStandby();
     SweepStaleCopies(m_folders.working);
 }
 
@@ -513,6 +541,7 @@ void CDunixDlg::OnStop()
     if (m_nPlayState == kPlayStopped)
         return;
     StopPlayback();
+    m_player->DropStandby();
     if (m_zoom)
         m_zoom->hide();
     Button(IDC_BTN_ZOOM)->SetCheck(false);

@@ -180,6 +180,15 @@ bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* g
     return true;
 }
 
+QString Prefetch::PreparedPath(const QString& name) const
+{
+    if (State() != kPrefetchDone || !m_current || !m_current->done ||
+        m_current->name != name.toStdString())
+        return {};
+    const QString prepared = m_current->folder + name;
+    return QFileInfo(prepared).size() > 0 ? prepared : QString();
+}
+
 void Prefetch::JoinAll()
 {
     Retire();

@@ -67,6 +67,9 @@ public:
     // When the state is kPrefetchDone and the prepared copy is the named one: moves it to path and
     // copies its telemetry into the two buffers. Answers whether it did.
     bool TakePrepared(const QString& name, const QString& path, uint8_t* gsensor, uint8_t* gps);
+    // When the state is kPrefetchDone and the prepared copy is the named one: where it lies
+    // until it is taken; empty otherwise.
+    QString PreparedPath(const QString& name) const;
     // Where the preparations of this run live (removed at start-up with the stale copies).
     static QString FolderOf(const QString& workingFolder, uint64_t generation);
     static void SweepFolders(const QString& workingFolder);

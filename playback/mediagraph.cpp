@@ -243,6 +243,10 @@ struct MediaGraph::Chain {
     GstElement* convertor = nullptr;
     GstElement* renderer = nullptr;
     GstElement* sizeFilter = nullptr;
+    // The element before sizeFilter, and whether it also converts into the renderer's
+    // format (then the convertor after it has nothing left to do).
+    GstElement* scaler = nullptr;
+    bool scalerConverts = false;
     QSize nativeSize;
     QSize shownSize;
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
@@ -415,11 +419,15 @@ GstPadProbeReturn KeepFullPicture(GstPad* pad, GstPadProbeInfo* info, gpointer d
 
 // The size the pictures of a chain are scaled to: the panel's size in device pixels, never
 // larger than the stream's own; empty leaves them at their own size.
-QSize ShownSize(const VideoPanel* panel, QSize native)
+QSize PanelDeviceSize(const VideoPanel* panel)
 {
-    if (!panel || native.isEmpty())
+    return panel ? panel->size() * panel->devicePixelRatioF() : QSize();
+}
+
+QSize ShownSize(QSize panelSize, QSize native)
+{
+    if (panelSize.isEmpty() || native.isEmpty())
         return {};
-    const QSize panelSize = panel->size() * panel->devicePixelRatioF();
     if (panelSize.width() < 16 || panelSize.height() < 16)
         return {};
     if (panelSize.width() >= native.width() && panelSize.height() >= native.height())
@@ -427,13 +435,35 @@ QSize ShownSize(const VideoPanel* panel, QSize native)
     return panelSize.boundedTo(native);
 }
 
-GstCaps* SizeCaps(QSize size)
+GstCaps* SizeCaps(QSize size, bool withFormat)
 {
-    if (size.isEmpty())
-        return gst_caps_new_any();
-    return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width(), "height",
-                               G_TYPE_INT, size.height(), "pixel-aspect-ratio",
-                               GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
+    GstCaps* caps = size.isEmpty() && !withFormat ? gst_caps_new_any()
+                                                  : gst_caps_new_empty_simple("video/x-raw");
+    if (!size.isEmpty())
+        gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                            size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION_RANGE, 1,
+                            G_MAXINT, G_MAXINT, 1, nullptr);
+    // What the renderer takes and a QImage paints as it is (Format_RGB32).
+    if (withFormat)
+        gst_caps_set_simple(caps, "format", G_TYPE_STRING, "BGRA", nullptr);
+    return caps;
+}
+
+// The element that scales a chain's pictures to the panel's size: one that converts them
+// for the renderer in the same pass where GStreamer has it, videoscale otherwise.
+GstElement* MakeScaler(bool& converts)
+{
+    converts = FactoriesPresent({"videoconvertscale"});
+    return Make(converts ? "videoconvertscale" : "videoscale");
+}
+
+// Scaled down for a panel, the colour difference of the chroma's own resampling does not
+// show, and leaving it out saves a good part of the pass; at the stream's own size it is
+// kept.
+void SetScalerChroma(GstElement* scaler, bool converts, QSize shown)
+{
+    if (scaler && converts)
+        gst_util_set_object_arg(G_OBJECT(scaler), "chroma-mode", shown.isEmpty() ? "full" : "none");
 }
 
 QSize PadVideoSize(GstPad* pad)
@@ -458,12 +488,16 @@ void MediaGraph::ResizeChannel(int index)
 {
     if (index < 0 || index > 3 || !m_chains[index] || !m_chains[index]->sizeFilter)
         return;
+    if (m_detached)
+        return;
     Chain& chain = *m_chains[index];
-    const QSize size = ShownSize(m_panels[index], chain.nativeSize);
+    m_panelSizes[index] = PanelDeviceSize(m_panels[index]);
+    const QSize size = ShownSize(m_panelSizes[index], chain.nativeSize);
     if (size == chain.shownSize)
         return;
     chain.shownSize = size;
-    GstCaps* caps = SizeCaps(size);
+    SetScalerChroma(chain.scaler, chain.scalerConverts, size);
+    GstCaps* caps = SizeCaps(size, chain.scalerConverts);
     g_object_set(chain.sizeFilter, "caps", caps, nullptr);
     gst_caps_unref(caps);
 }
@@ -491,6 +525,8 @@ MediaGraph::MediaGraph(int boundChannels, const PanelArray& panels,
     : m_boundChannels(boundChannels), m_panels(panels), m_factories(factories),
       m_busReceiver(busReceiver), m_generation(generation)
 {
+    for (std::size_t k = 0; k < m_panels.size(); ++k)
+        m_panelSizes[k] = PanelDeviceSize(m_panels[k]);
 }
 
 MediaGraph::~MediaGraph()
@@ -538,7 +574,8 @@ int MediaGraph::Load(const QString& path, int a, int b)
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, OnBusSync, m_shared.get(), nullptr);
     gst_object_unref(bus);
-    m_waker = new FrameWaker(this);
+    if (!m_waker)
+        m_waker = new FrameWaker(this);
 
     qCDebug(lcOpen) << "source made";
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
@@ -661,14 +698,21 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
             stream = pad.pad;
             break;
         }
-    // The pictures are scaled to the panel's size here, once, so that neither the colour
-    // conversion nor the painting handles more pixels than the panel shows.
-    GstElement* scale = Make("videoscale");
+    // The pictures are scaled to the panel's size here, once, and where GStreamer can,
+    // converted for the renderer in the same pass, so that neither the conversion nor the
+    // painting handles more pixels than the panel shows.
+    GstElement* scale = MakeScaler(chain->scalerConverts);
+    chain->scaler = scale;
     chain->sizeFilter = Make("capsfilter");
     chain->nativeSize = PadVideoSize(stream);
-    chain->shownSize = ShownSize(m_panels[k - 1], chain->nativeSize);
+    // Built on the UI thread, the panel's size is read now; a graph loaded on another thread
+    // keeps the size read when it was made, and Attach brings it up to date.
+    if (!m_detached)
+        m_panelSizes[k - 1] = PanelDeviceSize(m_panels[k - 1]);
+    chain->shownSize = ShownSize(m_panelSizes[k - 1], chain->nativeSize);
     if (chain->sizeFilter) {
-        GstCaps* caps = SizeCaps(chain->shownSize);
+        SetScalerChroma(scale, chain->scalerConverts, chain->shownSize);
+        GstCaps* caps = SizeCaps(chain->shownSize, chain->scalerConverts);
         g_object_set(chain->sizeFilter, "caps", caps, nullptr);
         gst_caps_unref(caps);
     }
@@ -681,7 +725,7 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
                           nullptr);
         gst_object_unref(flipped);
     }
-    if (m_panels[k - 1]) {
+    if (!m_detached && m_panels[k - 1]) {
         const int index = k - 1;
         QObject::connect(m_panels[k - 1], &VideoPanel::resized, m_waker,
                          [this, index] { ResizeChannel(index); });
@@ -710,7 +754,7 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
     callbacks.new_sample = OnNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(c->renderer), &callbacks, c, nullptr);
     gst_bin_add(GST_BIN(m_pipeline), c->renderer);
-    if (m_panels[k - 1])
+    if (!m_detached && m_panels[k - 1])
         m_panels[k - 1]->SetSource(c->mailbox);
 
     // Source (next unconnected video pad) -> decoder -> convertor -> renderer.
@@ -1200,7 +1244,7 @@ void MediaGraph::OnFrameArrived(int index)
     if (index < 0 || index > 3 || !m_chains[index])
         return;
     m_chains[index]->mailbox->WakeTaken();
-    if (m_panels[index])
+    if (!m_detached && m_panels[index])
         m_panels[index]->update();
 }
 
@@ -1299,7 +1343,8 @@ void MediaGraph::TearDown()
     // pictures, its bus messages have no receiver, its picture wake-ups go nowhere.
     for (int k = 0; k < 4; ++k)
         if (m_chains[k] && m_panels[k]) {
-            if (m_panels[k]->HasSource())
+            // Only a panel that still shows this graph: another graph may have taken it over.
+            if (m_panels[k]->Shows(m_chains[k]->mailbox.get()))
                 m_panels[k]->SetSource(nullptr);
             if (m_waker)
                 QObject::disconnect(m_panels[k], nullptr, m_waker, nullptr);
@@ -1339,6 +1384,47 @@ void MediaGraph::Settle()
         return;
     m_worker->Drain();
     m_queuedSeek = false;
+}
+
+void MediaGraph::PrepareDetached()
+{
+    m_detached = true;
+    // Made here, so that it lives on the UI thread whichever thread loads the graph.
+    if (!m_waker)
+        m_waker = new FrameWaker(this);
+}
+
+void MediaGraph::Attach()
+{
+    m_detached = false;
+    for (int k = 0; k < 4; ++k) {
+        Chain* chain = m_chains[k].get();
+        if (!chain || !chain->renderer || !m_panels[k])
+            continue;
+        QObject::connect(m_panels[k], &VideoPanel::resized, m_waker,
+                         [this, k] { ResizeChannel(k); });
+        m_panels[k]->SetSource(chain->mailbox);
+        // The panel may have changed its size since the graph was built.
+        ResizeChannel(k);
+        // The cued first picture goes on screen now, not after the rest of the caller's
+        // hand-over.
+        if (m_panels[k]->isVisible())
+            m_panels[k]->repaint();
+    }
+}
+
+void MediaGraph::Detach()
+{
+    m_detached = true;
+    for (int k = 0; k < 4; ++k)
+        if (m_chains[k] && m_panels[k] && m_panels[k]->Shows(m_chains[k]->mailbox.get()))
+            m_panels[k]->SetSource(nullptr);
+}
+
+void MediaGraph::StopStreaming()
+{
+    if (m_pipeline)
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
 }
 
 } // namespace tovra

@@ -146,6 +146,20 @@ public:
     std::uint64_t Generation() const { return m_generation; }
 
     void TearDown();
+
+    // A graph loaded aside (the standby of the next recording) is built without its
+    // panels: they go on showing the graph on screen until Attach.
+    // UI thread, before Load runs on another thread: the panels are not fed or followed.
+    void PrepareDetached();
+    // UI thread, once loaded: the panels show this graph's pictures and follow its sizes.
+    void Attach();
+    // UI thread: the panels showing this graph's pictures go black; the graph no longer
+    // follows them.
+    void Detach();
+    // Any one thread, while no other calls into the graph: the pipeline stops and lets go
+    // of its streaming threads and the file; what is left goes with the destructor.
+    void StopStreaming();
+
     // UI thread: chain index has a new picture for its panel.
     void OnFrameArrived(int index);
     // UI thread: the panel of chain index changed its size; its pictures follow.
@@ -176,6 +190,10 @@ private:
 
     int m_boundChannels = 0;
     PanelArray m_panels;
+    // The panels' sizes in device pixels, read on the UI thread, so that a graph loaded on
+    // another thread never reads a widget.
+    std::array<QSize, 4> m_panelSizes;
+    bool m_detached = false;
     FilterFactories m_factories;
     QObject* m_busReceiver = nullptr;
     std::uint64_t m_generation = 0;

@@ -3,10 +3,18 @@
 
 #include <QPainter>
 
+#include <QFile>
+
 #include <gst/gst.h>
 
+#include <malloc.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace tovra
 {
@@ -19,9 +27,63 @@ MediaPlayer::MediaPlayer(QObject* parent)
     gst_init_check(nullptr, nullptr, nullptr);
 }
 
+namespace
+{
+
+// The file itself, whatever name it has now: a prepared copy is moved into place before
+// it is opened.
+bool FileIdentity(const QString& path, dev_t& device, ino_t& inode)
+{
+    struct stat st;
+    if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+} // namespace
+
+struct MediaPlayer::Standby {
+    std::unique_ptr<MediaGraph> graph;
+    std::thread loader;
+    // Set by the loader once Load has answered; the graph is the UI thread's from then on.
+    std::atomic<bool> loaded{false};
+    int result = kGraphNotLoadable;
+    int a = 0;
+    int b = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Bus messages of the graph that arrived while it loaded, one reference each.
+    std::vector<GstMessage*> pending;
+
+    ~Standby()
+    {
+        if (loader.joinable())
+            loader.join();
+        for (GstMessage* message : pending)
+            gst_message_unref(message);
+    }
+    bool Holds(const QString& path, int pathA, int pathB) const
+    {
+        dev_t d = 0;
+        ino_t i = 0;
+        return pathA == a && pathB == b && FileIdentity(path, d, i) && d == device && i == inode;
+    }
+};
+
+struct MediaPlayer::Retired {
+    std::unique_ptr<MediaGraph> graph;
+    std::unique_ptr<Standby> loading; // its loader ends before the graph is stopped
+    std::thread reaper;
+    std::atomic<bool> done{false};
+};
+
 MediaPlayer::~MediaPlayer()
 {
+    DropStandby();
     Close();
+    WaitRetired();
 }
 
 void MediaPlayer::NewGraph()
@@ -89,6 +151,8 @@ bool MediaPlayer::Open(const QString& path, int a, int b)
         Close();
         qCDebug(lcOpen) << "old graph closed";
     }
+    if (TakeStandby(path, a, b))
+        return true;
     NewGraph();
     if (m_graph->Load(path, a, b) == kGraphNotLoadable) {
         Close();
@@ -161,6 +225,16 @@ std::uint64_t MediaPlayer::GetDurationMs()
     return m_graph ? m_graph->DurationMs() : 0;
 }
 
+std::uint64_t MediaPlayer::GetPicturesEndMs()
+{
+    const std::uint64_t duration = GetDurationMs();
+    const std::int64_t frameNs = m_graph ? m_graph->FrameDurationNs() : 0;
+    if (frameNs <= 0)
+        return duration;
+    const std::uint64_t frames = duration * 1000000u / std::uint64_t(frameNs);
+    return std::min(duration, frames * std::uint64_t(frameNs) / 1000000u);
+}
+
 int MediaPlayer::GetState() const
 {
     return m_graph ? m_graph->State() : -1;
@@ -179,11 +253,131 @@ bool MediaPlayer::StopAndClose()
 
 bool MediaPlayer::Close()
 {
-    // The binding stays, so that the next Open builds on the same panels. The pipeline is
-    // taken down on the worker; what earlier ones left behind goes now.
+    // The binding stays, so that the next Open builds on the same panels. With a standby
+    // waiting to take over, the graph's teardown must not hold the hand-over up; otherwise
+    // the pipeline is taken down on the worker and what earlier ones left behind goes now.
+    if (m_graph && m_standby)
+        Retire(std::move(m_graph));
     m_graph.reset();
     m_worker->Reap();
     return true;
+}
+
+bool MediaPlayer::PrepareStandby(const QString& path, int a, int b)
+{
+    if (m_standby || !m_panels[0])
+        return false;
+    auto standby = std::make_unique<Standby>();
+    if (!FileIdentity(path, standby->device, standby->inode))
+        return false;
+    standby->a = a;
+    standby->b = b;
+    standby->graph =
+        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
+    standby->graph->Reset(m_parserOption);
+    standby->graph->PrepareDetached();
+    Standby* raw = standby.get();
+    MediaGraph* graph = standby->graph.get();
+    standby->loader = std::thread([raw, graph, path, a, b] {
+        raw->result = graph->Load(path, a, b);
+        raw->loaded.store(true, std::memory_order_release);
+    });
+    m_standby = std::move(standby);
+    return true;
+}
+
+bool MediaPlayer::StandbyReady() const
+{
+    return m_standby && m_standby->loaded.load(std::memory_order_acquire) &&
+           m_standby->result != kGraphNotLoadable;
+}
+
+void MediaPlayer::DropStandby()
+{
+    if (!m_standby)
+        return;
+    std::unique_ptr<Standby> standby = std::move(m_standby);
+    std::unique_ptr<MediaGraph> graph = std::move(standby->graph);
+    Retire(std::move(graph), std::move(standby));
+}
+
+bool MediaPlayer::TakeStandby(const QString& path, int a, int b)
+{
+    if (!m_standby)
+        return false;
+    if (!m_standby->Holds(path, a, b)) {
+        DropStandby();
+        return false;
+    }
+    // Still loading: what is left of its load is shorter than a new one.
+    while (m_standby && !m_standby->loaded.load(std::memory_order_acquire)) {
+        if (m_waitPump)
+            m_waitPump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!m_standby)
+        return false;
+    std::unique_ptr<Standby> standby = std::move(m_standby);
+    standby->loader.join();
+    if (standby->result == kGraphNotLoadable) {
+        Retire(std::move(standby->graph));
+        return false;
+    }
+    m_graph = std::move(standby->graph);
+    for (GstMessage* message : standby->pending)
+        m_graph->HandleBusMessage(message);
+    m_graph->SetParserOption(m_parserOption);
+    m_graph->SetWaitPump(m_waitPump);
+    m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
+    m_graph->Attach();
+    if (m_speed != 1.0)
+        m_graph->SetSpeed(m_speed);
+    ++m_takeovers;
+    return true;
+}
+
+void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Standby> loading)
+{
+    if (!graph)
+        return;
+    // A graph still loading has never been attached; only the loader may touch it now.
+    if (!loading)
+        graph->Detach();
+    auto retired = std::make_unique<Retired>();
+    retired->graph = std::move(graph);
+    retired->loading = std::move(loading);
+    Retired* raw = retired.get();
+    retired->reaper = std::thread([this, raw] {
+        if (raw->loading && raw->loading->loader.joinable())
+            raw->loading->loader.join();
+        raw->graph->StopStreaming();
+        // The stopped decoders freed tens of megabytes from their own threads' heaps; given
+        // back now, a viewer that moves from recording to recording for hours keeps none of
+        // them. Done here, off the UI thread.
+        malloc_trim(0);
+        raw->done.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(this, &MediaPlayer::ReapRetired, Qt::QueuedConnection);
+    });
+    m_retired.push_back(std::move(retired));
+}
+
+void MediaPlayer::ReapRetired()
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if ((*it)->done.load(std::memory_order_acquire)) {
+            (*it)->reaper.join();
+            it = m_retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MediaPlayer::WaitRetired()
+{
+    for (auto& retired : m_retired)
+        retired->reaper.join();
+    m_retired.clear();
 }
 
 bool MediaPlayer::RepaintFirst(QPainter* painter)
@@ -254,6 +448,12 @@ bool MediaPlayer::event(QEvent* event)
         m_graph->HandleBusMessage(bus->message());
         if (!before && m_graph->AtEnd())
             Q_EMIT endReached();
+    } else if (m_standby && bus->generation() == m_standby->graph->Generation()) {
+        // The standby's own news waits until its loader has let go of it.
+        if (m_standby->loaded.load(std::memory_order_acquire))
+            m_standby->graph->HandleBusMessage(bus->message());
+        else
+            m_standby->pending.push_back(gst_message_ref(bus->message()));
     }
     return true;
 }

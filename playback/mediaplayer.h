@@ -16,6 +16,13 @@
 // GetState, GetPositionMs, GetDurationMs (the position equals the duration once the
 // recording has reached its end); at the end or on the user's stop Stop, SeekMs(0),
 // StopAndClose.
+//
+// The next recording can be opened aside beforehand (PrepareStandby): a second graph is
+// loaded on a worker thread and rests paused on its first pictures, its panels not yet
+// attached and its sound not yet heard. An Open of that same file then takes the standby
+// over instead of loading the file again, so the panels show its first pictures at once.
+// While a standby waits, a closed graph is torn down on a worker thread. At most one
+// standby exists; it goes with every Open of another file, DropStandby and the player.
 #pragma once
 
 #include "playback/filterfactories.h"
@@ -32,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -102,6 +110,17 @@ public:
     bool StopAndClose();
     bool Close();
 
+    // Starts loading path aside as the standby (see above), with the arguments a later
+    // Open of it will give. False when a standby exists already or the file is not there.
+    bool PrepareStandby(const QString& path, int a, int b);
+    bool HasStandby() const { return m_standby != nullptr; }
+    // The standby has loaded and rests on its first pictures.
+    bool StandbyReady() const;
+    // The standby goes; its graph is torn down on a worker thread.
+    void DropStandby();
+    // Waits until every graph torn down aside is gone (exit, tests).
+    void WaitRetired();
+
     // Panel 1 repaints its picture; false when panel 1 or the painter is missing.
     bool RepaintFirst(QPainter* painter);
     // Every built channel's panel repaints. Answers false; the answer is not used.
@@ -121,6 +140,11 @@ public:
     QStringList GraphElementNames() const;
     std::uint64_t FramesDelivered(int index) const;
     bool HasGraph() const { return m_graph != nullptr; }
+    // Where the last picture ends: the duration rounded down to whole pictures of channel
+    // 1 (the sound may go on a little longer); the duration when the picture rate is unknown.
+    std::uint64_t GetPicturesEndMs();
+    // How many Opens took a standby over.
+    int StandbyTakeovers() const { return m_takeovers; }
 
 Q_SIGNALS:
     // UI thread: the recording has just played to its end, or a stream failed on the way
@@ -131,8 +155,17 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct Standby;
+    struct Retired;
+
     void NewGraph();
     bool SetOrientation(int index, int parameter, bool on);
+    // The standby becomes the graph when it holds path; otherwise it is dropped.
+    bool TakeStandby(const QString& path, int a, int b);
+    // The graph is stopped on a worker thread (after loader, when given, has ended) and
+    // destroyed on the UI thread once it has.
+    void Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Standby> loading = {});
+    void ReapRetired();
 
     int m_channelCount = 0;
     PanelArray m_panels;
@@ -145,6 +178,9 @@ private:
     double m_speed = 1.0;
     std::function<void()> m_waitPump;
     bool m_workAside = false;
+    std::unique_ptr<Standby> m_standby;
+    int m_takeovers = 0;
+    std::vector<std::unique_ptr<Retired>> m_retired;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the

@@ -21,6 +21,8 @@ public:
     // black. The player sets and clears it as graphs come and go.
     void SetSource(std::shared_ptr<FrameMailbox> source);
     bool HasSource() const { return m_source != nullptr; }
+    // UI thread. Whether the panel paints the pictures of source now.
+    bool Shows(const FrameMailbox* source) const { return source && m_source.get() == source; }
     // UI thread. The picture painted last, null when none.
     VideoFrame PaintedFrame() const { return m_painted; }
     // UI thread. The picture the next paint shows, null when none.

@@ -2,8 +2,10 @@
 # Builds and runs the viewer's benchmarks on a 1080p + 720p card (made once into the cache
 # folder, default: the user's cache folder, tovra-bench):
 #   scripts/bench-viewer.sh open    [runs]   cold open vs a first-frame decode, UI stall, warm open
-#   scripts/bench-viewer.sh advance [runs]   gap at auto-advance with a finished preparation
-#   scripts/bench-viewer.sh soak    [count]  descriptors and memory over 100 auto-advances
+#   scripts/bench-viewer.sh advance [runs]   gap at auto-advance to the next recording waiting
+#                                            aside, beside the recording's own picture spacing
+#   scripts/bench-viewer.sh soak    [count]  descriptors and memory while playing, with the next
+#                                            recording waiting aside, over 100 auto-advances
 #   scripts/bench-viewer.sh cpu              playback CPU against gst-launch (bench-playback.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -13,8 +13,9 @@
 //                                 eos-after=1 ! fakesink, from process start to its end);
 //                                 then the open with a finished preparation
 //   viewer_bench advance [runs]   the gap at auto-advance with a finished preparation
-//   viewer_bench soak    [count]  open descriptors and resident memory over `count`
-//                                 auto-advances (100 unless given)
+//   viewer_bench soak    [count]  open descriptors and resident memory while playing, with
+//                                 the next recording waiting aside, and over `count`
+//                                 auto-advances to it (100 unless given)
 //   viewer_bench shot FILE.png    a picture of the window playing the first recording
 //   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
 //                                 decoded buffer (for a look without gst-launch's own start)
@@ -448,29 +449,47 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
 
 void AdvanceBench(const QString& programDir, const QString& card, int runs)
 {
+    LineClock lines;
     Viewer v(programDir, card);
     std::vector<double> gaps;
     for (int run = 0; run < runs; ++run) {
         v.dlg->OnFileDoubleClicked(0);
         v.WaitPrepared();
+        // The prepared copy is opened aside within a playback tick or two.
+        const bool standby = QTest::qWaitFor([&] { return v.dlg->player().StandbyReady(); }, 5000);
         v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 1500);
-        QElapsedTimer clock;
-        clock.start();
         double lastOld = 0, firstNew = -1;
+        std::vector<double> oldTimes;
         auto c = QObject::connect(v.panel, &VideoPanel::framePainted, [&] {
-            const double t = clock.nsecsElapsed() / 1e6;
-            if (v.dlg->fileName() == kNames[0])
+            const double t = lines.Now();
+            if (v.dlg->fileName() == kNames[0]) {
                 lastOld = t;
-            else if (firstNew < 0)
+                oldTimes.push_back(t);
+            } else if (firstNew < 0) {
                 firstNew = t;
+            }
         });
         (void)QTest::qWaitFor([&] { return firstNew >= 0; }, 30000);
         QObject::disconnect(c);
+        // The hand-over's steps: the next row is taken ("openfile next"), the player has it
+        // ("durationTime").
+        const double taken = lines.Find("openfile next", lastOld);
+        const double started = lines.Find("durationTime", lastOld);
+        // The peer in the same run: how far apart the pictures of the recording were painted
+        // over its last second, under whatever load the machine has.
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < oldTimes.size(); ++i)
+            if (oldTimes[i] > lastOld - 1000)
+                intervals.push_back(oldTimes[i] - oldTimes[i - 1]);
         gaps.push_back(firstNew - lastOld);
-        std::printf("run %d  auto-advance gap %7.1f ms\n", run + 1, gaps.back());
-        std::fflush(stdout);
+        lines.Say("run %d  auto-advance gap %7.1f ms (standby %s; last picture to the next row "
+                  "taken %6.1f ms, to the player started %6.1f ms) | pictures before it %5.1f "
+                  "ms apart (median), longest %5.1f ms\n",
+                  run + 1, gaps.back(), standby ? "ready" : "not ready", taken - lastOld,
+                  started - lastOld, Median(intervals),
+                  intervals.empty() ? -1.0 : *std::max_element(intervals.begin(), intervals.end()));
     }
-    std::printf("median  auto-advance gap %7.1f ms (goal <= 50 ms, aim 33 ms)\n", Median(gaps));
+    lines.Say("median  auto-advance gap %7.1f ms (goal <= 50 ms, aim 33 ms)\n", Median(gaps));
 }
 
 void SoakBench(const QString& programDir, const QString& card, int count)
@@ -482,21 +501,36 @@ void SoakBench(const QString& programDir, const QString& card, int count)
     const double rss0 = ResidentMb();
     std::printf("playing one recording: %d descriptors, resident %.1f MB\n", fd0, rss0);
     std::fflush(stdout);
+    // Past 4 s the next row is prepared and then opened aside.
+    auto prepareNext = [&] {
+        v.dlg->player().SeekMs(5000);
+        return QTest::qWaitFor(
+            [&] { return v.dlg->prefetchState() == 3 && v.dlg->player().StandbyReady(); }, 20000);
+    };
+    if (prepareNext()) {
+        QTest::qWait(500);
+        std::printf("with the next recording waiting aside: %d descriptors (%+d), resident %.1f "
+                    "MB (%+.1f)\n",
+                    OpenDescriptors(), OpenDescriptors() - fd0, ResidentMb(), ResidentMb() - rss0);
+        std::fflush(stdout);
+    }
     for (int n = 1; n <= count; ++n) {
         if (v.dlg->fileRow() + 1 >= v.dlg->lists().FileCount() || v.dlg->playState() != 1) {
             v.dlg->OnFileDoubleClicked(0); // the last row stops: start again from the first
             QTest::qWait(300);
         }
         const QString before = v.dlg->fileName();
-        // Past 5 s the next row is prepared; near the end the tick moves on by itself.
+        prepareNext();
+        // Near the end the tick moves on by itself.
         v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 800);
         (void)QTest::qWaitFor(
             [&] { return v.dlg->fileName() != before && v.dlg->playState() == 1; }, 60000);
         if (n % 10 == 0 || n == count) {
             QTest::qWait(500);
-            std::printf("after %3d auto-advances: %d descriptors (%+d), resident %.1f MB (%+.1f)\n",
-                        n, OpenDescriptors(), OpenDescriptors() - fd0, ResidentMb(),
-                        ResidentMb() - rss0);
+            std::printf("after %3d auto-advances (%d taken over from the standby): %d "
+                        "descriptors (%+d), resident %.1f MB (%+.1f)\n",
+                        n, v.dlg->player().StandbyTakeovers(), OpenDescriptors(),
+                        OpenDescriptors() - fd0, ResidentMb(), ResidentMb() - rss0);
             std::fflush(stdout);
         }
     }

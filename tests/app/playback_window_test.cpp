@@ -2,6 +2,7 @@
 // real GStreamer player (with a fake audio sink) and the real skinned controls.
 #include "app/dunixdlg.h"
 #include "playback/mediaplayer.h"
+#include "playback/videopanel.h"
 #include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
 #include "skin/loadingdlg.h"
@@ -250,6 +251,104 @@ TEST_F(PlaybackWindow, WhileARecordingOpensTheWindowKeepsGoingAndHoldsTheKeys)
     ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
     EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
 }
+
+int OpenDescriptors()
+{
+    return static_cast<int>(
+        QDir("/proc/self/fd")
+            .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+            .size());
+}
+
+// Plays row 0 until the next row is prepared and waits in the player, opened aside.
+bool PlayUntilTheNextRowWaits(CDunixDlg& dlg)
+{
+    dlg.OnFileDoubleClicked(0);
+    // The preparation starts past 4 s.
+    dlg.player().SeekMs(5000);
+    return QTest::qWaitFor([&] { return dlg.prefetchState() == 3; }, 40000) &&
+           QTest::qWaitFor([&] { return dlg.player().StandbyReady(); }, 10000);
+}
+
+TEST_F(PlaybackWindow, AtTheEndThePreparedNextRowTakesOverWithItsFirstPictureAndLabels)
+{
+    OpenHour(0, 0);
+    ASSERT_TRUE(PlayUntilTheNextRowWaits(*dlg));
+    auto* panel = static_cast<VideoPanel*>(dlg->control(IDC_VIDEO_1));
+    // What the first picture painted for the next row is: how many pictures its player had
+    // delivered by then, and the labels beside it.
+    std::uint64_t deliveredAtFirst = 0;
+    QString totalAtFirst;
+    QObject::connect(panel, &VideoPanel::framePainted, [&] {
+        if (dlg->fileName() == "20161231_153100_N.avi" && totalAtFirst.isEmpty()) {
+            deliveredAtFirst = dlg->player().FramesDelivered(0);
+            totalAtFirst = static_cast<CTPStatic*>(dlg->control(IDC_LABEL_TOTAL))->text();
+        }
+    });
+    dlg->player().SeekMs(static_cast<int32_t>(dlg->player().GetDurationMs()) - 1500);
+    ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }, 10000));
+    EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
+    EXPECT_EQ(dlg->player().StandbyTakeovers(), 1);
+    EXPECT_FALSE(dlg->player().HasStandby());
+    ASSERT_TRUE(WaitFor([&] { return !totalAtFirst.isEmpty(); }, 3000));
+    // The cued first picture, before the next recording started to play.
+    EXPECT_EQ(deliveredAtFirst, 1u);
+    EXPECT_EQ(dlg->lists().HighlightedFile(), 1);
+    const auto duration = static_cast<int>(dlg->player().GetDurationMs());
+    ASSERT_GT(duration, 59000);
+    auto* slider = static_cast<CBitmapSlider*>(dlg->control(IDC_SLIDER_POSITION));
+    EXPECT_EQ(slider->GetRangeMax(), duration);
+    EXPECT_EQ(static_cast<CTPStatic*>(dlg->control(IDC_LABEL_TOTAL))->text(), "01:00");
+    EXPECT_GT(dlg->gpsTrack().RecordCount(), 0);
+    EXPECT_GT(dlg->gsensorTrack().GsensorSize(), 0);
+    ASSERT_TRUE(WaitFor([&] { return slider->GetPos() > 600; }, 5000));
+    EXPECT_TRUE(
+        static_cast<CTPStatic*>(dlg->control(IDC_LABEL_ELAPSED))->text().startsWith("00:0"));
+    EXPECT_EQ(WorkingFiles(), QStringList{"20161231_153100_N.avi"});
+}
+
+struct StandbyDropCase {
+    const char* label;
+    void (*act)(CDunixDlg& dlg);
+    int row;       // the row open afterwards
+    int playState; // and the play state
+};
+
+class PlaybackWindowStandbyDrop : public PlaybackWindow,
+                                  public ::testing::WithParamInterface<StandbyDropCase>
+{
+};
+
+// Whatever ends the wait of the prepared next row throws its player away, descriptors and
+// all, and leaves the steps of the command as they are.
+TEST_P(PlaybackWindowStandbyDrop, ThrowsTheWaitingNextRowAway)
+{
+    const StandbyDropCase& c = GetParam();
+    OpenHour(0, 0);
+    int descriptors = 0;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(PlayUntilTheNextRowWaits(*dlg));
+        c.act(*dlg);
+        EXPECT_FALSE(dlg->player().HasStandby());
+        EXPECT_EQ(dlg->fileRow(), c.row);
+        EXPECT_EQ(dlg->playState(), c.playState);
+        EXPECT_EQ(dlg->player().StandbyTakeovers(), 0);
+        dlg->player().WaitRetired();
+        QTest::qWait(200);
+        if (round == 0)
+            descriptors = OpenDescriptors();
+    }
+    // A standby's pipeline that stayed would hold its file, its bus and its threads' handles.
+    EXPECT_LE(OpenDescriptors(), descriptors + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PlaybackWindowStandbyDrop,
+    ::testing::Values(StandbyDropCase{"Stop", [](CDunixDlg& d) { d.OnStop(); }, 0, 0},
+                      StandbyDropCase{"DoubleClickOnAnotherRow",
+                                      [](CDunixDlg& d) { d.OnFileDoubleClicked(2); }, 2, 1},
+                      StandbyDropCase{"Previous", [](CDunixDlg& d) { d.OnPrevious(); }, 3, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace tovra

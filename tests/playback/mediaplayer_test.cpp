@@ -567,6 +567,134 @@ TEST(MediaPlayerResources, WorkAsideKeepsTheCommandsInOrder)
     }
 }
 
+// ---- The next file opened aside and taken over.
+
+// A copy of clip where the preparation of the next row leaves it; empty when it failed.
+QString PreparedCopy(const QString& clip, const QString& folder)
+{
+    QDir().mkpath(folder + "/prefetch-1");
+    const QString copy = folder + "/prefetch-1/next.avi";
+    QFile::remove(copy);
+    return QFile::copy(clip, copy) ? copy : QString();
+}
+
+TEST(MediaPlayerStandby, TheNextFileTakesOverWithItsFirstPictures)
+{
+    PlayerWindow w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.OpenAndCue(MakeClip({1, ClipAudio::Pcm, 3.0})));
+    ASSERT_TRUE(w.player->Play());
+    const QString prepared = PreparedCopy(MakeClip({2, ClipAudio::Aac, 2.0}), dir.path());
+    ASSERT_FALSE(prepared.isEmpty());
+    ASSERT_TRUE(w.player->PrepareStandby(prepared, 0, -1));
+    EXPECT_FALSE(w.player->PrepareStandby(prepared, 0, -1)); // one at most
+    ASSERT_TRUE(WaitFor([&] { return w.player->StandbyReady(); }));
+    // While it waits, the file on screen goes on alone.
+    EXPECT_FALSE(w.panel2->HasSource());
+    EXPECT_EQ(w.player->GetVideoChannelCount(), 1);
+    EXPECT_EQ(w.player->GetState(), Running);
+
+    // The playback control's way to the next row: stop, close, move the copy into place, open.
+    w.player->Stop();
+    w.player->SeekMs(0);
+    w.player->StopAndClose();
+    const QString path = dir.path() + "/next.avi";
+    ASSERT_TRUE(QFile::rename(prepared, path));
+    ASSERT_TRUE(w.player->Open(path, 0, -1));
+    EXPECT_EQ(w.player->StandbyTakeovers(), 1);
+    EXPECT_FALSE(w.player->HasStandby());
+    // Both panels have the next file's first pictures at once, before any event is handled.
+    ASSERT_NE(w.panel2->NewestFrame(), nullptr);
+    EXPECT_TRUE(Near(Pixel(*w.panel2->NewestFrame(), 0.5, 0.5), test::StreamColour(1)));
+    ASSERT_NE(w.panel1->NewestFrame(), nullptr);
+    EXPECT_TRUE(Near(Pixel(*w.panel1->NewestFrame(), 0.25, 0.25), test::kTopLeft));
+    EXPECT_EQ(w.player->GetVideoChannelCount(), 2);
+    EXPECT_NEAR(double(w.player->GetDurationMs()), 2000.0, 100.0);
+    EXPECT_LT(w.player->GetPositionMs(), 100u);
+
+    // It plays to its end like any file opened.
+    int ends = 0;
+    QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ++ends; });
+    ASSERT_TRUE(w.player->SeekMs(0));
+    ASSERT_TRUE(w.player->Play());
+    ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 30000))
+        << "at " << w.player->GetPositionMs() << " of " << w.player->GetDurationMs() << " ms";
+    EXPECT_EQ(ends, 1);
+    EXPECT_GT(w.player->FramesDelivered(1), 10u);
+    EXPECT_EQ(w.player->GetPositionMs(), w.player->GetDurationMs());
+}
+
+struct StandbyDropCase {
+    const char* label;
+    bool waitReady;
+    // Ends the standby: w plays clip, other is another file.
+    void (*drop)(PlayerWindow& w, const QString& other);
+};
+
+class MediaPlayerStandbyDrop : public ::testing::TestWithParam<StandbyDropCase>
+{
+};
+
+// Every way a standby goes leaves nothing behind: no descriptor, no graph, no picture.
+TEST_P(MediaPlayerStandbyDrop, LeavesNoDescriptorsBehind)
+{
+    const StandbyDropCase& c = GetParam();
+    PlayerWindow w;
+    QTemporaryDir dir;
+    const QString clip = MakeClip({2, ClipAudio::Aac, 2.0, 640, 360});
+    const QString other = MakeClip({1, ClipAudio::Pcm, 2.0});
+    const QString prepared = PreparedCopy(clip, dir.path());
+    ASSERT_FALSE(prepared.isEmpty());
+    int descriptors = 0;
+    // The first round loads plugins and fills caches that stay for the process.
+    for (int round = 0; round < 3; ++round) {
+        if (!w.player) {
+            w.player = std::make_unique<MediaPlayer>();
+            w.player->Bind(2, w.panel1, w.panel2);
+        }
+        ASSERT_TRUE(w.OpenAndCue(clip));
+        ASSERT_TRUE(w.player->Play());
+        ASSERT_TRUE(w.player->PrepareStandby(prepared, 0, -1));
+        if (c.waitReady) {
+            ASSERT_TRUE(WaitFor([&] { return w.player->StandbyReady(); }));
+        }
+        c.drop(w, other);
+        if (w.player) {
+            EXPECT_FALSE(w.player->HasStandby());
+            EXPECT_EQ(w.player->StandbyTakeovers(), 0);
+            w.player->StopAndClose();
+            w.player->WaitRetired();
+        }
+        QCoreApplication::processEvents();
+        if (round == 0)
+            descriptors = OpenDescriptors();
+    }
+    EXPECT_LE(OpenDescriptors(), descriptors + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MediaPlayerStandbyDrop,
+    ::testing::Values(StandbyDropCase{"Dropped", true,
+                                      [](PlayerWindow& w, const QString&) {
+                                          w.player->DropStandby();
+                                          // The file on screen keeps its panels.
+                                          EXPECT_TRUE(w.panel2->HasSource());
+                                          EXPECT_EQ(w.player->GetState(), Running);
+                                      }},
+                      StandbyDropCase{
+                          "DroppedWhileLoading", false,
+                          [](PlayerWindow& w, const QString&) { w.player->DropStandby(); }},
+                      StandbyDropCase{"AnotherFileOpened", true,
+                                      [](PlayerWindow& w, const QString& other) {
+                                          w.player->StopAndClose();
+                                          ASSERT_TRUE(w.player->Open(other, 0, -1));
+                                          EXPECT_EQ(w.player->GetVideoChannelCount(), 1);
+                                          EXPECT_FALSE(w.panel2->HasSource());
+                                      }},
+                      StandbyDropCase{"PlayerDestroyed", true,
+                                      [](PlayerWindow& w, const QString&) { w.player.reset(); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // ---- The start-up filter check.
 
 struct FilterCase {
