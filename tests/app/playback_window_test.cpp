@@ -291,8 +291,10 @@ TEST_F(PlaybackWindow, AtTheEndThePreparedNextRowTakesOverWithItsFirstPictureAnd
     EXPECT_EQ(dlg->player().StandbyTakeovers(), 1);
     EXPECT_FALSE(dlg->player().HasStandby());
     ASSERT_TRUE(WaitFor([&] { return !totalAtFirst.isEmpty(); }, 3000));
-    // The cued first picture, before the next recording started to play.
-    EXPECT_EQ(deliveredAtFirst, 1u);
+    // One of the next recording's very first pictures: the cued one, or one of the first
+    // two played when the hand-over's paint waits for the window's next repaint.
+    EXPECT_GE(deliveredAtFirst, 1u);
+    EXPECT_LE(deliveredAtFirst, 3u);
     EXPECT_EQ(dlg->lists().HighlightedFile(), 1);
     const auto duration = static_cast<int>(dlg->player().GetDurationMs());
     ASSERT_GT(duration, 59000);
