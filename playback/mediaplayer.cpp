@@ -378,6 +378,9 @@ void MediaPlayer::WaitRetired()
     for (auto& retired : m_retired)
         retired->reaper.join();
     m_retired.clear();
+    // Graphs closed with the work aside are taken down on the player's worker.
+    m_worker->Drain();
+    m_worker->Reap();
 }
 
 bool MediaPlayer::RepaintFirst(QPainter* painter)

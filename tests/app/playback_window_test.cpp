@@ -340,8 +340,10 @@ TEST_P(PlaybackWindowStandbyDrop, ThrowsTheWaitingNextRowAway)
         if (round == 0)
             descriptors = OpenDescriptors();
     }
-    // A standby's pipeline that stayed would hold its file, its bus and its threads' handles.
-    EXPECT_LE(OpenDescriptors(), descriptors + 1);
+    // A standby's pipeline that stayed would hold its file, its bus and its threads' handles;
+    // what the libraries' own threads let go a little later is given the time to go.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenDescriptors() <= descriptors + 1; }, 5000))
+        << OpenDescriptors() << " open, " << descriptors << " after the first round";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -314,7 +314,10 @@ TEST(TileMapAfterRestart, ShowsTheKeptTilesOfflineAndSaysWhereNoneWereKept)
     EXPECT_EQ(map.shownSource(), MapSource::Kept);
     ASSERT_TRUE(WaitLoaded(map.browser(), "map.htm"));
     ASSERT_TRUE(WaitTilesSettled(map.browser()));
-    const QImage shot = Shot(map);
+    // The kept tiles fade in; a slow machine paints them a while after they settled.
+    QImage shot = Shot(map);
+    for (int k = 0; k < 20 && !test::Near(At(shot, QPoint(150, 126)), colour); ++k)
+        shot = Shot(map);
     EXPECT_TRUE(test::Near(At(shot, QPoint(150, 126)), colour))
         << At(shot, QPoint(150, 126)).name().toStdString();
     EXPECT_EQ(Eval(map.browser(), "document.getElementById('missing').hidden"), "true");
