@@ -1,6 +1,7 @@
 // Evidence stills: the decode of one channel's picture at a moment, at the stream's own
 // size; the stamp; new names on every save; the pictures folder.
 #include "export/evidencestill.h"
+#include "playback/clips.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -25,8 +26,6 @@ namespace
 QString NumberedClip(const QString& folder)
 {
     const QString path = folder + "/numbered.avi";
-    const QString bands = "nullsrc=s=%1:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),2),"
-                          "%2,%3)':cb=128:cr=128,format=yuv420p";
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ffmpeg.start("ffmpeg", {"-v",
@@ -35,11 +34,11 @@ QString NumberedClip(const QString& folder)
                             "-f",
                             "lavfi",
                             "-i",
-                            bands.arg("640x360").arg(235).arg(16),
+                            test::NumberedPictures(false, "640x360"),
                             "-f",
                             "lavfi",
                             "-i",
-                            bands.arg("320x240").arg(16).arg(235),
+                            test::NumberedPictures(true),
                             "-map",
                             "0",
                             "-map",
@@ -58,18 +57,6 @@ QString NumberedClip(const QString& folder)
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     return path;
-}
-
-// The number a decoded picture carries.
-int Number(const QImage& picture, bool rear)
-{
-    int n = 0;
-    for (int bit = 0; bit < 6; ++bit) {
-        const int x = (2 * bit + 1) * picture.width() / 12;
-        const bool white = qGray(picture.pixel(x, picture.height() / 2)) > 128;
-        n |= int(white != rear) << bit;
-    }
-    return n;
 }
 
 TEST(EvidenceStill, DecodesTheChannelsPictureAtTheMoment)
@@ -92,8 +79,8 @@ TEST(EvidenceStill, DecodesTheChannelsPictureAtTheMoment)
         const QImage rear = DecodeFrameAt(clip, 1, c.ms);
         ASSERT_EQ(front.size(), QSize(640, 360));
         ASSERT_EQ(rear.size(), QSize(320, 240));
-        EXPECT_EQ(Number(front, false), c.number);
-        EXPECT_EQ(Number(rear, true), c.number);
+        EXPECT_EQ(test::PictureNumber(front, false), c.number);
+        EXPECT_EQ(test::PictureNumber(rear, true), c.number);
     }
     EXPECT_TRUE(DecodeFrameAt(clip, 2, 0).isNull());
     EXPECT_TRUE(DecodeFrameAt(dir.path() + "/missing.avi", 0, 0).isNull());

@@ -187,4 +187,26 @@ bool Near(QColor a, QColor b, int tolerance)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+QString NumberedPictures(bool rear, const QString& size)
+{
+    return QString("nullsrc=s=%1:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),2),"
+                   "%2,%3)':cb=128:cr=128,format=yuv420p")
+        .arg(size)
+        .arg(rear ? 16 : 235)
+        .arg(rear ? 235 : 16);
+}
+
+int PictureNumber(const QImage& picture, bool rear)
+{
+    if (picture.isNull())
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 6; ++bit) {
+        const int x = (2 * bit + 1) * picture.width() / 12;
+        const bool white = qGray(picture.pixel(x, picture.height() / 2)) > 128;
+        n |= int(white != rear) << bit;
+    }
+    return n;
+}
+
 } // namespace tovra::test

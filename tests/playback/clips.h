@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 namespace tovra::test
@@ -44,6 +45,15 @@ enum class BrokenFile {
     CorruptVideo,
 };
 QString MakeBrokenFile(BrokenFile kind, const QString& folder);
+
+// Pictures that carry their number n in six vertical bands, bit 0 on the left: a set bit is
+// white in the front stream and black in the rear one, so a picture read from the wrong
+// channel shows. (Bands, not grey levels: a level read back after the colour conversion is a
+// few steps off, enough to round to the neighbouring number.) 40 pictures, 10 a second; an
+// ffmpeg lavfi source of the given size ("320x240").
+QString NumberedPictures(bool rear, const QString& size = QStringLiteral("320x240"));
+// The number such a picture carries; -1 for no picture.
+int PictureNumber(const QImage& picture, bool rear);
 
 // True when the two colours differ by at most tolerance in each component.
 bool Near(QColor a, QColor b, int tolerance = 40);

@@ -23,20 +23,10 @@ namespace tovra
 namespace
 {
 
+using test::NumberedPictures;
+using test::PictureNumber;
 using test::PlayerWindow;
 using test::WaitFor;
-
-// Every picture carries its number n in six vertical bands, bit 0 on the left: a set bit is
-// white in the front stream and black in the rear one, so a picture read from the wrong
-// channel shows. (Bands, not grey levels: a level read back after the colour conversion is a
-// few steps off, enough to round to the neighbouring number.) 40 pictures, 10 a second.
-QString NumberedPictures(bool rear)
-{
-    return QString("nullsrc=s=320x240:r=10:d=4,geq=lum='if(mod(floor(N/pow(2,floor(X*6/W))),2),"
-                   "%1,%2)':cb=128:cr=128,format=yuv420p")
-        .arg(rear ? 16 : 235)
-        .arg(rear ? 235 : 16);
-}
 
 bool RunFfmpeg(const QStringList& arguments)
 {
@@ -107,15 +97,15 @@ QString LibraryCopy(const QString& folder)
                     "-g", "10", "-bf", "2", QString::fromStdString(rear)}))
         return {};
     constexpr char kName[] = "20200101_120000_N.avi";
-    kuvcard::ImportSpec spec;
-    spec.name = kName;
-    spec.front = front;
-    spec.rear = rear;
+    kuvcard::ImportSpec request;
+    request.name = kName;
+    request.front = front;
+    request.rear = rear;
     kuv::Recording recording;
     std::string note;
     const std::string card = (folder + "/card").toStdString();
     QDir().mkpath(QString::fromStdString(card));
-    if (!kuvcard::ImportRecording(spec, recording, note).empty() ||
+    if (!kuvcard::ImportRecording(request, recording, note).empty() ||
         !kuv::CreateUnpaddedStore(card, 4).empty() || !kuv::AddRecording(card, recording).empty())
         return {};
     KUV_HANDLE h = KUV_Create();
@@ -127,27 +117,13 @@ QString LibraryCopy(const QString& folder)
     return made ? folder + "/" + kName : QString();
 }
 
-// The number a picture of the clip carries; -1 for no picture.
-int Number(const QImage& picture, bool rear)
-{
-    if (picture.isNull())
-        return -1;
-    int n = 0;
-    for (int bit = 0; bit < 6; ++bit) {
-        const int x = (2 * bit + 1) * picture.width() / 12;
-        const bool white = qGray(picture.pixel(x, picture.height() / 2)) > 128;
-        n |= int(white != rear) << bit;
-    }
-    return n;
-}
-
 // The numbers channels 1 and 2 show.
 std::pair<int, int> Shown(MediaPlayer& player)
 {
     QImage front, rear;
     player.GrabFrame(0, front);
     player.GrabFrame(1, rear);
-    return {Number(front, false), Number(rear, true)};
+    return {PictureNumber(front, false), PictureNumber(rear, true)};
 }
 
 // Waits until both channels show picture n (the pictures arrive on the streaming threads),
