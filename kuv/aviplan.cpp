@@ -140,6 +140,9 @@ std::string PlanAvi(const std::vector<StreamInfo>& streams, const std::vector<Pa
         const bool filled = s.kind == StreamKind::Video || s.codec == Codec::Aac;
         if (filled && out.dts[idx.back()] >= kMaxAviFrames)
             return "a stream's time stamps span too many frames";
+        for (size_t j = 1; filled && j < idx.size(); ++j)
+            if (out.dts[idx[j]] - out.dts[idx[j - 1]] > kMaxAviSkippedFrames)
+                return "a stream's time stamps leave too long a gap";
     }
     return "";
 }

@@ -20,6 +20,9 @@ namespace tovra::kuv
 inline constexpr int64_t kMaxAviFrameRate = 240;
 // The most frames (counting the empty ones that fill gaps) one AVI stream may hold.
 inline constexpr int64_t kMaxAviFrames = int64_t(1) << 21;
+// The most empty frames the AVI muxer writes to fill one gap between two frames; it refuses
+// a frame that comes later than that.
+inline constexpr int64_t kMaxAviSkippedFrames = 60000;
 
 struct AviTimeBase {
     int64_t num = 1;

@@ -3,6 +3,7 @@
 // never crash or read outside the store (the AddressSanitizer build runs this too).
 #include "kuvtestcard.h"
 
+#include "kuv/aviplan.h"
 #include "kuv/bytes.h"
 #include "kuv/crc32.h"
 
@@ -258,6 +259,24 @@ std::vector<Damage> Damages()
                  uint8_t* last = table + length - kuv::kPacketRecordSize;
                  kuv::Put64(last + 8, kuv::Get64(last + 8) + (uint64_t(1) << 40));
                  kuv::Put64(last + 16, kuv::Get64(last + 16) + (uint64_t(1) << 40));
+             });
+         },
+         true,
+         kAll,
+         {1}},
+        {"forged decode time leaping ahead by an hour",
+         [](Bytes& s, const Layout& l) {
+             // Inside the frame count an AVI stream holds, but more empty frames than the
+             // muxer writes into one gap.
+             Forge(s, l, 1, kuv::kSectionPackets, [](uint8_t* table, size_t length) {
+                 uint8_t* last = table + length - kuv::kPacketRecordSize;
+                 const uint8_t* before = last - kuv::kPacketRecordSize;
+                 while (before > table && before[36] != last[36])
+                     before -= kuv::kPacketRecordSize;
+                 const uint64_t step = kuv::Get64(last + 16) - kuv::Get64(before + 16);
+                 const uint64_t leap = step * uint64_t(kuv::kMaxAviSkippedFrames + 10);
+                 kuv::Put64(last + 8, kuv::Get64(last + 8) + leap);
+                 kuv::Put64(last + 16, kuv::Get64(last + 16) + leap);
              });
          },
          true,
