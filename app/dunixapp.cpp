@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/singleinstance.h"
 #include "playback/tilescheme.h"
+#include "playback/webrendering.h"
 #include "res/resources.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ int CDunixApp::Run(int argc, char** argv)
         return 0;
     }
 
+    ChooseWebViewRendering();
     InitResources();
     QApplication::setWindowIcon(SkinPixmap(128));
 

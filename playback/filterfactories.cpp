@@ -15,6 +15,13 @@ FilterFactories FilterFactories::ForThisProcess()
     return factories;
 }
 
+void LoadFactories(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (GstElement* element = gst_element_factory_make(name.c_str(), nullptr))
+            gst_object_unref(gst_object_ref_sink(element));
+}
+
 bool FactoriesPresent(const std::vector<std::string>& names)
 {
     if (names.empty())

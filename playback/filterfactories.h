@@ -29,6 +29,12 @@ struct FilterFactories {
     static FilterFactories ForThisProcess();
 };
 
+// Makes one element of each installed factory named, and drops it: the first use of a
+// factory loads its plugin and sets up its class, which takes a tenth of a second and more
+// for the decoders; done once ahead, a recording's pipeline is built from loaded parts.
+// Any thread.
+void LoadFactories(const std::vector<std::string>& names);
+
 // True when every named element factory is installed.
 bool FactoriesPresent(const std::vector<std::string>& names);
 

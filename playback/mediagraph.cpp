@@ -210,6 +210,21 @@ bool LinkPads(GstElement* from, const char* fromPad, GstElement* to)
 
 } // namespace
 
+std::vector<std::string> GraphFactoryNames(const FilterFactories& factories)
+{
+    std::vector<std::string> names;
+    for (const auto* list : {&factories.source, &factories.videoDecoder, &factories.audioDecoder,
+                             &factories.convertor, &factories.renderer})
+        names.insert(names.end(), list->begin(), list->end());
+    // The chains' own parts beside the installed filters.
+    for (const char* name : {"capsfilter", "videoconvertscale", "videoscale", "aacparse",
+                             "avdec_aac", "audioconvert", "audioresample", "volume"})
+        names.emplace_back(name);
+    if (!factories.audioSink.empty())
+        names.push_back(factories.audioSink);
+    return names;
+}
+
 // What the streaming threads and the UI thread share while the file's streams are found.
 struct MediaGraph::Shared {
     struct SourcePad {

@@ -57,6 +57,9 @@ inline constexpr int kGraphNotLoadable = 1;
 
 using PanelArray = std::array<QPointer<VideoPanel>, 4>;
 
+// Every element factory a graph may build its pipeline from.
+std::vector<std::string> GraphFactoryNames(const FilterFactories& factories);
+
 // A bus message of the pipeline with the generation of the graph that posted it, so that
 // the receiver can drop the messages of a graph that has been torn down since. Owns one
 // reference to the message.

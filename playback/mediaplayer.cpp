@@ -25,6 +25,9 @@ MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent), m_factories(FilterFactories::ForThisProcess())
 {
     gst_init_check(nullptr, nullptr, nullptr);
+    // The parts every recording's pipeline is built from are loaded on the worker while
+    // the window starts, not on the UI thread at the first open.
+    m_worker->Post([names = GraphFactoryNames(m_factories)] { LoadFactories(names); });
 }
 
 namespace

@@ -11,7 +11,9 @@
 //                                 gst-launch-1.0 decoding the first picture of the same AVI
 //                                 (filesrc ! avidemux ! h264parse ! avdec_h264 ! identity
 //                                 eos-after=1 ! fakesink, from process start to its end);
-//                                 then the open with a finished preparation
+//                                 then the open with a finished preparation (the next
+//                                 recording opened aside) and the open the moment the
+//                                 next copy is there
 //   viewer_bench advance [runs]   the gap at auto-advance with a finished preparation
 //   viewer_bench soak    [count]  open descriptors and resident memory while playing, with
 //                                 the next recording waiting aside, and over `count`
@@ -24,6 +26,7 @@
 #include "playback/mediaplayer.h"
 #include "playback/opentrace.h"
 #include "playback/videopanel.h"
+#include "playback/webrendering.h"
 #include "support/processuse.h"
 
 #include <QApplication>
@@ -385,7 +388,7 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
     QTest::qWait(500);
     StallMeter stall;
     const QString copy = cache + "/copy-1080p-720p.avi";
-    std::vector<double> cold, copied, started, longest, peer, warm;
+    std::vector<double> cold, copied, started, longest, peer, warm, copyOnly;
     for (int run = 0; run < runs; ++run) {
         // Cold: a row without a preparation (the row before the one just played). The first
         // row every time: the last one has no next row, so nothing would be prepared after it.
@@ -417,26 +420,41 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
                              "!", "avdec_h264", "!", "identity", "eos-after=1", "!", "fakesink"});
         peer.push_back(ok ? p.nsecsElapsed() / 1e6 : -1);
 
-        // Warm: the next row with a finished preparation.
+        // Warm: the next row with a finished preparation, opened aside as it is within a
+        // playback tick or two of the preparation's end.
         v.WaitPrepared();
+        const bool aside = QTest::qWaitFor([&] { return v.dlg->player().StandbyReady(); }, 5000);
         const double w0 = lines.Now();
         trace.Clear();
         clock.restart();
         warm.push_back(UntilFirstFrame(
             v.panel, [&] { v.dlg->OnNext(); }, clock));
         const QString warmSteps = trace.Lines(w0);
+        // And the row after it the moment its copy is there, before it was opened aside.
+        v.WaitPrepared();
+        const double c0 = lines.Now();
+        trace.Clear();
+        clock.restart();
+        copyOnly.push_back(UntilFirstFrame(
+            v.panel, [&] { v.dlg->OnNext(); }, clock));
+        const QString copyOnlySteps = trace.Lines(c0);
         lines.Say("        the cold open, step by step (end after the double-click, time since the "
                   "step before):\n%s\n",
                   qPrintable(steps));
         lines.Say("        stalls over 40 ms (start+length): %s\n", qPrintable(stall.Gaps()));
-        lines.Say("        the open with a finished preparation, step by step:\n%s\n",
-                  qPrintable(warmSteps));
+        lines.Say("        the open with a finished preparation (the next recording %s aside), "
+                  "step by step:\n%s\n",
+                  aside ? "waiting" : "not yet opened", qPrintable(warmSteps));
+        lines.Say("        the open the moment the copy is there, step by step:\n%s\n",
+                  qPrintable(copyOnlySteps));
         lines.Say("run %d  cold open %7.1f ms (copy %6.1f ms from %6.1f, player start %6.1f ms, "
                   "first picture %6.1f ms after it), longest UI stall %6.1f ms ending at %6.1f ms "
                   "| peer first "
-                  "frame %7.1f ms | open with a finished preparation %6.1f ms\n",
+                  "frame %7.1f ms | open with a finished preparation %6.1f ms (the moment the "
+                  "copy is there %6.1f ms)\n",
                   run + 1, first, copyDone - t0, copyStart - t0, playerDone - copyDone,
-                  first - (playerDone - t0), worst, stall.LongestEnd(), peer.back(), warm.back());
+                  first - (playerDone - t0), worst, stall.LongestEnd(), peer.back(), warm.back(),
+                  copyOnly.back());
     }
     lines.Say("median  cold open %7.1f ms (goal <= 450 ms and <= 1.5 x peer = %.1f ms)  peer "
               "%7.1f ms  ratio %.2f\n",
@@ -444,7 +462,9 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
     lines.Say("median  copy %6.1f ms, player start %6.1f ms\n", Median(copied), Median(started));
     lines.Say("median  longest UI stall during the cold open %6.1f ms (goal <= 50 ms)\n",
               Median(longest));
-    lines.Say("median  open with a finished preparation %6.1f ms (goal <= 100 ms)\n", Median(warm));
+    lines.Say("median  open with a finished preparation %6.1f ms (goal <= 100 ms); the moment "
+              "the copy is there %6.1f ms\n",
+              Median(warm), Median(copyOnly));
 }
 
 void AdvanceBench(const QString& programDir, const QString& card, int runs)
@@ -556,6 +576,8 @@ int main(int argc, char** argv)
     const int count = argc >= 3 ? std::max(1, atoi(argv[2])) : (mode == "soak" ? 100 : 5);
     bench::PrepareViewerProcess();
     TimingApplication app(argc, argv);
+    // Drawn as the viewer draws it.
+    const bool softwareWeb = ChooseWebViewRendering();
     const QString programDir = bench::ProgramDir();
     const QString cache = qEnvironmentVariable(
         "TOVRA_BENCH_CACHE",
@@ -565,14 +587,16 @@ int main(int argc, char** argv)
         std::printf("the card could not be made\n");
         return 1;
     }
-    std::printf("card %s: three 60 s recordings, 1920x1080 8 Mbit/s + 1280x720 4 Mbit/s, AAC; "
-                "%d cores, load %s\n",
-                qPrintable(card), QThread::idealThreadCount(),
-                [] {
-                    QFile f("/proc/loadavg");
-                    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray();
-                }()
-                    .constData());
+    std::printf(
+        "card %s: three 60 s recordings, 1920x1080 8 Mbit/s + 1280x720 4 Mbit/s, AAC; "
+        "%d cores, load %s; web view drawn by %s\n",
+        qPrintable(card), QThread::idealThreadCount(),
+        [] {
+            QFile f("/proc/loadavg");
+            return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray();
+        }()
+            .constData(),
+        softwareWeb ? "the processor (software renderer)" : "OpenGL");
     std::fflush(stdout);
     if (mode == "open")
         OpenBench(programDir, card, cache, count);

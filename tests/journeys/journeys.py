@@ -110,9 +110,15 @@ def journey_playback(j):
     win.wait_shown("second", 20, "at the end of the first recording")
     frame = desk.shot("next-row")
     v.wait_line(re.escape(SECOND), 5, since=mark, what="advancing to the next row")
-    rows = win.list_rows("file", frame)
     fx, _, fw, _ = j.points.lists["file"]
-    if len(rows) < 2 or not win.selected(frame, fx + fw // 2, rows[1]):
+
+    def second_selected(frame):
+        rows = win.list_rows("file", frame)
+        return len(rows) >= 2 and win.selected(frame, fx + fw // 2, rows[1])
+
+    # The list repaints in the same moment as the picture or the next one after it.
+    if not second_selected(frame) and not poll(lambda: second_selected(desk.grab()), 1):
+        desk.shot("next-row-not-selected")
         fail("the next recording plays but its row is not the selected one in the file list")
     if not win.label_changes(ELAPSED):
         fail("the next recording shows but its elapsed time does not move")

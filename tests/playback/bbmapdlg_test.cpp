@@ -1,6 +1,7 @@
 // The map panel with a real web view over the map pages laid out beside the program.
 #include "playback/bbmapdlg.h"
 #include "playback/connectivity.h"
+#include "playback/webrendering.h"
 #include "support/testenv.h"
 #include "support/webpage.h"
 
@@ -73,3 +74,25 @@ TEST_F(MapPanel, DrawCurrentReachesThePageWithTheTextsAndSurvivesARefresh)
 
 } // namespace
 } // namespace tovra
+
+// The web view is drawn on the processor only where OpenGL itself is drawn there.
+TEST(WebViewRendering, SoftwareOnlyForRenderersThatDrawOnTheProcessor)
+{
+    const struct {
+        const char* renderer;
+        bool software;
+    } rows[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 (swrast)", true},
+        {"Software Rasterizer", true},
+        {"", true}, // no OpenGL at all
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(tovra::IsSoftwareRenderer(QString::fromLatin1(row.renderer)), row.software)
+            << row.renderer;
+}
