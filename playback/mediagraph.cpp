@@ -390,16 +390,28 @@ void DeliverSample(MediaGraph::Chain* chain, GstSample* sample)
         QCoreApplication::postEvent(chain->waker, new FrameWakeEvent(chain->index));
 }
 
+// A sample of the picture's own: the renderer hands out the one sample it keeps and sets
+// the next buffer and caps on it, which it cannot while a panel still shows the picture.
+GstSample* OwnSample(GstSample* pulled)
+{
+    if (!pulled)
+        return nullptr;
+    GstSample* own = gst_sample_new(gst_sample_get_buffer(pulled), gst_sample_get_caps(pulled),
+                                    nullptr, nullptr);
+    gst_sample_unref(pulled);
+    return own;
+}
+
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
 {
-    if (GstSample* sample = gst_app_sink_pull_sample(sink))
+    if (GstSample* sample = OwnSample(gst_app_sink_pull_sample(sink)))
         DeliverSample(static_cast<MediaGraph::Chain*>(data), sample);
     return GST_FLOW_OK;
 }
 
 GstFlowReturn OnNewPreroll(GstAppSink* sink, gpointer data)
 {
-    if (GstSample* sample = gst_app_sink_pull_preroll(sink))
+    if (GstSample* sample = OwnSample(gst_app_sink_pull_preroll(sink)))
         DeliverSample(static_cast<MediaGraph::Chain*>(data), sample);
     return GST_FLOW_OK;
 }
