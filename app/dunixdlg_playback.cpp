@@ -41,9 +41,6 @@ namespace
 const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
 const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
 const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
-// How long before a recording's last picture ends a waiting next recording takes over:
-// about what the hand-over itself takes, so that the last picture stays its full time.
-constexpr int64_t kHandOverLeadMs = 20;
 
 // While a recording's copy is made and the player starts, the window keeps painting (the
 // loading indicator turns, pictures arrive) and its timers run, but the user's input waits
@@ -420,10 +417,10 @@ void CDunixDlg::OnPlaybackTick()
     if (state == Empty || state < 0)
         return;
     // With the next recording waiting on its first pictures, it takes over as this one's
-    // last picture ends, less the time the hand-over itself takes.
+    // last picture ends: the hand-over's own few milliseconds are within the pictures' way
+    // to the screen, so the last picture stays about its full time.
     const bool standby = m_player->StandbyReady() && state == Running;
-    const int64_t handOver =
-        standby ? static_cast<int64_t>(m_player->GetPicturesEndMs()) - kHandOverLeadMs : d;
+    const int64_t handOver = standby ? static_cast<int64_t>(m_player->GetPicturesEndMs()) : d;
     if (p >= d || p < 0 || (standby && p >= handOver)) {
         if (m_lists.FileCount() > 0 && m_nFileRow + 1 < m_lists.FileCount()) {
             OnNext();
