@@ -22,7 +22,12 @@ function(tovra_add_test)
       "TOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
-      "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu" ${ARG_ENV})
+      "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
+      # No session bus on a test display: an address that is refused at once, so that Qt's
+      # accessibility bridge does not fork a bus launcher (which can hang the forked child of
+      # a sanitized process) and wait for it.
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/tests/no-session-bus"
+      ${ARG_ENV})
   if(ARG_WEBVIEW)
     list(APPEND ARG_LABELS webview)
     list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0")
