@@ -424,20 +424,19 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
         // playback tick or two of the preparation's end.
         v.WaitPrepared();
         const bool aside = QTest::qWaitFor([&] { return v.dlg->player().StandbyReady(); }, 5000);
-        const double w0 = lines.Now();
-        trace.Clear();
-        clock.restart();
-        warm.push_back(UntilFirstFrame(
-            v.panel, [&] { v.dlg->OnNext(); }, clock));
-        const QString warmSteps = trace.Lines(w0);
+        // Next, timed to the first picture; answers the open's steps.
+        auto timedNext = [&](std::vector<double>& into) {
+            const double t = lines.Now();
+            trace.Clear();
+            clock.restart();
+            into.push_back(UntilFirstFrame(
+                v.panel, [&] { v.dlg->OnNext(); }, clock));
+            return trace.Lines(t);
+        };
+        const QString warmSteps = timedNext(warm);
         // And the row after it the moment its copy is there, before it was opened aside.
         v.WaitPrepared();
-        const double c0 = lines.Now();
-        trace.Clear();
-        clock.restart();
-        copyOnly.push_back(UntilFirstFrame(
-            v.panel, [&] { v.dlg->OnNext(); }, clock));
-        const QString copyOnlySteps = trace.Lines(c0);
+        const QString copyOnlySteps = timedNext(copyOnly);
         lines.Say("        the cold open, step by step (end after the double-click, time since the "
                   "step before):\n%s\n",
                   qPrintable(steps));
