@@ -15,11 +15,11 @@ GraphWorker::~GraphWorker()
     Reap();
 }
 
-void GraphWorker::Post(std::function<void()> job, QObject* leftover)
+void GraphWorker::Post(std::function<void()> job, std::function<void()> then)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.emplace_back(std::move(job), leftover);
+        m_jobs.emplace_back(std::move(job), std::move(then));
         if (!m_thread.joinable())
             m_thread = std::thread([this] { Loop(); });
     }
@@ -34,13 +34,13 @@ void GraphWorker::Drain()
 
 void GraphWorker::Reap()
 {
-    std::vector<QObject*> done;
+    std::vector<std::function<void()>> done;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         done.swap(m_done);
     }
-    for (QObject* object : done)
-        delete object;
+    for (const auto& then : done)
+        then();
 }
 
 void GraphWorker::Loop()
@@ -51,15 +51,16 @@ void GraphWorker::Loop()
         m_changed.wait(lock, [this] { return !m_jobs.empty() || m_quit; });
         if (m_jobs.empty())
             return;
-        auto [job, leftover] = std::move(m_jobs.front());
+        auto [job, then] = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_busy = true;
         lock.unlock();
         job();
+        job = nullptr; // what it holds goes here; then's part goes on the UI thread
         lock.lock();
         m_busy = false;
-        if (leftover)
-            m_done.push_back(leftover);
+        if (then)
+            m_done.push_back(std::move(then));
         m_changed.notify_all();
     }
 }

@@ -1393,7 +1393,7 @@ void MediaGraph::TearDown()
     if (m_worker && remains->pipeline) {
         // Joining the streaming threads takes a while; the worker does it, and the waker
         // they may still post to goes once they are gone.
-        m_worker->Post([remains] { remains->TakeDown(); }, waker);
+        m_worker->Post([remains] { remains->TakeDown(); }, [waker] { delete waker; });
     } else {
         remains->TakeDown();
         delete waker;

@@ -78,8 +78,6 @@ struct MediaPlayer::Standby {
 struct MediaPlayer::Retired {
     std::unique_ptr<MediaGraph> graph;
     std::unique_ptr<Standby> loading; // its loader ends before the graph is stopped
-    std::thread reaper;
-    std::atomic<bool> done{false};
 };
 
 MediaPlayer::~MediaPlayer()
@@ -346,42 +344,30 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
     // A graph still loading has never been attached; only the loader may touch it now.
     if (!loading)
         graph->Detach();
-    auto retired = std::make_unique<Retired>();
+    auto retired = std::make_shared<Retired>();
     retired->graph = std::move(graph);
     retired->loading = std::move(loading);
     Retired* raw = retired.get();
-    retired->reaper = std::thread([this, raw] {
-        if (raw->loading && raw->loading->loader.joinable())
-            raw->loading->loader.join();
-        raw->graph->StopStreaming();
-        // The stopped decoders freed tens of megabytes from their own threads' heaps; given
-        // back now, a viewer that moves from recording to recording for hours keeps none of
-        // them. Done here, off the UI thread.
-        malloc_trim(0);
-        raw->done.store(true, std::memory_order_release);
-        QMetaObject::invokeMethod(this, &MediaPlayer::ReapRetired, Qt::QueuedConnection);
-    });
-    m_retired.push_back(std::move(retired));
-}
-
-void MediaPlayer::ReapRetired()
-{
-    for (auto it = m_retired.begin(); it != m_retired.end();) {
-        if ((*it)->done.load(std::memory_order_acquire)) {
-            (*it)->reaper.join();
-            it = m_retired.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m_worker->Post(
+        [this, raw] {
+            if (raw->loading && raw->loading->loader.joinable())
+                raw->loading->loader.join();
+            raw->graph->StopStreaming();
+            // The stopped decoders freed tens of megabytes from their own threads' heaps;
+            // given back now, a viewer that moves from recording to recording for hours
+            // keeps none of them. Done here, off the UI thread.
+            malloc_trim(0);
+            // The stopped graph goes on the UI thread soon, not at the next close.
+            QMetaObject::invokeMethod(
+                this, [this] { m_worker->Reap(); }, Qt::QueuedConnection);
+        },
+        [retired]() mutable { retired.reset(); });
 }
 
 void MediaPlayer::WaitRetired()
 {
-    for (auto& retired : m_retired)
-        retired->reaper.join();
-    m_retired.clear();
-    // Graphs closed with the work aside are taken down on the player's worker.
+    // Graphs closed with the work aside, and retired ones, are stopped on the player's
+    // worker and go here.
     m_worker->Drain();
     m_worker->Reap();
 }

@@ -21,7 +21,7 @@
 // loaded on a worker thread and rests paused on its first pictures, its panels not yet
 // attached and its sound not yet heard. An Open of that same file then takes the standby
 // over instead of loading the file again, so the panels show its first pictures at once.
-// While a standby waits, a closed graph is torn down on a worker thread. At most one
+// While a standby waits, a closed graph is torn down on the player's worker. At most one
 // standby exists; it goes with every Open of another file, DropStandby and the player.
 #pragma once
 
@@ -39,7 +39,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QPainter;
 
@@ -116,7 +115,7 @@ public:
     bool HasStandby() const { return m_standby != nullptr; }
     // The standby has loaded and rests on its first pictures.
     bool StandbyReady() const;
-    // The standby goes; its graph is torn down on a worker thread.
+    // The standby goes; its graph is torn down on the player's worker.
     void DropStandby();
     // Waits until every graph torn down aside is gone (exit, tests).
     void WaitRetired();
@@ -162,10 +161,9 @@ private:
     bool SetOrientation(int index, int parameter, bool on);
     // The standby becomes the graph when it holds path; otherwise it is dropped.
     bool TakeStandby(const QString& path, int a, int b);
-    // The graph is stopped on a worker thread (after loader, when given, has ended) and
+    // The graph is stopped on the worker (after loader, when given, has ended) and
     // destroyed on the UI thread once it has.
     void Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Standby> loading = {});
-    void ReapRetired();
 
     int m_channelCount = 0;
     PanelArray m_panels;
@@ -180,7 +178,6 @@ private:
     bool m_workAside = false;
     std::unique_ptr<Standby> m_standby;
     int m_takeovers = 0;
-    std::vector<std::unique_ptr<Retired>> m_retired;
 };
 
 // The start-up check of the installed filters. Tells the user through notify when the
