@@ -28,32 +28,10 @@ QString NumberedClip(const QString& folder)
     const QString path = folder + "/numbered.avi";
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", {"-v",
-                            "error",
-                            "-y",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            test::NumberedPictures(false, "640x360"),
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            test::NumberedPictures(true),
-                            "-map",
-                            "0",
-                            "-map",
-                            "1",
-                            "-c:v",
-                            "libx264",
-                            "-crf",
-                            "10",
-                            "-g:v:0",
-                            "10",
-                            "-g:v:1",
-                            "1",
-                            "-bf",
-                            "0",
-                            path});
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                                       test::NumberedPictures(false, "640x360"), "-f", "lavfi",
+                                       "-i", test::NumberedPictures(true), "-map", "0", "-map", "1"}
+                               << test::NumberedEncoding() << path);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     return path;

@@ -196,6 +196,11 @@ QString NumberedPictures(bool rear, const QString& size)
         .arg(rear ? 235 : 16);
 }
 
+QStringList NumberedEncoding()
+{
+    return {"-c:v", "libx264", "-crf", "10", "-g:v:0", "10", "-g:v:1", "1", "-bf", "0"};
+}
+
 int PictureNumber(const QImage& picture, bool rear)
 {
     if (picture.isNull())

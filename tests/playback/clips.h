@@ -52,6 +52,10 @@ QString MakeBrokenFile(BrokenFile kind, const QString& folder);
 // few steps off, enough to round to the neighbouring number.) 40 pictures, 10 a second; an
 // ffmpeg lavfi source of the given size ("320x240").
 QString NumberedPictures(bool rear, const QString& size = QStringLiteral("320x240"));
+// ffmpeg's video coding options for a front and a rear stream of them: H.264 close to
+// lossless, a key frame every second in the front stream, every rear picture a key frame,
+// no pictures out of their display order.
+QStringList NumberedEncoding();
 // The number such a picture carries; -1 for no picture.
 int PictureNumber(const QImage& picture, bool rear);
 

@@ -23,6 +23,7 @@ namespace tovra
 namespace
 {
 
+using test::NumberedEncoding;
 using test::NumberedPictures;
 using test::PictureNumber;
 using test::PlayerWindow;
@@ -47,37 +48,12 @@ QString NumberedClip()
     const QString path = folder + "/numbered-bands-2v-4s-intra-rear-pcm-4.3s.avi";
     if (QFile::exists(path))
         return path;
-    if (!RunFfmpeg({"-f",
-                    "lavfi",
-                    "-i",
-                    NumberedPictures(false),
-                    "-f",
-                    "lavfi",
-                    "-i",
-                    NumberedPictures(true),
-                    "-f",
-                    "lavfi",
-                    "-i",
-                    "sine=frequency=440:sample_rate=48000:duration=4.3",
-                    "-map",
-                    "0",
-                    "-map",
-                    "1",
-                    "-map",
-                    "2",
-                    "-c:v",
-                    "libx264",
-                    "-crf",
-                    "10",
-                    "-g:v:0",
-                    "10",
-                    "-g:v:1",
-                    "1",
-                    "-bf",
-                    "0",
-                    "-c:a",
-                    "pcm_s16le",
-                    path + ".part.avi"}))
+    if (!RunFfmpeg(QStringList{"-f", "lavfi", "-i", NumberedPictures(false), "-f", "lavfi", "-i",
+                               NumberedPictures(true), "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=48000:duration=4.3", "-map", "0",
+                               "-map", "1", "-map", "2"}
+                   << NumberedEncoding() << "-c:a"
+                   << "pcm_s16le" << path + ".part.avi"))
         return {};
     QFile::rename(path + ".part.avi", path);
     return path;
