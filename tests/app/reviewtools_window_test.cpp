@@ -284,7 +284,7 @@ int ValidFixes(const GpsTrack& track)
     for (int i = 0; i < track.RecordCount(); ++i) {
         GpsFix fix;
         const GpsRecord& r = track.Record(i);
-        n += ParseRmc(r.text, int(r.length), fix) == 1 && fix.valid == 1;
+        n += ParseRmc(r.text, int(r.length), fix, 0) == 1 && fix.valid == 1;
     }
     return n;
 }

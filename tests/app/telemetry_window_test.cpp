@@ -42,7 +42,7 @@ TEST_F(TelemetryWindow, LabelsMapAndGraphFollowThePlayback)
         for (int i = 1; i < track.RecordCount(); ++i) {
             GpsFix fix;
             const GpsRecord& r = track.Record(i);
-            if (ParseRmc(r.text, int(r.length), fix) && !fix.valid &&
+            if (ParseRmc(r.text, int(r.length), fix, 0) && !fix.valid &&
                 track.Record(0).time < r.time) {
                 invalidAt = int(r.time) - 1; // the second whose sentence is record i
                 break;

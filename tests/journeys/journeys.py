@@ -7,7 +7,7 @@ and by the files it leaves behind.
     journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                      --work DIR
 
---points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -18,14 +18,16 @@ import glob
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import time
 
-from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_NORMAL, KIND_PHOTO, SCREEN_H,
-                  SCREEN_W, SECOND, SKIP, SLIDER, TOTAL, VIEW_SWITCH, Desk, Journey,
-                  JourneyFailed, User, Viewer, Window, describe, fail, is_one, poll, run,
-                  text_columns)
+from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LATITUDE, GPS_LONGITUDE, GPS_NORMAL,
+                  GPS_TIME, KIND_PHOTO, SCREEN_H, SCREEN_W, SECOND, SKIP, SLIDER, TOTAL,
+                  VIEW_SWITCH, BAR, Desk, Frame, Journey, JourneyFailed, User, Viewer, Window,
+                  describe, fail, free_port, is_one, page_eval, poll, run, text_columns,
+                  write_png)
 
 
 def judge_total_label(frame_before, frame_after, window):
@@ -516,12 +518,189 @@ def quit_by_exit_button(desk, v):
         fail("OK in the exit question did not end the viewer")
 
 
+# ---------------------------------------------------------------------------------------
+# A German session: a recording with a fix in the south and the west
+
+
+# 37 degrees 47.0873 minutes south, 175 degrees 18.8938 minutes west: in decimal degrees
+# -37.784788, -175.314897 (exact to the fifth decimal).
+SW_NAME = "20160515_031500_N.avi"  # the camera's clock, UTC+1
+SW_LATITUDE, SW_LONGITUDE = -37.7847883, -175.3148967
+SW_SECONDS = 8
+
+
+def rmc(body):
+    checksum = 0
+    for c in body.encode():
+        checksum ^= c
+    return "$%s*%02X" % (body, checksum)
+
+
+def make_southwest_card(j):
+    """A card with one 8 s recording whose every fix is the south-west one, on UTC one
+    hour behind the camera's clock; and a map file of one grey tile."""
+    media = os.path.join(j.root, "media")
+    os.makedirs(media)
+    front = os.path.join(media, "front.mp4")
+    bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, FIRST_SECONDS, BAR,
+                                                          FIRST_SECONDS, BAR)
+    source = ("nullsrc=s=256x24:r=10:d=%d,geq=r='if(%s,255,200)':g='if(%s,255,0)':"
+              "b='if(%s,255,0)',scale=320:240:flags=neighbor,format=yuv420p"
+              % (SW_SECONDS, bar, bar, bar))
+    res = run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "libx264",
+               "-preset", "ultrafast", "-g", "10", front])
+    if res.returncode != 0:
+        fail("ffmpeg could not make the recording: %s" % res.stderr.decode())
+    nmea = os.path.join(media, "southwest.nmea")
+    with open(nmea, "w") as f:
+        for s in range(SW_SECONDS):
+            f.write(rmc("GPRMC,0215%02d.00,A,3747.0873,S,17518.8938,W,12.3,45.0,150516,,,A" % s)
+                    + "\r\n")
+    card = os.path.join(j.root, "card")
+    res = run([os.path.join(j.program, "kuvcard"), "add", card, "--front", front, "--gps", nmea,
+               "--name", SW_NAME])
+    if res.returncode != 0:
+        fail("the card tool refused the recording: %s" % res.stderr.decode())
+    tile = os.path.join(media, "tile.png")
+    write_png(tile, Frame(bytes([150, 150, 150]) * 256 * 256, 256, 256))
+    tiles = os.path.join(media, "world.mbtiles")
+    db = sqlite3.connect(tiles)
+    db.execute("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
+               "tile_data BLOB)")
+    db.execute("INSERT INTO tiles VALUES (0, 0, 0, ?)", (open(tile, "rb").read(),))
+    db.commit()
+    db.close()
+    return card, tiles
+
+
+def alike(a, b):
+    """Two glyphs drawn from the same character: their ink overlaps almost wholly, allowing
+    a pixel of shift."""
+    best = 0.0
+    for dx in (-1, 0, 1):
+        moved = {(x + dx, y) for x, y in b["pixels"]}
+        best = max(best, len(a["pixels"] & moved) / float(len(a["pixels"] | moved) or 1))
+    return best >= 0.75
+
+
+def judge_glyphs(glyphs, count, same, different):
+    """The label shows count glyphs; each group in same holds one character; each pair in
+    different two characters. Answers what is wrong, or None."""
+    if len(glyphs) != count:
+        return "it shows %d glyphs instead of %d" % (len(glyphs), count)
+    for group in same:
+        for k in group[1:]:
+            if not alike(glyphs[group[0]], glyphs[k]):
+                return "its characters %d and %d differ where they should be the same" % (
+                    group[0] + 1, k + 1)
+    for a, b in different:
+        if alike(glyphs[a], glyphs[b]):
+            return "its characters %d and %d are the same where they should differ" % (
+                a + 1, b + 1)
+    return None
+
+
+def journey_german(j):
+    """A German desktop session (decimal comma, Europe/Berlin) with the camera set to
+    UTC+1 in mirror.ini: a recording whose fix lies in the south and the west plays; the
+    GPS labels read -3747.08730 / -17518.89380 and the camera's time 03:15; the map's
+    marker stands at -37.784788, -175.314897; the day's GPX holds the fix to the fifth
+    decimal."""
+    card, tiles = make_southwest_card(j)
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp(), lang="de_DE.UTF-8", tz="Europe/Berlin")
+    settings = os.path.join(user.home, ".config", "tovra-viewer")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "mirror.ini"), "w") as f:
+        f.write("[Camera]\nUtcOffsetMinutes=60\n")
+    port = free_port()
+    v = Viewer(j, desk, user, card, extra_args=["--tiles", tiles],
+               extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % port})
+    v.wait_window()
+    win = Window(j, desk, v)
+    win.wait_rows("date", 1)
+    win.play_first()
+    time.sleep(1.5)
+    desk.key("space")  # paused: the labels stand still while they are judged
+
+    # The labels: "-3747.08730", "-17518.89380", "2016-05-15 03:15:0s".
+    def labels(frame):
+        out = {}
+        for control in (GPS_LATITUDE, GPS_LONGITUDE, GPS_TIME):
+            x, y, w, h = win.rect(control)
+            out[control] = text_columns(frame.crop(x, y, w, h), w, h)
+        return out
+
+    checks = {
+        GPS_LATITUDE: ("the latitude label", 11, [(2, 4, 8), (1, 9), (6, 10)], [(6, 7)]),
+        GPS_LONGITUDE: ("the longitude label", 12, [(1, 4), (5, 7, 10)], [(5, 11), (8, 9)]),
+        # 2016-05-15 03:15:0s: the hour is 03, on the camera's clock (UTC 02, Korea's 11).
+        GPS_TIME: ("the GPS time label", 18, [(1, 5, 10, 16), (2, 8, 13), (6, 9, 14)],
+                   [(11, 0), (11, 1), (11, 2), (11, 3), (11, 6)]),
+    }
+
+    def wrong(frame):
+        found = labels(frame)
+        for control, (what, count, same, different) in checks.items():
+            problem = judge_glyphs(found[control], count, same, different)
+            if problem:
+                return "%s: %s" % (what, problem)
+        return None
+
+    poll(lambda: not wrong(desk.grab()), 5)
+    frame = desk.shot("labels")
+    problem = wrong(frame)
+    if problem:
+        fail("in a German session the GPS labels of the fix 37 47.0873 S 175 18.8938 W are "
+             "wrong: %s" % problem)
+
+    # The marker on the map, asked from the page itself.
+    where = poll(lambda: page_eval(port, "map.htm", "marker.getLatLng().lat.toFixed(6) + ',' + "
+                                   "marker.getLatLng().lng.toFixed(6)"), 10, 0.5)
+    if not where:
+        fail("the map page could not be asked where its marker stands")
+    lat, lng = (float(x) for x in where.split(","))
+    if round(lat, 5) != round(SW_LATITUDE, 5) or round(lng, 5) != round(SW_LONGITUDE, 5):
+        fail("in a German session the map's marker stands at %s instead of %.6f,%.6f"
+             % (where, SW_LATITUDE, SW_LONGITUDE))
+
+    # The day's route as GPX: the date row's menu, the file chooser's suggestion taken.
+    x, _, w, _ = j.points.lists["date"]
+    rows = win.wait_rows("date", 1)
+    mark = v.mark()
+    v.desk.x(["xdotool", "mousemove", "--sync", str(v.at(x + w // 2, rows[0])[0]),
+              str(v.at(x + w // 2, rows[0])[1]), "click", "3"])
+    time.sleep(0.8)
+    desk.key("Down")
+    desk.key("Return")
+    chooser = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid) if wid != v.wid], 10, 0.3)
+    if not chooser:
+        desk.shot("no-chooser")
+        fail("the date row's menu entry for the day's GPX showed no file chooser")
+    time.sleep(0.8)
+    desk.key("Return")
+    saved = v.wait_line(r"track saved (.*\.gpx) $", 10, since=mark, what="saving the day's GPX")
+    text = open(saved.group(1), encoding="utf-8").read()
+    points = re.findall(r'<trkpt lat="([^"]+)" lon="([^"]+)"', text)
+    if len(points) != SW_SECONDS:
+        fail("the day's GPX holds %d points instead of %d" % (len(points), SW_SECONDS))
+    for lat, lon in points:
+        if (round(float(lat), 5) != round(SW_LATITUDE, 5)
+                or round(float(lon), 5) != round(SW_LONGITUDE, 5)):
+            fail("in a German session the day's GPX puts the fix at %s, %s instead of "
+                 "%.5f, %.5f" % (lat, lon, SW_LATITUDE, SW_LONGITUDE))
+    if "<time>2016-05-15T02:15:00Z</time>" not in text:
+        fail("the day's GPX does not time the first fix at its UTC moment 02:15:00")
+    return "labels, map marker (%s) and day GPX right in a German session" % where
+
+
 JOURNEYS = {
     "playback": journey_playback,
     "keys": journey_keys,
     "close": journey_close,
     "two_users": journey_two_users,
     "card_removal": journey_card_removal,
+    "german": journey_german,
 }
 
 
