@@ -23,8 +23,9 @@ import subprocess
 import sys
 import time
 
-from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LATITUDE, GPS_LONGITUDE, GPS_NORMAL,
-                  GPS_TIME, KIND_PHOTO, SCREEN_H, SCREEN_W, SECOND, SKIP, SLIDER, TOTAL,
+from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LARGE, GPS_LATITUDE, GPS_LONGITUDE,
+                  GPS_NORMAL, GPS_RANGE,
+                  KIND_PHOTO, SCREEN_H, SCREEN_W, SECOND, SKIP, SLIDER, TOTAL,
                   VIEW_SWITCH, BAR, Desk, Frame, Journey, JourneyFailed, User, Viewer, Window,
                   describe, fail, free_port, is_one, page_eval, poll, run, text_columns,
                   write_png)
@@ -556,9 +557,14 @@ def make_southwest_card(j):
         for s in range(SW_SECONDS):
             f.write(rmc("GPRMC,0215%02d.00,A,3747.0873,S,17518.8938,W,12.3,45.0,150516,,,A" % s)
                     + "\r\n")
+    # G-sensor samples too: the large GPS panel, which shows the labels, needs both.
+    gsensor = os.path.join(media, "southwest.csv")
+    with open(gsensor, "w") as f:
+        for i in range(SW_SECONDS * 10):
+            f.write("0.1,%.2f,-0.3\n" % (0.05 * (i % 7)))
     card = os.path.join(j.root, "card")
     res = run([os.path.join(j.program, "kuvcard"), "add", card, "--front", front, "--gps", nmea,
-               "--name", SW_NAME])
+               "--gsensor", gsensor, "--gsensor-rate", "10", "--name", SW_NAME])
     if res.returncode != 0:
         fail("the card tool refused the recording: %s" % res.stderr.decode())
     tile = os.path.join(media, "tile.png")
@@ -573,87 +579,52 @@ def make_southwest_card(j):
     return card, tiles
 
 
-def alike(a, b):
-    """Two glyphs drawn from the same character: their ink overlaps almost wholly, allowing
-    a pixel of shift."""
-    best = 0.0
-    for dx in (-1, 0, 1):
-        moved = {(x + dx, y) for x, y in b["pixels"]}
-        best = max(best, len(a["pixels"] & moved) / float(len(a["pixels"] | moved) or 1))
-    return best >= 0.75
-
-
-def judge_glyphs(glyphs, count, same, different):
-    """The label shows count glyphs; each group in same holds one character; each pair in
-    different two characters. Answers what is wrong, or None."""
-    if len(glyphs) != count:
-        return "it shows %d glyphs instead of %d" % (len(glyphs), count)
-    for group in same:
-        for k in group[1:]:
-            if not alike(glyphs[group[0]], glyphs[k]):
-                return "its characters %d and %d differ where they should be the same" % (
-                    group[0] + 1, k + 1)
-    for a, b in different:
-        if alike(glyphs[a], glyphs[b]):
-            return "its characters %d and %d are the same where they should differ" % (
-                a + 1, b + 1)
-    return None
+def gps_labels(j, desk, user, card, tiles, tag, extra_args=(), extra_env=None):
+    """Starts a viewer on the card, plays the recording, pauses it and opens the large GPS
+    panel: the viewer, its window and the pictures of the range, latitude and longitude
+    labels."""
+    v = Viewer(j, desk, user, card, tag, extra_args=["--tiles", tiles] + list(extra_args),
+               extra_env=extra_env)
+    v.wait_window()
+    win = Window(j, desk, v)
+    win.wait_rows("date", 1)
+    win.play_first()
+    time.sleep(1.5)
+    desk.key("space")  # paused: the labels stand still while they are looked at
+    win.click_control(GPS_LARGE)  # the large panel shows the GPS labels
+    time.sleep(0.8)
+    frame = desk.shot("labels-" + tag)
+    return v, win, {c: win.crop(frame, c) for c in (GPS_RANGE, GPS_LATITUDE, GPS_LONGITUDE)}
 
 
 def journey_german(j):
     """A German desktop session (decimal comma, Europe/Berlin) with the camera set to
-    UTC+1 in mirror.ini: a recording whose fix lies in the south and the west plays; the
-    GPS labels read -3747.08730 / -17518.89380 and the camera's time 03:15; the map's
-    marker stands at -37.784788, -175.314897; the day's GPX holds the fix to the fifth
-    decimal."""
+    UTC+1 in mirror.ini, against a C session with the same camera clock given on the
+    command line: a recording whose fix lies in the south and the west plays; the GPS
+    labels read the same in both sessions (-3747.08730, -17518.89380 and the camera's
+    03:15); the map's marker stands at -37.784788, -175.314897; the day's GPX holds the fix
+    to the fifth decimal."""
     card, tiles = make_southwest_card(j)
     desk = Desk(j, "main")
+    reference = User(j, "reference", j.shared_tmp())
+    v, _, expected = gps_labels(j, desk, reference, card, tiles, "c-session",
+                                ["--camera-utc-offset", "60"])
+    v.stop()
+
     user = User(j, "user", j.shared_tmp(), lang="de_DE.UTF-8", tz="Europe/Berlin")
     settings = os.path.join(user.home, ".config", "tovra-viewer")
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "mirror.ini"), "w") as f:
         f.write("[Camera]\nUtcOffsetMinutes=60\n")
     port = free_port()
-    v = Viewer(j, desk, user, card, extra_args=["--tiles", tiles],
-               extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % port})
-    v.wait_window()
-    win = Window(j, desk, v)
-    win.wait_rows("date", 1)
-    win.play_first()
-    time.sleep(1.5)
-    desk.key("space")  # paused: the labels stand still while they are judged
-
-    # The labels: "-3747.08730", "-17518.89380", "2016-05-15 03:15:0s".
-    def labels(frame):
-        out = {}
-        for control in (GPS_LATITUDE, GPS_LONGITUDE, GPS_TIME):
-            x, y, w, h = win.rect(control)
-            out[control] = text_columns(frame.crop(x, y, w, h), w, h)
-        return out
-
-    checks = {
-        GPS_LATITUDE: ("the latitude label", 11, [(2, 4, 8), (1, 9), (6, 10)], [(6, 7)]),
-        GPS_LONGITUDE: ("the longitude label", 12, [(1, 4), (5, 7, 10)], [(5, 11), (8, 9)]),
-        # 2016-05-15 03:15:0s: the hour is 03, on the camera's clock (UTC 02, Korea's 11).
-        GPS_TIME: ("the GPS time label", 18, [(1, 5, 10, 16), (2, 8, 13), (6, 9, 14)],
-                   [(11, 0), (11, 1), (11, 2), (11, 3), (11, 6)]),
-    }
-
-    def wrong(frame):
-        found = labels(frame)
-        for control, (what, count, same, different) in checks.items():
-            problem = judge_glyphs(found[control], count, same, different)
-            if problem:
-                return "%s: %s" % (what, problem)
-        return None
-
-    poll(lambda: not wrong(desk.grab()), 5)
-    frame = desk.shot("labels")
-    problem = wrong(frame)
-    if problem:
-        fail("in a German session the GPS labels of the fix 37 47.0873 S 175 18.8938 W are "
-             "wrong: %s" % problem)
-
+    v, win, shown = gps_labels(j, desk, user, card, tiles, "german",
+                               extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % port})
+    names = {GPS_RANGE: "the start and end label", GPS_LATITUDE: "the latitude label",
+             GPS_LONGITUDE: "the longitude label"}
+    for control, what in names.items():
+        if shown[control] != expected[control]:
+            fail("in a German session %s of the fix 37 47.0873 S 175 18.8938 W does not read "
+                 "as in a C session (compare the two 'labels' screenshots)" % what)
     # The marker on the map, asked from the page itself.
     where = poll(lambda: page_eval(port, "map.htm", "marker.getLatLng().lat.toFixed(6) + ',' + "
                                    "marker.getLatLng().lng.toFixed(6)"), 10, 0.5)
@@ -664,7 +635,9 @@ def journey_german(j):
         fail("in a German session the map's marker stands at %s instead of %.6f,%.6f"
              % (where, SW_LATITUDE, SW_LONGITUDE))
 
-    # The day's route as GPX: the date row's menu, the file chooser's suggestion taken.
+    # The day's route as GPX: the date row's menu (the lists show with the normal panel),
+    # the file chooser's suggestion taken.
+    win.click_control(GPS_NORMAL)
     x, _, w, _ = j.points.lists["date"]
     rows = win.wait_rows("date", 1)
     mark = v.mark()
