@@ -39,8 +39,8 @@ TEST(TrackPoints, FromRmcSentences)
     const PointCase cases[] = {
         {"$GPRMC,063512,A,3731.1234,N,12701.1234,E,10.5,90.0,150516,,*6C", true,
          "2016-05-15T06:35:12Z", 37.518723, 127.018723, 19.446, 90.0},
-        // Late in the UTC day: the parser's move to local time rolls into the next year; the
-        // file must keep the UTC moment.
+        // Late in the UTC day, where the camera's clock is already in the next year: the file
+        // keeps the UTC moment.
         {"$GPRMC,153000,A,3731.1234,N,12701.1234,E,0.0,359.5,311216,,*00", true,
          "2016-12-31T15:30:00Z", 37.518723, 127.018723, 0.0, 359.5},
         {"$GPRMC,063512,A,3731.1234,S,12701.1234,W,1.0,,150516,,*00", true, "2016-05-15T06:35:12Z",
