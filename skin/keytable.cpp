@@ -12,8 +12,8 @@ namespace
 {
 
 // Where the rows go: under the title strip, above the button.
-constexpr int kTop = 40;
-constexpr int kRowHeight = 19;
+constexpr int kTop = 38;
+constexpr int kRowHeight = 18;
 constexpr int kKeysLeft = 22;
 constexpr int kWhatLeft = 118;
 

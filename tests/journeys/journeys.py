@@ -603,7 +603,7 @@ def journey_german(j):
     command line: a recording whose fix lies in the south and the west plays; the GPS
     labels read the same in both sessions (-3747.08730, -17518.89380 and the camera's
     03:15); the map's marker stands at -37.784788, -175.314897; the day's GPX holds the fix
-    to the fifth decimal."""
+    to the fifth decimal; F1 shows the key table."""
     card, tiles = make_southwest_card(j)
     desk = Desk(j, "main")
     reference = User(j, "reference", j.shared_tmp())
@@ -664,7 +664,20 @@ def journey_german(j):
                  "%.5f, %.5f" % (lat, lon, SW_LATITUDE, SW_LONGITUDE))
     if "<time>2016-05-15T02:15:00Z</time>" not in text:
         fail("the day's GPX does not time the first fix at its UTC moment 02:15:00")
-    return "labels, map marker (%s) and day GPX right in a German session" % where
+
+    # F1 shows the key table, a window that names itself.
+    poll(lambda: len(desk.windows(v.proc.pid)) == 1, 5, 0.3)
+    desk.key("F1")
+    table = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid) if t == "키 목록"], 5, 0.3)
+    desk.shot("key-table")
+    if not table:
+        fail("F1 showed no window named '키 목록' (the viewer's windows: %s)"
+             % [t for _, t in desk.windows(v.proc.pid)])
+    desk.key("Escape")
+    if not poll(lambda: not [w for w, t in desk.windows(v.proc.pid) if t == "키 목록"], 5, 0.3):
+        fail("Esc did not close the key table")
+    return ("labels, map marker (%s), day GPX and the key table right in a German session"
+            % where)
 
 
 JOURNEYS = {

@@ -149,7 +149,7 @@ TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows.front().keys, "F1, ?");
     // Every row lies above the button, and no text is cut at its column's edge.
-    EXPECT_LE(40 + int(rows.size()) * 19, 256);
+    EXPECT_LE(38 + int(rows.size()) * 18, 256);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     for (const KeyTableRow& row : rows) {
@@ -164,7 +164,7 @@ TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
     const QImage image = table.grab().toImage();
     for (int i = 0; i < int(rows.size()); ++i) {
         int dark = 0;
-        for (int y = 40 + i * 19; y < 40 + (i + 1) * 19; ++y)
+        for (int y = 38 + i * 18; y < 38 + (i + 1) * 18; ++y)
             for (int x = 22; x < 390; ++x)
                 dark += qGray(image.pixel(x, y)) < 60;
         EXPECT_GT(dark, 10) << "row " << i;
