@@ -73,6 +73,9 @@ constexpr Piece kPieces[] = {
 
 // The map area: drawn last, where the map panel sits in its normal mode.
 constexpr int kMapArea = 235;
+// The speed panel naming km/h, and the same panel naming mph.
+constexpr int kSpeedPanelKmh = 221;
+constexpr int kSpeedPanelMph = 2221;
 
 constexpr int kBlankDigit = 285;
 constexpr int kLastDigit = 295; // 286..295: digits 0 to 9
@@ -87,6 +90,7 @@ public:
         for (const Piece& piece : kPieces)
             Load(piece.bitmap);
         Load(kMapArea);
+        Load(kSpeedPanelMph);
         for (int n = kBlankDigit; n <= kLastDigit; ++n)
             Load(n);
     }
@@ -121,7 +125,7 @@ void Draw(QPainter& p, const QImage& picture, const QRect& target, Fit fit)
 
 } // namespace
 
-QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen)
+QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen, SpeedUnit unit)
 {
     if (client.isEmpty())
         return QImage();
@@ -130,8 +134,11 @@ QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen
     image.fill(Qt::black);
     {
         QPainter p(&image);
-        for (const Piece& piece : kPieces)
-            Draw(p, pictures[piece.bitmap], piece.where.At(client), piece.fit);
+        for (const Piece& piece : kPieces) {
+            const bool mph = piece.bitmap == kSpeedPanelKmh && unit == SpeedUnit::Mph;
+            Draw(p, pictures[mph ? kSpeedPanelMph : piece.bitmap], piece.where.At(client),
+                 piece.fit);
+        }
         Draw(p, pictures[kMapArea], MapPanelRect(GpsPanelMode::Normal, client), Fit::Copy);
     }
     PaintSpeedDigits(image, speed, gpsPresent, fullScreen);

@@ -5,6 +5,8 @@
 // transparent labels.
 #pragma once
 
+#include "playback/regional.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -12,10 +14,12 @@ namespace tovra
 {
 
 // The background of a client area of the given size. The speed digits show `speed` (whole
-// km/h) only when the recording has GPS data and the window is not in full screen; else
-// the digit places stay blank. An empty size gives a null image. Called on the UI thread;
-// the skin pictures are loaded on the first call and kept.
-QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen);
+// km/h or mph, the unit the speed panel names) only when the recording has GPS data and the
+// window is not in full screen; else the digit places stay blank. An empty size gives a
+// null image. Called on the UI thread; the skin pictures are loaded on the first call and
+// kept.
+QImage PaintBackground(QSize client, int speed, bool gpsPresent, bool fullScreen,
+                       SpeedUnit unit = SpeedUnit::Kmh);
 // Draws the three speed digit places of a background made by PaintBackground again, by the
 // same rule, so that a new speed does not cost a whole background.
 void PaintSpeedDigits(QImage& background, int speed, bool gpsPresent, bool fullScreen);

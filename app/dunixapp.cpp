@@ -75,6 +75,7 @@ int CDunixApp::Run(int argc, char** argv)
     auto dlg = std::make_unique<CDunixDlg>(Folders::ForThisProcess());
     keys.setMainWindow(dlg.get());
     dlg->setTileFileOption(options.tileFile);
+    dlg->setCameraUtcOffsetOption(options.cameraUtcOffset);
     QObject::connect(&instance, &SingleInstance::raiseRequested, dlg.get(),
                      &CDunixDlg::RaiseAndActivate);
     QObject::connect(&instance, &SingleInstance::cardFolderRequested, dlg.get(),

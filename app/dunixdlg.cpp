@@ -112,6 +112,10 @@ void CDunixDlg::OnInitDialog()
     CreateControls();
     InitVolume();
     m_orientation = LoadOrientation(OrientationPath(m_folders.settings));
+    m_regional = ReadRegionalSettings(OrientationPath(m_folders.settings), m_cameraOffsetOption,
+                                      DesktopUtcOffsetMinutes(),
+                                      SpeedUnitOf(QLocale::system().measurementSystem()));
+    m_gps.SetCameraUtcOffset(m_regional.cameraUtcOffsetMinutes);
     LoadLibrary();
     CreateDisplays();
     CreateMapPanel();

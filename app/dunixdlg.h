@@ -23,6 +23,7 @@
 #include "playback/gpstrack.h"
 #include "playback/gsensortrack.h"
 #include "playback/orientation.h"
+#include "playback/regional.h"
 #include "skin/notify.h"
 
 #include <QBasicTimer>
@@ -167,6 +168,10 @@ public:
     BBMapDlg* mapPanel() const { return m_map; }
     // The map file named on the command line, before OnInitDialog; see Options::tileFile.
     void setTileFileOption(std::optional<QString> file) { m_tileFileOption = std::move(file); }
+    // The camera clock's offset named on the command line, before OnInitDialog; see
+    // Options::cameraUtcOffset.
+    void setCameraUtcOffsetOption(std::optional<int> minutes) { m_cameraOffsetOption = minutes; }
+    const RegionalSettings& regional() const { return m_regional; }
     QWidget* control(int id) const;
     void setSystemTables(const kuvdisk::SystemTables& tables);
     void setFreeSpaceProbe(std::function<uint64_t(const QString&)> probe)
@@ -308,6 +313,7 @@ private:
     DlgDisplay* m_displayB = nullptr;
     BBMapDlg* m_map = nullptr;
     std::optional<QString> m_tileFileOption;
+    std::optional<int> m_cameraOffsetOption;
     CLoadingDlg* m_loading = nullptr;
     CZoomDlg* m_zoom = nullptr;
     std::unique_ptr<MediaPlayer> m_player;
@@ -347,6 +353,7 @@ private:
     QString m_mapLatitude;
     QString m_mapLongitude;
     OrientationSettings m_orientation;
+    RegionalSettings m_regional; // the camera's clock and the speed unit
 
     std::unique_ptr<ReviewTools> m_review;
 };

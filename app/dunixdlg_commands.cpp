@@ -205,6 +205,7 @@ void CDunixDlg::PrintCommand()
     values.speed = m_reportFix.speed;
     values.latitude = m_reportFix.latitude;
     values.longitude = m_reportFix.longitude;
+    values.speedUnit = m_regional.speedUnit;
     m_lastReport = PrintReport(*m_player, values, this, m_reportHooks);
 }
 

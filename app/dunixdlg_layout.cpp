@@ -381,7 +381,7 @@ void CDunixDlg::paintEvent(QPaintEvent* event)
     // itself from it, so text never shows a box around it.
     if (m_background.size() != size()) {
         m_background = PaintBackground(size(), m_nSpeed, m_gps.GpsPresent() > 0,
-                                       m_nWindowMode == kWindowFullScreen);
+                                       m_nWindowMode == kWindowFullScreen, m_regional.speedUnit);
         for (const ControlEntry& e : ControlTable())
             if (auto* label = qobject_cast<CTPStatic*>(control(e.id)))
                 label->TakeBackground(m_background);

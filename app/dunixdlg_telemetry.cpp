@@ -49,7 +49,8 @@ void CDunixDlg::UpdateGps()
     SetLabel(IDC_LABEL_GPS_TIME, step->dateText);
     SetLabel(IDC_LABEL_GPS_LATITUDE, step->latitudeText);
     SetLabel(IDC_LABEL_GPS_LONGITUDE, step->longitudeText);
-    SetSpeed(step->speedShown);
+    // The digits show the speed in the user's unit; the track keeps km/h.
+    SetSpeed(step->valid ? WholeSpeed(step->fix.speed, m_regional.speedUnit) : 0);
 }
 
 void CDunixDlg::ResetGsensor()

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "playback/regional.h"
+
 namespace tovra
 {
 namespace
@@ -18,6 +20,17 @@ bool TakeCard(Options& o, const QString& path)
         return false;
     }
     o.cardFolder = path;
+    return true;
+}
+
+bool TakeOffset(Options& o, const QString& text)
+{
+    const std::optional<int> minutes = ParseUtcOffsetMinutes(text);
+    if (!minutes) {
+        o.error = "--camera-utc-offset needs whole minutes from -840 to 840";
+        return false;
+    }
+    o.cameraUtcOffset = minutes;
     return true;
 }
 
@@ -50,6 +63,16 @@ Options Options::Parse(const QStringList& arguments)
             o.tileFile = arguments[++i];
         } else if (a.startsWith("--tiles=")) {
             o.tileFile = a.mid(8);
+        } else if (a == "--camera-utc-offset") {
+            if (i + 1 >= arguments.size()) {
+                o.error = "--camera-utc-offset needs whole minutes from -840 to 840";
+                break;
+            }
+            if (!TakeOffset(o, arguments[++i]))
+                break;
+        } else if (a.startsWith("--camera-utc-offset=")) {
+            if (!TakeOffset(o, a.mid(20)))
+                break;
         } else if (a.startsWith('-') && !a.startsWith("-platform") && !a.startsWith("-style")) {
             o.error = "unknown option " + a;
             break;
@@ -65,6 +88,7 @@ Options Options::Parse(const QStringList& arguments)
 const char* Options::HelpText()
 {
     return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv] [--tiles FILE]\n"
+           "                   [--camera-utc-offset MINUTES]\n"
            "Viewer for the recordings of a TOVRA black-box camera card.\n"
            "\n"
            "  --card DIR   list the card (or a copy of one) in DIR at start,\n"
@@ -72,6 +96,10 @@ const char* Options::HelpText()
            "  --tiles FILE draw the map from a map file (MBTiles, PNG or JPEG tiles),\n"
            "               online or not; the file is kept for the next starts.\n"
            "               --tiles \"\" goes back to the online map\n"
+           "  --camera-utc-offset MINUTES\n"
+           "               the camera's clock runs MINUTES east of UTC (540 for\n"
+           "               UTC+9, -300 for UTC-5); without it [Camera] UtcOffsetMinutes\n"
+           "               in mirror.ini, else the desktop's time zone\n"
            "  DIR          the same as --card DIR\n"
            "  FILE.kuv     list the single recording in FILE.kuv\n"
            "  --help       show this text\n"

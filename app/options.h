@@ -16,6 +16,9 @@ struct Options {
     // --tiles FILE: the map file to draw the map from, kept in the settings; an empty FILE
     // forgets the kept one. Not given: the settings decide.
     std::optional<QString> tileFile;
+    // --camera-utc-offset MINUTES: how many minutes east of UTC the camera's clock runs (540
+    // for UTC+9, -300 for UTC-5), over the settings and the desktop's zone.
+    std::optional<int> cameraUtcOffset;
     bool help = false;
     bool version = false;
     QString error; // a message for a command line that cannot be read

@@ -11,6 +11,7 @@
 #include "playback/mediaplayer.h"
 #include "playback/reviewoverlay.h"
 #include "skin/bitmapslider.h"
+#include "skin/keytable.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -168,7 +169,10 @@ bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
     // Like the window's other keys: on release, at the window, not while held down.
     if (type == QEvent::KeyRelease && watched == m_dlg.windowHandle()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier)
+        // '?' is a shifted key on most keyboards.
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Question))
+            ShowKeyTable();
+        else if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier)
             HandleKey(key->key());
     }
     return false;
@@ -277,7 +281,8 @@ RecordingTrack ReviewTools::TrackOf(const QString& name)
     auto it = m_trackCache.constFind(key);
     if (it != m_trackCache.constEnd())
         return *it;
-    RecordingTrack track = ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name);
+    RecordingTrack track = ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name,
+                                              m_dlg.m_regional.cameraUtcOffsetMinutes);
     m_trackCache.insert(key, track);
     return track;
 }
@@ -345,6 +350,7 @@ QStringList ReviewTools::SaveStills()
     const int channels = player.GetVideoChannelCount();
 
     StillMoment moment;
+    moment.speedUnit = m_dlg.m_regional.speedUnit;
     const std::optional<GpsStep> step = m_dlg.m_gps.Step(position);
     if (step && step->valid) {
         const GpsFix& f = step->fix;
@@ -355,7 +361,8 @@ QStringList ReviewTools::SaveStills()
         moment.longitude = step->mapLongitude.toDouble();
     }
     if (!moment.time.isValid()) {
-        const QDateTime start = RecordingStart(m_dlg.m_strFileName);
+        const QDateTime start =
+            RecordingStart(m_dlg.m_strFileName, m_dlg.m_regional.cameraUtcOffsetMinutes);
         moment.time = QDateTime(start.date(), start.time()).addMSecs(position);
     }
     const QString stamp = StampText(moment);
@@ -383,6 +390,24 @@ QStringList ReviewTools::SaveStills()
     std::printf("stills saved %lld \n", static_cast<long long>(saved.size()));
     std::fflush(stdout);
     return saved;
+}
+
+// ---- the key table ----
+
+CKeyTable* ReviewTools::keyTable() const
+{
+    return m_keyTable.data();
+}
+
+void ReviewTools::ShowKeyTable()
+{
+    if (!m_keyTable) {
+        m_keyTable = new CKeyTable(&m_dlg);
+        m_keyTable->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_keyTable->show();
+    m_keyTable->raise();
+    m_keyTable->activateWindow();
 }
 
 // ---- event marks ----

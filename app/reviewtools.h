@@ -33,6 +33,7 @@ namespace tovra
 {
 
 class CDunixDlg;
+class CKeyTable;
 class DayRouteFeed;
 class PaintOverlay;
 struct DayRouteTrack;
@@ -81,6 +82,10 @@ public:
     bool OpenAt(const QString& name, double seconds);
     DayRouteFeed* dayRoute() const { return m_route; }
 
+    // The key table (F1 or '?'): opened, or raised when it is open already; not modal.
+    void ShowKeyTable();
+    CKeyTable* keyTable() const;
+
     // The text over the video now (empty when none).
     const QString& banner() const { return m_banner; }
     QString cornerMark() const;
@@ -114,6 +119,7 @@ private:
     QPointer<PaintOverlay> m_graphLayer;
     QPointer<PaintOverlay> m_sliderLayer;
     DayRouteFeed* m_route = nullptr;
+    QPointer<CKeyTable> m_keyTable;
     QString m_routeKey;
     QHash<QString, RecordingTrack> m_trackCache; // by card root + name
     ChooseSaveFile m_chooseSaveFile;

@@ -1,6 +1,6 @@
 # The one helper that registers every test.
 #   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [WEBVIEW] [LABELS ...]
-#                  [TIMEOUT s])
+#                  [TIMEOUT s] [LOCALES locale ... [LOCALE_FILTER gtest-filter]])
 # WEBVIEW marks a test that runs the embedded web engine (CTest label webview): its own code
 # is not built for the sanitizers, and it mismatches sized deletes and keeps objects until
 # the process ends, so those two checks are off for such a test (every other check stays on).
@@ -8,10 +8,17 @@
 # the web engine: the tsan preset runs those (scripts/run-tests.sh), with tests/tsan.supp.
 # Tests run headless: Qt's offscreen platform unless DISPLAY is given, in which case the
 # test needs the X server that the test script starts with xvfb-run.
+# Tests run on the camera's home clock (TZ=Asia/Seoul) and in a C session (C.UTF-8: km/h,
+# decimal points) unless they set their own.
+# LOCALES runs the test (or the cases LOCALE_FILTER names) once more in each desktop
+# language given, as NAME_de_DE and so on: the application object takes the C library's
+# locale from LC_ALL as it does in a desktop session, and the test fails at once when that
+# locale is not installed (scripts/install-deps.sh makes them).
 find_package(GTest REQUIRED)
 
 function(tovra_add_test)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;WEBVIEW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;WEBVIEW" "NAME;TIMEOUT;LOCALE_FILTER"
+                        "SOURCES;LIBS;LABELS;ENV;LOCALES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest tovra_test_main)
@@ -27,7 +34,7 @@ function(tovra_add_test)
       # accessibility bridge does not fork a bus launcher (which can hang the forked child of
       # a sanitized process) and wait for it.
       "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/tests/no-session-bus"
-      ${ARG_ENV})
+      "TZ=Asia/Seoul" ${ARG_ENV})
   if(ARG_WEBVIEW)
     list(APPEND ARG_LABELS webview)
     list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0")
@@ -38,9 +45,24 @@ function(tovra_add_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT}
+  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${env};LANG=C.UTF-8;LC_ALL=C.UTF-8"
+                       TIMEOUT ${ARG_TIMEOUT}
                        LABELS "${ARG_LABELS}")
   if(ARG_SERIAL)
     set_tests_properties(${ARG_NAME} PROPERTIES RUN_SERIAL TRUE)
   endif()
+  foreach(locale ${ARG_LOCALES})
+    string(REGEX REPLACE "\\..*$" "" short ${locale})
+    set(args)
+    if(ARG_LOCALE_FILTER)
+      set(args "--gtest_filter=${ARG_LOCALE_FILTER}")
+    endif()
+    add_test(NAME ${ARG_NAME}_${short} COMMAND ${ARG_NAME} ${args})
+    set_tests_properties(${ARG_NAME}_${short} PROPERTIES
+                         ENVIRONMENT "${env};LANG=${locale};LC_ALL=${locale};TOVRA_TEST_LOCALE=${locale}"
+                         TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};locale")
+    if(ARG_SERIAL)
+      set_tests_properties(${ARG_NAME}_${short} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+  endforeach()
 endfunction()

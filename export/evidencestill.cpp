@@ -192,8 +192,10 @@ QString StampText(const StillMoment& m)
     QStringList parts;
     parts << m.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (m.speedKmh && m.latitude && m.longitude) {
-        parts << QString::asprintf("%d km/h", int(*m.speedKmh));
-        parts << QString::asprintf("%.6f, %.6f", *m.latitude, *m.longitude);
+        parts << QString::number(WholeSpeed(*m.speedKmh, m.speedUnit)) + ' ' +
+                     SpeedUnitText(m.speedUnit);
+        parts << QString::number(*m.latitude, 'f', 6) + QStringLiteral(", ") +
+                     QString::number(*m.longitude, 'f', 6);
     } else {
         parts << QStringLiteral("GPS 정보 없음");
     }

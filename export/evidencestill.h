@@ -6,6 +6,8 @@
 // Threads: UI thread (the decode waits for its own short-lived pipeline).
 #pragma once
 
+#include "playback/regional.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -21,14 +23,15 @@ namespace tovra
 QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs);
 
 struct StillMoment {
-    QDateTime time;                  // the moment on the camera's clock
-    std::optional<double> speedKmh;  // from the GPS fix shown, when there is one
-    std::optional<double> latitude;  // decimal degrees
-    std::optional<double> longitude; // decimal degrees
+    QDateTime time;                       // the moment on the camera's clock
+    std::optional<double> speedKmh;       // from the GPS fix shown, when there is one
+    std::optional<double> latitude;       // decimal degrees
+    std::optional<double> longitude;      // decimal degrees
+    SpeedUnit speedUnit = SpeedUnit::Kmh; // the unit the stamp shows the speed in
 };
 
-// "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723"; without a fix the GPS part
-// says so.
+// "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723" (or "28 mph"), with a decimal
+// point whatever the desktop's language; without a fix the GPS part says so.
 QString StampText(const StillMoment& moment);
 // Writes the stamp into the picture's lower left corner, sized to the picture.
 void StampPicture(QImage& picture, const QString& text);

@@ -18,9 +18,6 @@ namespace tovra
 namespace
 {
 
-// The camera's clock and the fixes' local times run nine hours ahead of UTC.
-constexpr int kLocalOffsetSeconds = 9 * 3600;
-
 double DecimalDegrees(double nmea)
 {
     const double a = std::fabs(nmea);
@@ -57,16 +54,16 @@ std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& senten
     std::vector<TrackPoint> points;
     for (const QByteArray& sentence : sentences) {
         GpsFix fix;
-        if (sentence.size() > 1023 || !ParseRmc(sentence.constData(), int(sentence.size()), fix) ||
-            !fix.valid)
+        // The fix is read on UTC, as the sentence carries it and the files want it.
+        if (sentence.size() > 1023 ||
+            !ParseRmc(sentence.constData(), int(sentence.size()), fix, 0) || !fix.valid)
             continue;
         const QDate date(2000 + fix.year, fix.month, fix.day);
         const QTime time(fix.hour, fix.minute, fix.second);
         if (!date.isValid() || !time.isValid())
             continue;
         TrackPoint p;
-        // The parser moved the fix to local time; the files carry UTC.
-        p.utc = QDateTime(date, time, Qt::UTC).addSecs(-kLocalOffsetSeconds);
+        p.utc = QDateTime(date, time, Qt::UTC);
         p.latitude = DecimalDegrees(fix.latitude);
         p.longitude = DecimalDegrees(fix.longitude);
         if (std::fabs(p.latitude) > 90 || std::fabs(p.longitude) > 180)
@@ -81,14 +78,14 @@ std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& senten
     return points;
 }
 
-QDateTime RecordingStart(const QString& name)
+QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes)
 {
     const QDateTime t =
         QDateTime::fromString(StartTimeText(QStringView(name)), "yyyy-MM-dd HH:mm:ss");
     if (!t.isValid())
         return {};
-    // The camera's clock: a fixed UTC+9 whatever the computer's zone.
-    return QDateTime(t.date(), t.time(), QTimeZone(kLocalOffsetSeconds));
+    // The camera's clock: a fixed offset, whatever zone the computer is in.
+    return QDateTime(t.date(), t.time(), QTimeZone(cameraUtcOffsetMinutes * 60));
 }
 
 double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point)
@@ -128,11 +125,11 @@ QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& working
 }
 
 RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
-                                  const QString& name)
+                                  const QString& name, int cameraUtcOffsetMinutes)
 {
     RecordingTrack track;
     track.name = name;
-    track.start = RecordingStart(name);
+    track.start = RecordingStart(name, cameraUtcOffsetMinutes);
     track.points = TrackPointsFromSentences(ReadRecordingSentences(kuv, workingFolder, name));
     return track;
 }

@@ -30,17 +30,17 @@ struct TrackPoint {
 
 struct RecordingTrack {
     QString name;    // the recording's name
-    QDateTime start; // the recording's start on the camera's clock (local time, UTC+9)
+    QDateTime start; // the recording's start on the camera's clock
     std::vector<TrackPoint> points;
 };
 
 // The points of the valid fixes among RMC sentences, in their order. Sentences that do not
 // parse or carry the status 'V' are left out.
 std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& sentences);
-// The recording's start from its name (20YY-MM-DD hh:mm:ss, local time); invalid when the
-// name holds no date.
-QDateTime RecordingStart(const QString& name);
-// Seconds from the recording's start to a point (the camera's clock runs on UTC+9).
+// The recording's start from its name (20YY-MM-DD hh:mm:ss on the camera's clock, which runs
+// cameraUtcOffsetMinutes east of UTC); invalid when the name holds no date.
+QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes);
+// Seconds from the recording's start to a point.
 double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point);
 
 // The recording's RMC sentences as the library stores them, read through a telemetry
@@ -49,7 +49,7 @@ double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point
 QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& workingFolder,
                                          const QString& name);
 RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
-                                  const QString& name);
+                                  const QString& name, int cameraUtcOffsetMinutes);
 
 enum class TrackFormat {
     Gpx,

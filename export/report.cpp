@@ -54,15 +54,6 @@ QByteArray PictureSource(const QString& fileName)
     return MarkupText(QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
 }
 
-// The speed shown is the fix's speed cut to whole km/h.
-int WholeSpeed(double speed)
-{
-    if (!std::isfinite(speed))
-        return 0;
-    constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(speed, lo, hi));
-}
-
 QByteArray PictureName(const QString& stamp, int channelIndex)
 {
     return QFileInfo(SnapshotPath(QString(), stamp, channelIndex)).fileName().toUtf8();
@@ -72,7 +63,7 @@ QByteArray PictureName(const QString& stamp, int channelIndex)
 
 QByteArray ReportText(const ReportValues& values, const QString& stamp)
 {
-    const int speed = values.hasFix ? WholeSpeed(values.speed) : 0;
+    const int speed = values.hasFix ? WholeSpeed(values.speed, values.speedUnit) : 0;
     const double lat = values.hasFix ? values.latitude : 0.0;
     const double lng = values.hasFix ? values.longitude : 0.0;
 
@@ -101,8 +92,9 @@ QByteArray ReportText(const ReportValues& values, const QString& stamp)
     line("<tr><td>");
     line("</td></tr>");
     line("<tr><td>");
-    line(QString::asprintf("&nbsp;&nbsp;&nbsp;GPS speed :  %d km/s, Lat : %lf, Lng : %lf ", speed,
-                           lat, lng)
+    // QString::asprintf writes its numbers the same in every language.
+    line(QString::asprintf("&nbsp;&nbsp;&nbsp;GPS speed :  %d %s, Lat : %lf, Lng : %lf ", speed,
+                           values.speedUnit == SpeedUnit::Mph ? "mph" : "km/s", lat, lng)
              .toLatin1());
     line("</td></tr>");
     line("</tr>");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "export/savecommand.h"
+#include "playback/regional.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,16 +20,19 @@ class MediaPlayer;
 
 // What the report shows besides the pictures.
 struct ReportValues {
-    QString fileName;    // the playing recording's name; empty when there is none
-    bool hasFix = false; // the current second has a valid GPS fix
-    double speed = 0;    // km/h of that fix
-    double latitude = 0; // degrees of that fix
+    QString fileName;                     // the playing recording's name; empty when there is none
+    bool hasFix = false;                  // the current second has a valid GPS fix
+    double speed = 0;                     // km/h of that fix
+    SpeedUnit speedUnit = SpeedUnit::Kmh; // the unit the report shows it in
+    double latitude = 0;                  // degrees of that fix
     double longitude = 0;
     bool twoChannels = false;
 };
 
 // The report's text: 43 lines ("ch.2" block only for two channels), each ending in
-// "\r\n" but the "&nbsp;" line. The name is written as markup-safe ASCII text, and the
+// "\r\n" but the "&nbsp;" line. Numbers are written with a decimal point whatever the
+// desktop's language; the speed in km/h reads "km/s" as the camera's own report has it, in
+// mph "mph". The name is written as markup-safe ASCII text, and the
 // pictures are referred to by their file names (stamp + "_A.bmp", "_B.bmp"), relative to
 // the report, which lies beside them.
 QByteArray ReportText(const ReportValues& values, const QString& stamp);

@@ -10,6 +10,7 @@
 #include "kuv/card.h"
 #include "kuv/disks.h"
 #include "kuv/fileio.h"
+#include "kuv/numbertext.h"
 #include "kuv/storewriter.h"
 #include "kuv/telemetry.h"
 
@@ -500,12 +501,10 @@ int KUV_Make_Data_File(KUV_HANDLE h, const char* name)
         }
         if (!reader.Gsensor().empty()) {
             std::string text = "x,y,z\n";
-            char line[96];
-            for (const auto& g : reader.Gsensor()) {
-                std::snprintf(line, sizeof line, "%.6g,%.6g,%.6g\n", double(g.x), double(g.y),
-                              double(g.z));
-                text += line;
-            }
+            // Decimal points in every language: a comma would split the values.
+            for (const auto& g : reader.Gsensor())
+                text += GeneralNumber(g.x, 6) + ',' + GeneralNumber(g.y, 6) + ',' +
+                        GeneralNumber(g.z, 6) + '\n';
             written += WriteWholeFile(stem + ".csv", text);
         }
         return written > 0 ? 1 : 0;

@@ -1,8 +1,8 @@
 #include "playback/gpstrack.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -65,6 +65,42 @@ bool IsPlausibleFix(const GpsFix& f)
            std::fabs(f.speed) < 100000.0;
 }
 
+// The number at the start of a field, read the way a receiver writes it whatever the
+// desktop's language: blanks, a sign, digits with a decimal point, an exponent, or "inf" and
+// "nan"; whatever follows is ignored and a field without a number reads 0. A magnitude
+// beyond a double is infinite, one below it zero.
+double LeadingNumber(const std::string& text)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    bool negative = false;
+    if (p < end && *p == '+') {
+        ++p;
+        if (p < end && *p == '-')
+            return 0; // "+-" is no number
+    } else if (p < end && *p == '-') {
+        negative = true;
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            return 0;
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(p, end, value);
+    if (error == std::errc::result_out_of_range) {
+        // The exponent's sign tells a value too large from one too small.
+        const std::string_view digits(p, std::size_t(stop - p));
+        const std::size_t e = digits.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (error != std::errc()) {
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
 int TwoDigits(const std::string& s, std::size_t at)
 {
     if (at >= s.size())
@@ -85,25 +121,38 @@ int DaysInMonth(int year, int month)
     return month == 2 && IsLeapYear(2000 + year) ? 29 : days[month - 1];
 }
 
-// Moves a UTC date and time forward by nine hours as a whole.
-void ToLocalTime(GpsFix& f)
+// Moves a UTC date and time by the camera clock's offset as a whole: minutes and hours
+// carry into the day, the month and the two-digit year, in either direction.
+void ToCameraTime(GpsFix& f, int offsetMinutes)
 {
-    f.hour += 9;
-    if (f.hour < 24)
-        return;
-    f.hour -= 24;
-    if (++f.day <= DaysInMonth(f.year, f.month))
-        return;
-    f.day = 1;
-    if (++f.month <= 12)
-        return;
-    f.month = 1;
-    f.year = (f.year + 1) % 100;
+    int minutes = f.hour * 60 + f.minute + offsetMinutes;
+    while (minutes >= 24 * 60) {
+        minutes -= 24 * 60;
+        if (++f.day > DaysInMonth(f.year, f.month)) {
+            f.day = 1;
+            if (++f.month > 12) {
+                f.month = 1;
+                f.year = (f.year + 1) % 100;
+            }
+        }
+    }
+    while (minutes < 0) {
+        minutes += 24 * 60;
+        if (--f.day < 1) {
+            if (--f.month < 1) {
+                f.month = 12;
+                f.year = (f.year + 99) % 100;
+            }
+            f.day = DaysInMonth(f.year, f.month);
+        }
+    }
+    f.hour = minutes / 60;
+    f.minute = minutes % 60;
 }
 
 } // namespace
 
-int ParseRmc(const char* text, int length, GpsFix& fix)
+int ParseRmc(const char* text, int length, GpsFix& fix, int utcOffsetMinutes)
 {
     if (!IsSentenceText(text, length))
         return 0;
@@ -119,21 +168,21 @@ int ParseRmc(const char* text, int length, GpsFix& fix)
     fix.valid = !f[2].empty() && f[2][0] == 'A';
     if (have < 4)
         return 0;
-    fix.latitude = std::atof(f[3].c_str());
+    fix.latitude = LeadingNumber(f[3]);
     if (have < 5)
         return 0;
     if (f[4].empty() || f[4][0] != 'N')
         fix.latitude = -fix.latitude;
     if (have < 6)
         return 0;
-    fix.longitude = std::atof(f[5].c_str());
+    fix.longitude = LeadingNumber(f[5]);
     if (have < 7)
         return 0;
     if (f[6].empty() || f[6][0] != 'E')
         fix.longitude = -fix.longitude;
     if (have < 8)
         return 0;
-    const double knots = std::atof(f[7].c_str());
+    const double knots = LeadingNumber(f[7]);
     // Single precision, as the device computes it; a value beyond float's range stays a
     // non-number rather than overflowing the conversion.
     fix.speed = std::isfinite(knots) && std::fabs(knots) < 1e30
@@ -144,7 +193,7 @@ int ParseRmc(const char* text, int length, GpsFix& fix)
     fix.day = TwoDigits(f[9], 0);
     fix.month = TwoDigits(f[9], 2);
     fix.year = TwoDigits(f[9], 4);
-    ToLocalTime(fix);
+    ToCameraTime(fix, utcOffsetMinutes);
     return 1;
 }
 
@@ -167,13 +216,11 @@ QString ToDecimalDegrees(const QString& text)
     for (std::size_t i = 0; i < p; ++i)
         if (t[i] >= '0' && t[i] <= '9')
             degrees = degrees * 10 + (t[i] - '0');
-    double minutes = std::atof(t.c_str() + p);
+    double minutes = LeadingNumber(t.substr(p));
     if (minutes > 0)
         minutes /= 60.0;
-    char out[64];
-    std::snprintf(out, sizeof out, "%f", static_cast<double>(degrees) + minutes);
-    QString result = QString::fromLatin1(out);
-    if (std::atof(t.c_str()) < 0)
+    QString result = QString::number(static_cast<double>(degrees) + minutes, 'f', 6);
+    if (LeadingNumber(t) < 0)
         result.prepend('-');
     return result;
 }
@@ -218,8 +265,8 @@ std::optional<QString> GpsTrack::StartEndText() const
     GpsFix first, last;
     const GpsRecord& a = m_slots[0];
     const GpsRecord& b = m_slots[static_cast<std::size_t>(m_count - 1)];
-    if (!ParseRmc(a.text, static_cast<int>(a.length), first) ||
-        !ParseRmc(b.text, static_cast<int>(b.length), last))
+    if (!ParseRmc(a.text, static_cast<int>(a.length), first, m_cameraOffset) ||
+        !ParseRmc(b.text, static_cast<int>(b.length), last, m_cameraOffset))
         return std::nullopt;
     return FixDateText(first) + " / " + FixDateText(last);
 }
@@ -232,7 +279,7 @@ std::optional<GpsStep> GpsTrack::Step(int64_t positionMs) const
             continue;
         GpsStep step;
         GpsFix fix;
-        const bool parsed = ParseRmc(r.text, static_cast<int>(r.length), fix) == 1;
+        const bool parsed = ParseRmc(r.text, static_cast<int>(r.length), fix, m_cameraOffset) == 1;
         if (parsed && fix.valid && IsPlausibleFix(fix)) {
             step.valid = true;
             step.latitudeText = QString::asprintf("%010.5f", fix.latitude);

@@ -24,7 +24,7 @@ struct GpsFix {
     int year = 0; // two digits
     int month = 0;
     int day = 0;
-    int hour = 0; // local time (UTC+9)
+    int hour = 0; // on the camera's clock
     int minute = 0;
     int second = 0;
     int valid = 0;
@@ -39,13 +39,18 @@ struct GpsRecord {
     char text[128] = {};
 };
 
+// The camera's clock in Korea, where it is sold: UTC+9.
+inline constexpr int kKoreaUtcOffsetMinutes = 9 * 60;
+
 // 1 when all ten fields were present; fix keeps what was read before a missing field. A
-// text with bytes outside printable ASCII is no sentence: 0, and fix is left alone.
-int ParseRmc(const char* text, int length, GpsFix& fix);
+// text with bytes outside printable ASCII is no sentence: 0, and fix is left alone. The
+// sentence's UTC date and time are moved to the camera's clock, utcOffsetMinutes east of
+// UTC (0 keeps UTC). Numbers are read with a decimal point whatever the desktop's language.
+int ParseRmc(const char* text, int length, GpsFix& fix, int utcOffsetMinutes);
 // 1 when field 2 (the status) starts with 'A' (and the text is a sentence at all).
 int HasValidStatus(const char* text, int length);
 // "3731.12340" (ddmm.mmmmm as "%010.5f" writes it) -> "37.518723"; a negative text keeps its
-// minus sign.
+// minus sign. Read and written with a decimal point whatever the desktop's language.
 QString ToDecimalDegrees(const QString& text);
 // "20%02d-%02d-%02d %02d:%02d:%02d" of a fix.
 QString FixDateText(const GpsFix& fix);
@@ -68,6 +73,9 @@ public:
     // Reads the records from the buffer (exactly kGpsBufferSize bytes).
     void Load(const uint8_t* buffer);
     void Reset();
+    // The camera clock's offset from UTC that the dates shown are on; kept over Reset.
+    void SetCameraUtcOffset(int minutes) { m_cameraOffset = minutes; }
+    int cameraUtcOffset() const { return m_cameraOffset; }
 
     int RecordCount() const { return m_count; }
     int GpsPresent() const { return m_present; }
@@ -83,6 +91,7 @@ private:
     std::array<GpsRecord, kGpsMaxRecords> m_slots{};
     int m_count = 0;
     int m_present = 0;
+    int m_cameraOffset = kKoreaUtcOffsetMinutes;
 };
 
 } // namespace tovra

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tovra::GpsFix fix;
-    tovra::ParseRmc(reinterpret_cast<const char*>(data), static_cast<int>(size), fix);
+    tovra::ParseRmc(reinterpret_cast<const char*>(data), static_cast<int>(size), fix,
+                    tovra::kKoreaUtcOffsetMinutes);
     tovra::HasValidStatus(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
     std::vector<uint8_t> buffer(tovra::kGpsBufferSize, 0);

@@ -1,6 +1,7 @@
 #include "kuv/tool/importer.h"
 
 #include "kuv/aviplan.h"
+#include "kuv/numbertext.h"
 #include "kuv/tool/encoder.h"
 
 #include <algorithm>
@@ -244,10 +245,11 @@ std::string ReadGsensorFile(const std::string& path, std::vector<kuv::GsensorSam
                 c = ',';
         float v[3];
         const char* p = line.c_str();
+        const char* last = p + line.size();
         bool ok = true;
         for (int k = 0; k < 3 && ok; ++k) {
-            char* end = nullptr;
-            v[k] = std::strtof(p, &end);
+            const char* end = nullptr;
+            v[k] = kuv::ReadFloat(p, last, end);
             ok = end != p;
             p = end;
             while (*p == ',' || *p == ' ')

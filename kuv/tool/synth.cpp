@@ -1,5 +1,6 @@
 #include "kuv/tool/synth.h"
 
+#include "kuv/numbertext.h"
 #include "kuv/tool/font.h"
 
 #include <algorithm>
@@ -213,14 +214,18 @@ std::string RmcSentence(uint32_t localTime, const DriveState& st, bool valid)
     const std::tm utc = Clock(localTime - kLocalOffsetSeconds);
     char body[160];
     if (valid) {
+        // The decimal numbers are written with a point in every language.
         const double lat = std::fabs(st.latitude), lon = std::fabs(st.longitude);
         const int latDeg = int(lat), lonDeg = int(lon);
+        const std::string latMin = kuv::FixedNumber((lat - latDeg) * 60, 4, 7);
+        const std::string lonMin = kuv::FixedNumber((lon - lonDeg) * 60, 4, 7);
+        const std::string knots = kuv::FixedNumber(st.speedKmh / 1.852, 2);
+        const std::string course = kuv::FixedNumber(st.course, 1);
         std::snprintf(
-            body, sizeof body,
-            "GPRMC,%02d%02d%02d.00,A,%02d%07.4f,%c,%03d%07.4f,%c,%.2f,%.1f,%02d%02d%02d,,,A",
-            utc.tm_hour, utc.tm_min, utc.tm_sec, latDeg, (lat - latDeg) * 60,
-            st.latitude < 0 ? 'S' : 'N', lonDeg, (lon - lonDeg) * 60, st.longitude < 0 ? 'W' : 'E',
-            st.speedKmh / 1.852, st.course, utc.tm_mday, utc.tm_mon + 1, utc.tm_year % 100);
+            body, sizeof body, "GPRMC,%02d%02d%02d.00,A,%02d%s,%c,%03d%s,%c,%s,%s,%02d%02d%02d,,,A",
+            utc.tm_hour, utc.tm_min, utc.tm_sec, latDeg, latMin.c_str(),
+            st.latitude < 0 ? 'S' : 'N', lonDeg, lonMin.c_str(), st.longitude < 0 ? 'W' : 'E',
+            knots.c_str(), course.c_str(), utc.tm_mday, utc.tm_mon + 1, utc.tm_year % 100);
     } else {
         std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d.00,V,,,,,,,%02d%02d%02d,,,N",
                       utc.tm_hour, utc.tm_min, utc.tm_sec, utc.tm_mday, utc.tm_mon + 1,

@@ -182,7 +182,8 @@ QImage SidePanel(QSize size, const Band& band)
     return image;
 }
 
-QImage SpeedPanel()
+// The speed panel with its unit: "km/h" (221) or "mph" (2221).
+QImage SpeedPanel(const char* unit)
 {
     QImage image = BandPicture({265, 50}, bands::kControlStrip, 0);
     QPainter p(&image);
@@ -193,7 +194,7 @@ QImage SpeedPanel()
     p.setPen(QColor(0, 0, 0, 200));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(kWell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    Caption(p, QRectF(110, 10, 80, 30), "km/h", 15, QColor(150, 200, 240),
+    Caption(p, QRectF(110, 10, 80, 30), unit, 15, QColor(150, 200, 240),
             Qt::AlignLeft | Qt::AlignVCenter);
     p.setFont(UiFont(9));
     p.setPen(QColor(120, 126, 134));
@@ -364,7 +365,8 @@ void AddWindowPictures(std::vector<Picture>& out)
     out.push_back({227, {760, 50}, ControlStrip});
     out.push_back({219, {305, 61}, [] { return SidePanel({305, 61}, bands::kSideTop); }});
     out.push_back({220, {305, 15}, [] { return SidePanel({305, 15}, bands::kSideTop); }});
-    out.push_back({221, {265, 50}, SpeedPanel});
+    out.push_back({221, {265, 50}, [] { return SpeedPanel("km/h"); }});
+    out.push_back({2221, {265, 50}, [] { return SpeedPanel("mph"); }});
     out.push_back({222, {130, 35}, VolumeScale});
     out.push_back({223, {80, 35}, [] { return SwitchCaption("전방 / 후방", 28); }});
     out.push_back({224, {80, 35}, [] { return SwitchCaption("후방 좌우", 24); }});

@@ -54,6 +54,34 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{{"--card"}, "", false, true}, CommandLine{{"--card="}, "", false, true},
         CommandLine{{"--bogus"}, "", false, true}));
 
+TEST(CommandLine, CameraClockOffset)
+{
+    const struct {
+        QStringList arguments;
+        std::optional<int> offset;
+        bool failed;
+    } cases[] = {
+        {{}, std::nullopt, false},
+        {{"--camera-utc-offset", "540"}, 540, false},
+        {{"--camera-utc-offset", "-300", "/media/u/CARD"}, -300, false},
+        {{"--camera-utc-offset=330"}, 330, false},
+        {{"--camera-utc-offset=0"}, 0, false},
+        {{"--camera-utc-offset", "-840"}, -840, false},
+        {{"--camera-utc-offset", "841"}, std::nullopt, true},
+        {{"--camera-utc-offset", "9.5"}, std::nullopt, true},
+        {{"--camera-utc-offset", "9,5"}, std::nullopt, true},
+        {{"--camera-utc-offset="}, std::nullopt, true},
+        {{"--camera-utc-offset"}, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Options o = Options::Parse(QStringList{"tovra-viewer"} + c.arguments);
+        EXPECT_EQ(o.cameraUtcOffset, c.offset);
+        EXPECT_EQ(!o.error.isEmpty(), c.failed) << o.error.toStdString();
+    }
+    EXPECT_NE(QString(Options::HelpText()).indexOf("--camera-utc-offset"), -1);
+}
+
 TEST(MapPagesBase, BuildFolderThenInstalledDataFolderThenTheProgramFolder)
 {
     QTemporaryDir root;

@@ -323,6 +323,20 @@ TEST(Background, SpeedDigitsShowOnlyWithGpsDataOutsideFullScreen)
     }
 }
 
+TEST(Background, TheSpeedPanelNamesTheUnit)
+{
+    // Right of the digit places the panel names km/h, or mph where miles are the measure.
+    const struct {
+        SpeedUnit unit;
+        int picture;
+    } cases[] = {{SpeedUnit::Kmh, 221}, {SpeedUnit::Mph, 2221}};
+    for (const auto& c : cases) {
+        const QImage image = PaintBackground(QSize(1090, 720), 57, true, false, c.unit);
+        EXPECT_TRUE(ShowsPicture(image, QRect(109, 474, 166, 50), c.picture, QPoint(99, 0)));
+    }
+    EXPECT_NE(SkinImage(221).copy(110, 10, 80, 30), SkinImage(2221).copy(110, 10, 80, 30));
+}
+
 TEST(Background, TinyOrEmptyClientsNeverFail)
 {
     EXPECT_TRUE(PaintBackground(QSize(0, 0), 0, true, false).isNull());

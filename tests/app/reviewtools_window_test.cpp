@@ -11,6 +11,8 @@
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
 #include "skin/bitmapslider.h"
+#include "skin/keytable.h"
+#include "skin/skinbutton.h"
 #include "support/webpage.h"
 #include "support/windowfixture.h"
 
@@ -123,6 +125,25 @@ QList<QSize> StreamSizes(const QString& path)
             sizes << QSize(f[0].toInt(), f[1].toInt());
     }
     return sizes;
+}
+
+TEST_F(ReviewWindow, F1AndQuestionMarkShowOneKeyTable)
+{
+    EXPECT_EQ(dlg->review().keyTable(), nullptr);
+    PressKey(Qt::Key_F1);
+    CKeyTable* table = dlg->review().keyTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_FALSE(table->isModal()); // the window goes on playing and taking its keys
+    EXPECT_EQ(table->windowTitle(), "키 목록");
+    // '?' is typed with Shift on most keyboards; it raises the same window.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Question, Qt::ShiftModifier, "?");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Question, Qt::ShiftModifier, "?");
+    QCoreApplication::sendEvent(dlg->windowHandle(), &press);
+    QCoreApplication::sendEvent(dlg->windowHandle(), &release);
+    EXPECT_EQ(dlg->review().keyTable(), table);
+    QTest::mouseClick(table->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return dlg->review().keyTable() == nullptr; }, 5000));
 }
 
 TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
@@ -284,7 +305,7 @@ int ValidFixes(const GpsTrack& track)
     for (int i = 0; i < track.RecordCount(); ++i) {
         GpsFix fix;
         const GpsRecord& r = track.Record(i);
-        n += ParseRmc(r.text, int(r.length), fix) == 1 && fix.valid == 1;
+        n += ParseRmc(r.text, int(r.length), fix, 0) == 1 && fix.valid == 1;
     }
     return n;
 }

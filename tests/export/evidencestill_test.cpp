@@ -78,6 +78,9 @@ TEST(EvidenceStill, StampTextAndPicture)
     m.latitude = 37.518723;
     m.longitude = -127.018723;
     EXPECT_EQ(StampText(m), QString("2016-12-31 15:30:12  |  45 km/h  |  37.518723, -127.018723"));
+    m.speedUnit = SpeedUnit::Mph; // 45.9 km/h are 28.5 mph
+    EXPECT_EQ(StampText(m), QString("2016-12-31 15:30:12  |  28 mph  |  37.518723, -127.018723"));
+    m.speedUnit = SpeedUnit::Kmh;
 
     // On a mid-grey picture the stamp's box is darker and holds white writing; the rest of
     // the picture is untouched.

@@ -3,6 +3,7 @@
 // gpsbabel and compared with the recordings' own sentences.
 #include "catalogue/recordingcatalogue.h"
 #include "export/gpsexport.h"
+#include "playback/gpstrack.h"
 #include "support/democard.h"
 #include "support/testenv.h"
 
@@ -38,8 +39,8 @@ TEST(TrackPoints, FromRmcSentences)
     const PointCase cases[] = {
         {"$GPRMC,063512,A,3731.1234,N,12701.1234,E,10.5,90.0,150516,,*6C", true,
          "2016-05-15T06:35:12Z", 37.518723, 127.018723, 19.446, 90.0},
-        // Late in the UTC day: the parser's move to local time rolls into the next year; the
-        // file must keep the UTC moment.
+        // Late in the UTC day, where the camera's clock is already in the next year: the file
+        // keeps the UTC moment.
         {"$GPRMC,153000,A,3731.1234,N,12701.1234,E,0.0,359.5,311216,,*00", true,
          "2016-12-31T15:30:00Z", 37.518723, 127.018723, 0.0, 359.5},
         {"$GPRMC,063512,A,3731.1234,S,12701.1234,W,1.0,,150516,,*00", true, "2016-05-15T06:35:12Z",
@@ -68,15 +69,49 @@ TEST(TrackPoints, FromRmcSentences)
 
 TEST(TrackPoints, SecondsIntoTheRecording)
 {
+    // The recording's name is on the camera's clock, the sentence on UTC.
+    const struct {
+        const char* name;
+        int offset;
+        const char* sentence;
+    } cases[] = {
+        // UTC+9: 15:30:00 on the camera is 06:30:00 UTC.
+        {"20161231_153000_N.avi", kKoreaUtcOffsetMinutes,
+         "$GPRMC,063012,A,3731.1234,N,12701.1234,E,1,2,311216,,*00"},
+        {"20161231_153000_N.avi", 0, "$GPRMC,153012,A,3731.1234,N,12701.1234,E,1,2,311216,,*00"},
+        // UTC-5: the camera's evening is the next UTC day.
+        {"20161231_213000_N.avi", -300, "$GPRMC,023012,A,3731.1234,N,12701.1234,E,1,2,010117,,*00"},
+        // UTC+5:30.
+        {"20161231_153000_N.avi", 330, "$GPRMC,100012,A,3731.1234,N,12701.1234,E,1,2,311216,,*00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        RecordingTrack track;
+        track.name = c.name;
+        track.start = RecordingStart(track.name, c.offset);
+        ASSERT_TRUE(track.start.isValid());
+        const auto points = TrackPointsFromSentences({c.sentence});
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_DOUBLE_EQ(SecondsIntoRecording(track, points[0]), 12.0);
+    }
+}
+
+// A receiver's fix to the ten-thousandth of a minute is written to the files exactly, in
+// every desktop language.
+TEST(TrackFiles, PositionsKeepTheirDecimals)
+{
     RecordingTrack track;
-    track.name = "20161231_153000_N.avi";
-    track.start = RecordingStart(track.name);
-    ASSERT_TRUE(track.start.isValid());
-    // The camera's clock is UTC+9: 15:30:00 local is 06:30:00 UTC.
-    const auto points =
-        TrackPointsFromSentences({"$GPRMC,063012,A,3731.1234,N,12701.1234,E,1,2,311216,,*00"});
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_DOUBLE_EQ(SecondsIntoRecording(track, points[0]), 12.0);
+    track.name = "20160515_111500_N.avi";
+    track.points = TrackPointsFromSentences(
+        {"$GPRMC,021500,A,3747.0873,S,17518.8938,W,12.3,45.5,150516,,*00"});
+    ASSERT_EQ(track.points.size(), 1u);
+    const QByteArray gpx = WriteTrackFile(TrackFormat::Gpx, {track}, "t");
+    EXPECT_TRUE(gpx.contains("lat=\"-37.7847883\" lon=\"-175.3148967\"")) << gpx.constData();
+    EXPECT_TRUE(gpx.contains(">45.50<")) << gpx.constData();
+    EXPECT_TRUE(gpx.contains(">6.328<")) << gpx.constData(); // 22.78 km/h in m/s
+    const QByteArray kml = WriteTrackFile(TrackFormat::Kml, {track}, "t");
+    EXPECT_TRUE(kml.contains(">-175.3148967 -37.7847883 0<")) << kml.constData();
+    EXPECT_TRUE(kml.contains(">22.78<")) << kml.constData();
 }
 
 // The names come from the card: markup in them stays text in both files.
@@ -220,7 +255,8 @@ TEST(TrackFiles, GpsbabelReadsTheDemoCardsDay)
                 expected.push_back(*fix);
                 ++valid;
             }
-        RecordingTrack track = ReadRecordingTrack(kuv, working.path() + "/", name);
+        RecordingTrack track =
+            ReadRecordingTrack(kuv, working.path() + "/", name, kKoreaUtcOffsetMinutes);
         EXPECT_EQ(int(track.points.size()), valid) << name.toStdString();
         if (valid > 0) {
             perRecording.push_back(valid);

@@ -97,9 +97,11 @@ TEST_P(ReportTextCase, IsTheTableByteForByte)
     EXPECT_EQ(text.count('\n'), c.lines) << "every line end is CR LF";
 }
 
-ReportValues Values(const char* name, bool fix, double speed, double lat, double lng, bool two)
+ReportValues Values(const char* name, bool fix, double speed, double lat, double lng, bool two,
+                    SpeedUnit unit = SpeedUnit::Kmh)
 {
     ReportValues v;
+    v.speedUnit = unit;
     v.fileName = QString::fromUtf8(name);
     v.hasFix = fix;
     v.speed = speed;
@@ -133,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "&#xC8FC;&#xCC28;_&#xE9;.avi", "0 km/s, Lat : 0.000000, Lng : 0.000000", 36},
         // A speed that is no number is shown as 0, not as whatever the cast makes of it.
         ReportCase{"SpeedNotANumber", Values("x.avi", true, std::nan(""), 1, 2, false), "x.avi",
-                   "0 km/s, Lat : 1.000000, Lng : 2.000000", 36}),
+                   "0 km/s, Lat : 1.000000, Lng : 2.000000", 36},
+        // Where miles are the measure: 100 km/h are 62 mph.
+        ReportCase{"SpeedInMiles",
+                   Values("x.avi", true, 100.0, -3747.0873, -17518.8938, false, SpeedUnit::Mph),
+                   "x.avi", "62 mph, Lat : -3747.087300, Lng : -17518.893800", 36}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ReportFile, IsWrittenWholeBesideItsPictures)

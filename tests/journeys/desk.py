@@ -3,17 +3,22 @@ with their own folders, the viewer as its own process with its standard output r
 through a plain pipe, the test card, and what a user sees in the main window (the picture,
 the lists, labels, the G-sensor cursor), read from the screen."""
 
+import base64
 import fcntl
+import json
 import math
 import os
 import re
 import select
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import threading
 import time
+import urllib.request
 import zlib
 
 from Xlib import X
@@ -253,7 +258,11 @@ class Desk:
 
 
 class User:
-    def __init__(self, journey, name, shared_tmp):
+    """lang is the desktop session's language; tz its time zone (the camera's home zone
+    unless a journey sets another)."""
+
+    def __init__(self, journey, name, shared_tmp, lang="C.UTF-8", tz="Asia/Seoul"):
+        self.lang, self.tz = lang, tz
         self.home = os.path.join(journey.root, name)
         self.runtime = os.path.join(self.home, "run")
         for d in (self.home, self.runtime):
@@ -271,7 +280,7 @@ class User:
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   LANG=self.lang, LC_ALL=self.lang, TZ=self.tz,
                    QTWEBENGINE_DISABLE_SANDBOX="1",
                    QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
         return env
@@ -282,7 +291,7 @@ class User:
 
 
 class Viewer:
-    def __init__(self, journey, desk, user, card, tag="viewer"):
+    def __init__(self, journey, desk, user, card, tag="viewer", extra_args=(), extra_env=None):
         self.journey, self.desk, self.user = journey, desk, user
         self.lines = []
         self.lock = threading.Lock()
@@ -291,7 +300,10 @@ class Viewer:
         args = [os.path.join(journey.program, "tovra-viewer")]
         if card:
             args += ["--card", card]
-        self.proc = subprocess.Popen(args, env=user.env(desk), cwd=user.home,
+        args += list(extra_args)
+        env = user.env(desk)
+        env.update(extra_env or {})
+        self.proc = subprocess.Popen(args, env=env, cwd=user.home,
                                      stdout=subprocess.PIPE, stderr=self.err,
                                      start_new_session=True)
         journey.started.append(self.proc)
@@ -374,6 +386,78 @@ class Viewer:
 
 
 # ---------------------------------------------------------------------------------------
+# Asking a web page of the viewer through the web engine's remote debugging port (started
+# with QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:PORT): a minimal WebSocket client for one
+# Runtime.evaluate.
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def page_eval(port, page_part, expression, timeout=5):
+    """The value of a JavaScript expression in the first page whose address holds
+    page_part; None when there is no such page or no answer."""
+    try:
+        with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=timeout) as r:
+            pages = json.load(r)
+    except (OSError, ValueError):
+        return None
+    targets = [p for p in pages if page_part in p.get("url", "") and p.get("type") == "page"]
+    if not targets:
+        return None
+    path = "/devtools/page/" + targets[0]["id"]
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        key = base64.b64encode(os.urandom(16)).decode()
+        s.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+                   "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n" % (path, port, key)).encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = s.recv(1)
+            if not chunk:
+                return None
+            head += chunk
+        if b" 101 " not in head.split(b"\r\n")[0]:
+            return None
+        body = json.dumps({"id": 1, "method": "Runtime.evaluate",
+                           "params": {"expression": expression, "returnByValue": True}}).encode()
+        mask = os.urandom(4)
+        size = len(body)
+        frame = bytes([0x81]) + (bytes([0x80 | size]) if size < 126
+                                 else bytes([0x80 | 126]) + struct.pack(">H", size))
+        s.sendall(frame + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(body)))
+
+        def read(n):
+            data = b""
+            while len(data) < n:
+                chunk = s.recv(n - len(data))
+                if not chunk:
+                    raise OSError("closed")
+                data += chunk
+            return data
+
+        try:
+            while True:
+                b0, b1 = read(2)
+                size = b1 & 0x7F
+                if size == 126:
+                    size = struct.unpack(">H", read(2))[0]
+                elif size == 127:
+                    size = struct.unpack(">Q", read(8))[0]
+                payload = read(size)
+                if b0 & 0x0F != 1:
+                    continue
+                message = json.loads(payload)
+                if message.get("id") == 1:
+                    return message.get("result", {}).get("result", {}).get("value")
+        except (OSError, ValueError):
+            return None
+
+
+# ---------------------------------------------------------------------------------------
 # The window's geometry, from the same table the window lays itself out with
 
 
@@ -403,8 +487,9 @@ class Points:
 
 EXIT, PLAY, PREV, NEXT = 1000, 1006, 1008, 1009
 SLIDER, GRAPH, VIEW_SWITCH, MIRROR = 1011, 1023, 1026, 1052
-KIND_PHOTO, GPS_NORMAL = 1060, 1062
+KIND_PHOTO, GPS_NORMAL, GPS_LARGE = 1060, 1062, 1063
 ELAPSED, TOTAL = 1146, 1147
+GPS_TIME, GPS_LONGITUDE, GPS_LATITUDE, GPS_RANGE = 1018, 1019, 1020, 1021
 
 
 # ---------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@ and by the files it leaves behind.
     journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                      --work DIR
 
---points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -18,14 +18,17 @@ import glob
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import time
 
-from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_NORMAL, KIND_PHOTO, SCREEN_H,
-                  SCREEN_W, SECOND, SKIP, SLIDER, TOTAL, VIEW_SWITCH, Desk, Journey,
-                  JourneyFailed, User, Viewer, Window, describe, fail, is_one, poll, run,
-                  text_columns)
+from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LARGE, GPS_LATITUDE, GPS_LONGITUDE,
+                  GPS_NORMAL, GPS_RANGE,
+                  KIND_PHOTO, SCREEN_H, SCREEN_W, SECOND, SKIP, SLIDER, TOTAL,
+                  VIEW_SWITCH, BAR, Desk, Frame, Journey, JourneyFailed, User, Viewer, Window,
+                  describe, fail, free_port, is_one, page_eval, poll, run, text_columns,
+                  write_png)
 
 
 def judge_total_label(frame_before, frame_after, window):
@@ -516,12 +519,174 @@ def quit_by_exit_button(desk, v):
         fail("OK in the exit question did not end the viewer")
 
 
+# ---------------------------------------------------------------------------------------
+# A German session: a recording with a fix in the south and the west
+
+
+# 37 degrees 47.0873 minutes south, 175 degrees 18.8938 minutes west: in decimal degrees
+# -37.784788, -175.314897 (exact to the fifth decimal).
+SW_NAME = "20160515_031500_N.avi"  # the camera's clock, UTC+1
+SW_LATITUDE, SW_LONGITUDE = -37.7847883, -175.3148967
+SW_SECONDS = 8
+
+
+def rmc(body):
+    checksum = 0
+    for c in body.encode():
+        checksum ^= c
+    return "$%s*%02X" % (body, checksum)
+
+
+def make_southwest_card(j):
+    """A card with one 8 s recording whose every fix is the south-west one, on UTC one
+    hour behind the camera's clock; and a map file of one grey tile."""
+    media = os.path.join(j.root, "media")
+    os.makedirs(media)
+    front = os.path.join(media, "front.mp4")
+    bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, FIRST_SECONDS, BAR,
+                                                          FIRST_SECONDS, BAR)
+    source = ("nullsrc=s=256x24:r=10:d=%d,geq=r='if(%s,255,200)':g='if(%s,255,0)':"
+              "b='if(%s,255,0)',scale=320:240:flags=neighbor,format=yuv420p"
+              % (SW_SECONDS, bar, bar, bar))
+    res = run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "libx264",
+               "-preset", "ultrafast", "-g", "10", front])
+    if res.returncode != 0:
+        fail("ffmpeg could not make the recording: %s" % res.stderr.decode())
+    nmea = os.path.join(media, "southwest.nmea")
+    with open(nmea, "w") as f:
+        for s in range(SW_SECONDS):
+            f.write(rmc("GPRMC,0215%02d.00,A,3747.0873,S,17518.8938,W,12.3,45.0,150516,,,A" % s)
+                    + "\r\n")
+    # G-sensor samples too: the large GPS panel, which shows the labels, needs both.
+    gsensor = os.path.join(media, "southwest.csv")
+    with open(gsensor, "w") as f:
+        for i in range(SW_SECONDS * 10):
+            f.write("0.1,%.2f,-0.3\n" % (0.05 * (i % 7)))
+    card = os.path.join(j.root, "card")
+    res = run([os.path.join(j.program, "kuvcard"), "add", card, "--front", front, "--gps", nmea,
+               "--gsensor", gsensor, "--gsensor-rate", "10", "--name", SW_NAME])
+    if res.returncode != 0:
+        fail("the card tool refused the recording: %s" % res.stderr.decode())
+    tile = os.path.join(media, "tile.png")
+    write_png(tile, Frame(bytes([150, 150, 150]) * 256 * 256, 256, 256))
+    tiles = os.path.join(media, "world.mbtiles")
+    db = sqlite3.connect(tiles)
+    db.execute("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
+               "tile_data BLOB)")
+    db.execute("INSERT INTO tiles VALUES (0, 0, 0, ?)", (open(tile, "rb").read(),))
+    db.commit()
+    db.close()
+    return card, tiles
+
+
+def gps_labels(j, desk, user, card, tiles, tag, extra_args=(), extra_env=None):
+    """Starts a viewer on the card, plays the recording, pauses it and opens the large GPS
+    panel: the viewer, its window and the pictures of the range, latitude and longitude
+    labels."""
+    v = Viewer(j, desk, user, card, tag, extra_args=["--tiles", tiles] + list(extra_args),
+               extra_env=extra_env)
+    v.wait_window()
+    win = Window(j, desk, v)
+    win.wait_rows("date", 1)
+    win.play_first()
+    time.sleep(1.5)
+    desk.key("space")  # paused: the labels stand still while they are looked at
+    win.click_control(GPS_LARGE)  # the large panel shows the GPS labels
+    time.sleep(0.8)
+    frame = desk.shot("labels-" + tag)
+    return v, win, {c: win.crop(frame, c) for c in (GPS_RANGE, GPS_LATITUDE, GPS_LONGITUDE)}
+
+
+def journey_german(j):
+    """A German desktop session (decimal comma, Europe/Berlin) with the camera set to
+    UTC+1 in mirror.ini, against a C session with the same camera clock given on the
+    command line: a recording whose fix lies in the south and the west plays; the GPS
+    labels read the same in both sessions (-3747.08730, -17518.89380 and the camera's
+    03:15); the map's marker stands at -37.784788, -175.314897; the day's GPX holds the fix
+    to the fifth decimal; F1 shows the key table."""
+    card, tiles = make_southwest_card(j)
+    desk = Desk(j, "main")
+    reference = User(j, "reference", j.shared_tmp())
+    v, _, expected = gps_labels(j, desk, reference, card, tiles, "c-session",
+                                ["--camera-utc-offset", "60"])
+    v.stop()
+
+    user = User(j, "user", j.shared_tmp(), lang="de_DE.UTF-8", tz="Europe/Berlin")
+    settings = os.path.join(user.home, ".config", "tovra-viewer")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "mirror.ini"), "w") as f:
+        f.write("[Camera]\nUtcOffsetMinutes=60\n")
+    port = free_port()
+    v, win, shown = gps_labels(j, desk, user, card, tiles, "german",
+                               extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % port})
+    names = {GPS_RANGE: "the start and end label", GPS_LATITUDE: "the latitude label",
+             GPS_LONGITUDE: "the longitude label"}
+    for control, what in names.items():
+        if shown[control] != expected[control]:
+            fail("in a German session %s of the fix 37 47.0873 S 175 18.8938 W does not read "
+                 "as in a C session (compare the two 'labels' screenshots)" % what)
+    # The marker on the map, asked from the page itself.
+    where = poll(lambda: page_eval(port, "map.htm", "marker.getLatLng().lat.toFixed(6) + ',' + "
+                                   "marker.getLatLng().lng.toFixed(6)"), 10, 0.5)
+    if not where:
+        fail("the map page could not be asked where its marker stands")
+    lat, lng = (float(x) for x in where.split(","))
+    if round(lat, 5) != round(SW_LATITUDE, 5) or round(lng, 5) != round(SW_LONGITUDE, 5):
+        fail("in a German session the map's marker stands at %s instead of %.6f,%.6f"
+             % (where, SW_LATITUDE, SW_LONGITUDE))
+
+    # The day's route as GPX: the date row's menu (the lists show with the normal panel),
+    # the file chooser's suggestion taken.
+    win.click_control(GPS_NORMAL)
+    x, _, w, _ = j.points.lists["date"]
+    rows = win.wait_rows("date", 1)
+    mark = v.mark()
+    v.desk.x(["xdotool", "mousemove", "--sync", str(v.at(x + w // 2, rows[0])[0]),
+              str(v.at(x + w // 2, rows[0])[1]), "click", "3"])
+    time.sleep(0.8)
+    desk.key("Down")
+    desk.key("Return")
+    chooser = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid) if wid != v.wid], 10, 0.3)
+    if not chooser:
+        desk.shot("no-chooser")
+        fail("the date row's menu entry for the day's GPX showed no file chooser")
+    time.sleep(0.8)
+    desk.key("Return")
+    saved = v.wait_line(r"track saved (.*\.gpx) $", 10, since=mark, what="saving the day's GPX")
+    text = open(saved.group(1), encoding="utf-8").read()
+    points = re.findall(r'<trkpt lat="([^"]+)" lon="([^"]+)"', text)
+    if len(points) != SW_SECONDS:
+        fail("the day's GPX holds %d points instead of %d" % (len(points), SW_SECONDS))
+    for lat, lon in points:
+        if (round(float(lat), 5) != round(SW_LATITUDE, 5)
+                or round(float(lon), 5) != round(SW_LONGITUDE, 5)):
+            fail("in a German session the day's GPX puts the fix at %s, %s instead of "
+                 "%.5f, %.5f" % (lat, lon, SW_LATITUDE, SW_LONGITUDE))
+    if "<time>2016-05-15T02:15:00Z</time>" not in text:
+        fail("the day's GPX does not time the first fix at its UTC moment 02:15:00")
+
+    # F1 shows the key table, a window that names itself.
+    poll(lambda: len(desk.windows(v.proc.pid)) == 1, 5, 0.3)
+    desk.key("F1")
+    table = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid) if t == "키 목록"], 5, 0.3)
+    desk.shot("key-table")
+    if not table:
+        fail("F1 showed no window named '키 목록' (the viewer's windows: %s)"
+             % [t for _, t in desk.windows(v.proc.pid)])
+    desk.key("Escape")
+    if not poll(lambda: not [w for w, t in desk.windows(v.proc.pid) if t == "키 목록"], 5, 0.3):
+        fail("Esc did not close the key table")
+    return ("labels, map marker (%s), day GPX and the key table right in a German session"
+            % where)
+
+
 JOURNEYS = {
     "playback": journey_playback,
     "keys": journey_keys,
     "close": journey_close,
     "two_users": journey_two_users,
     "card_removal": journey_card_removal,
+    "german": journey_german,
 }
 
 

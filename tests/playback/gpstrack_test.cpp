@@ -30,6 +30,9 @@ const RmcCase kRmc[] = {
      1, "2017-01-01 00:30:00", 1, "3731.12340", "12701.12340", "37.518723", "127.018723", 0},
     {"leap day", "$GPRMC,200000,A,3731.1234,N,12701.1234,E,0,0,280216", 1, "2016-02-29 05:00:00", 1,
      "3731.12340", "12701.12340", "37.518723", "127.018723", 0},
+    {"a receiver's fix in the south, to the ten-thousandth of a minute",
+     "$GPRMC,021500,A,3747.0873,S,17518.8938,E,12.3,45.0,150516", 1, "2016-05-15 11:15:00", 1,
+     "-3747.08730", "17518.89380", "-37.784788", "175.314897", 22},
     {"south and west", "$GPRMC,010203,A,3351.5000,S,15112.0000,W,1.0,,010117", 1,
      "2017-01-01 10:02:03", 1, "-3351.50000", "-15112.00000", "-33.858333", "-151.200000", 1},
     {"empty hemisphere fields are negative", "$GPRMC,010203,A,3351.5000,,15112.0000,,1.0,,010117",
@@ -49,7 +52,9 @@ TEST(ParseRmc, TableOfSentences)
     for (const RmcCase& c : kRmc) {
         SCOPED_TRACE(c.what);
         GpsFix fix;
-        EXPECT_EQ(ParseRmc(c.sentence, static_cast<int>(std::strlen(c.sentence)), fix), c.result);
+        EXPECT_EQ(ParseRmc(c.sentence, static_cast<int>(std::strlen(c.sentence)), fix,
+                           kKoreaUtcOffsetMinutes),
+                  c.result);
         EXPECT_EQ(fix.valid, c.valid);
         EXPECT_EQ(HasValidStatus(c.sentence, static_cast<int>(std::strlen(c.sentence))), c.valid);
         if (!c.date)
@@ -69,11 +74,36 @@ TEST(ParseRmc, LeadingCommasAndShortLengthsAreRead)
 {
     GpsFix fix;
     const char* s = ",,$GPRMC,063512,A,3731.1234,N,12701.1234,E,10.5,90.0,150516";
-    EXPECT_EQ(ParseRmc(s, static_cast<int>(std::strlen(s)), fix), 1);
+    EXPECT_EQ(ParseRmc(s, static_cast<int>(std::strlen(s)), fix, kKoreaUtcOffsetMinutes), 1);
     EXPECT_EQ(fix.hour, 15);
     // A length that cuts the sentence before its date leaves it unparsed.
-    EXPECT_EQ(ParseRmc(s, 40, fix), 0);
-    EXPECT_EQ(ParseRmc(s, 0, fix), 0);
+    EXPECT_EQ(ParseRmc(s, 40, fix, kKoreaUtcOffsetMinutes), 0);
+    EXPECT_EQ(ParseRmc(s, 0, fix, kKoreaUtcOffsetMinutes), 0);
+}
+
+TEST(ParseRmc, DatesMoveToTheCameraClock)
+{
+    const struct {
+        const char* sentence;
+        int offset;
+        const char* date;
+    } cases[] = {
+        {"$GPRMC,153000,A,3731.1234,N,12701.1234,E,0,0,311216", 0, "2016-12-31 15:30:00"},
+        {"$GPRMC,153000,A,3731.1234,N,12701.1234,E,0,0,311216", 540, "2017-01-01 00:30:00"},
+        {"$GPRMC,153000,A,3731.1234,N,12701.1234,E,0,0,311216", 330, "2016-12-31 21:00:00"},
+        {"$GPRMC,153000,A,3731.1234,N,12701.1234,E,0,0,311216", 825, "2017-01-01 05:15:00"},
+        {"$GPRMC,013000,A,3731.1234,N,12701.1234,E,0,0,010117", -300, "2016-12-31 20:30:00"},
+        {"$GPRMC,020000,A,3731.1234,N,12701.1234,E,0,0,010316", -180, "2016-02-29 23:00:00"},
+        {"$GPRMC,020000,A,3731.1234,N,12701.1234,E,0,0,010317", -180, "2017-02-28 23:00:00"},
+        {"$GPRMC,000000,A,3731.1234,N,12701.1234,E,0,0,010100", -60, "2099-12-31 23:00:00"},
+        {"$GPRMC,235959,A,3731.1234,N,12701.1234,E,0,0,300416", 1, "2016-05-01 00:00:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sentence) + " at " + std::to_string(c.offset));
+        GpsFix fix;
+        ASSERT_EQ(ParseRmc(c.sentence, int(std::strlen(c.sentence)), fix, c.offset), 1);
+        EXPECT_EQ(FixDateText(fix), c.date);
+    }
 }
 
 // Builds a GPS buffer of records: time, length, text.
@@ -226,6 +256,36 @@ TEST(GpsTrack, WhatACardHandsOverThatIsNoFixShowsAsNoData)
         if (!text) {
             EXPECT_EQ(alone.StartEndText(), std::nullopt); // the label keeps its reset text
         }
+    }
+}
+
+TEST(GpsTrack, LabelsFollowTheCameraClock)
+{
+    const std::string first = "$GPRMC,013000,A,3731.1234,N,12701.1234,E,0,0,010117";
+    const std::string last = "$GPRMC,013100,A,3731.1234,N,12701.1234,E,0,0,010117";
+    std::vector<uint8_t> b = Buffer({{1, first}, {2, last}});
+    const struct {
+        int offset;
+        const char* range;
+        const char* date;
+    } cases[] = {
+        {kKoreaUtcOffsetMinutes, "2017-01-01 10:30:00 / 2017-01-01 10:31:00",
+         "2017-01-01 10:30:00"},
+        {0, "2017-01-01 01:30:00 / 2017-01-01 01:31:00", "2017-01-01 01:30:00"},
+        {-300, "2016-12-31 20:30:00 / 2016-12-31 20:31:00", "2016-12-31 20:30:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        GpsTrack track;
+        track.SetCameraUtcOffset(c.offset);
+        track.Load(b.data());
+        EXPECT_EQ(track.StartEndText(), QString(c.range));
+        const auto step = track.Step(0);
+        ASSERT_TRUE(step);
+        EXPECT_EQ(step->dateText, c.date);
+        // The offset is the camera's, not the track's: a new recording keeps it.
+        track.Reset();
+        EXPECT_EQ(track.cameraUtcOffset(), c.offset);
     }
 }
 

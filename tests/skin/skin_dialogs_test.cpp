@@ -1,8 +1,9 @@
-// The message box, the version window, the loading indicator, the photo display and the
-// magnifier.
+// The message box, the version window, the key table, the loading indicator, the photo
+// display and the magnifier.
 #include "res/resources.h"
 #include "skin/dlgdisplay.h"
 #include "skin/information.h"
+#include "skin/keytable.h"
 #include "skin/loadingdlg.h"
 #include "skin/notifydlg.h"
 #include "skin/skinbutton.h"
@@ -136,6 +137,41 @@ TEST(CInformation, LabelsAndFirmware)
     EXPECT_EQ(info.Label(1141)->geometry(), QRect(45, 145, 250, 38));
     EXPECT_EQ(info.Label(1142)->text(), "- KX20, KX40, KX60, TR2, ORBIT7");
     EXPECT_EQ(info.Label(1139)->TextFormat(), 36);
+}
+
+TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
+{
+    CKeyTable table;
+    EXPECT_EQ(table.size(), QSize(400, 300));
+    EXPECT_EQ(table.windowTitle(), "키 목록"); // its name for task bars and screen readers
+    EXPECT_EQ(table.OkButton()->geometry(), QRect(125, 256, 150, 32));
+    const std::vector<KeyTableRow> rows = KeyTableRows();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows.front().keys, "F1, ?");
+    // Every row lies above the button, and no text is cut at its column's edge.
+    EXPECT_LE(38 + int(rows.size()) * 18, 256);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    for (const KeyTableRow& row : rows) {
+        font.setBold(true);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(row.keys), 118 - 22 - 4)
+            << row.keys.toStdString();
+        font.setBold(false);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(row.what), 400 - 118 - 12)
+            << row.what.toStdString();
+    }
+    // Dark writing in every row's band of the painted window.
+    const QImage image = table.grab().toImage();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        int dark = 0;
+        for (int y = 38 + i * 18; y < 38 + (i + 1) * 18; ++y)
+            for (int x = 22; x < 390; ++x)
+                dark += qGray(image.pixel(x, y)) < 60;
+        EXPECT_GT(dark, 10) << "row " << i;
+    }
+    table.show();
+    QTest::mouseClick(table.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(table.isVisible());
 }
 
 TEST(CLoadingDlg, StartsAtFrameOneAndStops)

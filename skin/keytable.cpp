@@ -1,0 +1,87 @@
+#include "skin/keytable.h"
+
+#include "skin/notifydlg.h"
+#include "skin/skinbutton.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+namespace tovra
+{
+namespace
+{
+
+// Where the rows go: under the title strip, above the button.
+constexpr int kTop = 38;
+constexpr int kRowHeight = 18;
+constexpr int kKeysLeft = 22;
+constexpr int kWhatLeft = 118;
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("KeyTable", text);
+}
+
+} // namespace
+
+QString KeyTableTitle()
+{
+    return Tr("키 목록");
+}
+
+std::vector<KeyTableRow> KeyTableRows()
+{
+    return {
+        {Tr("F1, ?"), Tr("이 키 목록")},
+        {Tr("Space"), Tr("재생 / 일시 정지")},
+        {Tr("←, →"), Tr("이전 / 다음 녹화")},
+        {Tr("Page Up"), Tr("전체 화면")},
+        {Tr("Page Down"), Tr("최대화 / 보통 창")},
+        {Tr("Esc"), Tr("전체 화면 끝내기")},
+        {Tr("[ , ]"), Tr("느리게 / 빠르게 (0.25x ~ 8x)")},
+        {Tr("\\"), Tr("보통 속도 (1x)")},
+        {Tr(". , ,"), Tr("일시 정지 중 한 프레임 앞 / 뒤")},
+        {Tr("S"), Tr("두 채널의 사진 저장")},
+        {Tr("M"), Tr("다음 이벤트 표시로 이동")},
+    };
+}
+
+CKeyTable::CKeyTable(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ok(new CSkinButton(this, 1))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The title names the window for task bars, window switchers and screen readers.
+    setWindowTitle(KeyTableTitle());
+    setFixedSize(kWidth, kHeight);
+    m_ok->SetStateBitmaps(380, 381, 381, 0, 0, 0, 2, 0, 0);
+    m_ok->setGeometry(125, 256, 150, 32);
+    connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    CentreOnScreen(this, parent);
+}
+
+void CKeyTable::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_background.Paint(p, rect(), PictureBackground(375), {});
+    p.setPen(QColor(255, 255, 255));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(10, 5, 300, 25), Qt::AlignLeft | Qt::AlignVCenter, KeyTableTitle());
+    p.setPen(QColor(0, 0, 0));
+    const std::vector<KeyTableRow> rows = KeyTableRows();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const int y = kTop + i * kRowHeight;
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRect(kKeysLeft, y, kWhatLeft - kKeysLeft - 4, kRowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, rows[size_t(i)].keys);
+        font.setBold(false);
+        p.setFont(font);
+        p.drawText(QRect(kWhatLeft, y, kWidth - kWhatLeft - 12, kRowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, rows[size_t(i)].what);
+    }
+}
+
+} // namespace tovra
