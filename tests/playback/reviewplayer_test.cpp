@@ -246,8 +246,8 @@ void ExpectStreamStretch(ManualClock& clock, MediaPlayer& player, double speed, 
 
 TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
 {
-    const test::ClipSpec spec{1, test::ClipAudio::Pcm, 20.0};
-    const QString clip = test::MakeClip(spec);
+    const test::ClipSpec recipe{1, test::ClipAudio::Pcm, 20.0};
+    const QString clip = test::MakeClip(recipe);
     ASSERT_FALSE(clip.isEmpty());
     struct Case {
         double speed;
@@ -261,7 +261,7 @@ TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
         ASSERT_TRUE(w.OpenAndCue(clip));
         ASSERT_TRUE(w.player->SetPlaybackSpeed(c.speed));
         ASSERT_TRUE(w.player->Play());
-        ExpectStreamStretch(clock, *w.player, c.speed, spec.fps);
+        ExpectStreamStretch(clock, *w.player, c.speed, recipe.fps);
         ASSERT_TRUE(w.player->IsSoundMuted().has_value());
         EXPECT_EQ(*w.player->IsSoundMuted(), c.muted);
         // SetRate keeps its own clamp and leaves the review speed alone.
@@ -279,7 +279,7 @@ TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
     w.player->SetRate(1.0f);
     ASSERT_TRUE(w.player->Pause());
     ASSERT_TRUE(w.player->Play());
-    ExpectStreamStretch(clock, *w.player, 4.0, spec.fps);
+    ExpectStreamStretch(clock, *w.player, 4.0, recipe.fps);
     EXPECT_EQ(w.player->IsSoundMuted(), std::optional<bool>(true));
     EXPECT_FALSE(w.player->SetPlaybackSpeed(16.0));
     EXPECT_FALSE(w.player->SetPlaybackSpeed(0.1));
