@@ -38,11 +38,8 @@ TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --preset tsan >/dev/null
 mapfile -t tsan_tests < <(ctest --preset tsan --label-exclude webview --show-only=json-v1 |
   python3 -c 'import json, sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))')
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build --preset tsan --target "${tsan_tests[@]}"
-# Each test reads tests/tsan.supp (set where tests are registered). The speed case measures
-# the position against the wall clock at up to 8x; under the checker's slowdown it measures
-# the build, not the player, so it runs in the other builds only.
-GTEST_FILTER='-ReviewPlayer.SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble' \
-  run_ctest tsan --label-exclude webview
+# Each test reads tests/tsan.supp (set where tests are registered).
+run_ctest tsan --label-exclude webview
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

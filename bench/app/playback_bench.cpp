@@ -6,6 +6,7 @@
 #include "bench/app/benchviewer.h"
 #include "playback/mediaplayer.h"
 #include "playback/videopanel.h"
+#include "support/cardwindow.h"
 #include "support/democard.h"
 
 #include <QApplication>
@@ -51,12 +52,8 @@ int main(int argc, char** argv)
         std::printf("the card tool could not make the demo card\n");
         return 1;
     }
-    QTemporaryDir working, settings;
-    CDunixDlg dlg(Folders{programDir + "/", working.path() + "/", settings.path() + "/"});
-    dlg.setNotify([](auto&&...) { return 1; });
-    dlg.OnInitDialog();
-    dlg.show();
-    dlg.OpenCardFolder(card);
+    test::CardWindow window(programDir, card);
+    CDunixDlg& dlg = *window.dlg;
     auto* panel = static_cast<VideoPanel*>(dlg.control(IDC_VIDEO_1));
 
     std::printf("demo card, 2016-12-31 15h: two-channel 60 s recordings\n");

@@ -27,6 +27,7 @@
 #include "playback/opentrace.h"
 #include "playback/videopanel.h"
 #include "playback/webrendering.h"
+#include "support/cardwindow.h"
 #include "support/processuse.h"
 
 #include <QApplication>
@@ -359,19 +360,11 @@ int FirstFrame(const char* file)
     _exit(got ? 0 : 1);
 }
 
-struct Viewer {
-    QTemporaryDir working, settings;
-    std::unique_ptr<CDunixDlg> dlg;
+struct Viewer : test::CardWindow {
     VideoPanel* panel = nullptr;
 
-    Viewer(const QString& programDir, const QString& card)
+    Viewer(const QString& programDir, const QString& card) : test::CardWindow(programDir, card)
     {
-        dlg = std::make_unique<CDunixDlg>(
-            Folders{programDir + "/", working.path() + "/", settings.path() + "/"});
-        dlg->setNotify([](auto&&...) { return 1; });
-        dlg->OnInitDialog();
-        dlg->show();
-        dlg->OpenCardFolder(card);
         panel = static_cast<VideoPanel*>(dlg->control(IDC_VIDEO_1));
     }
     bool WaitPrepared()

@@ -97,16 +97,11 @@ TEST_F(CatalogueWindow, DateAndHourClicksKindBoxesAndTicks)
 TEST_F(CatalogueWindow, DriveDialogChoosesTheCardAndPullingItEmptiesTheLists)
 {
     test::FakeSystem sys;
-    sys.AddSystemDisk();
-    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
-    sys.AddPartition("sdb", "sdb1", "8:17");
-    sys.AddDisk("sdc", "8:32", "pci0/usb2", true);
-    sys.AddPartition("sdc", "sdc1", "8:33");
+    sys.AddSystemDiskAndTwoReaders();
     sys.Mount("8:17", *card);
     sys.Mount("8:33", "/media/u/OTHER");
     // The library finds the card by its disk number through the same tables.
-    qputenv("TOVRA_MOUNTINFO", sys.MountinfoPath().toUtf8());
-    qputenv("TOVRA_SYS_CLASS_BLOCK", sys.SysClassBlockPath().toUtf8());
+    const test::FakeSystem::ProcessTables tables(sys);
     dlg->setSystemTables(sys.Tables());
     dlg->setFreeSpaceProbe([](const QString&) { return uint64_t(299) * 1048576; });
 
@@ -133,21 +128,14 @@ TEST_F(CatalogueWindow, DriveDialogChoosesTheCardAndPullingItEmptiesTheLists)
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_EQ(dlg->catalogue().filled, 0);
     EXPECT_EQ(dlg->selectedDateRow(), 0);
-    qunsetenv("TOVRA_MOUNTINFO");
-    qunsetenv("TOVRA_SYS_CLASS_BLOCK");
 }
 
 TEST_F(CatalogueWindow, CardPluggedInWhileNothingIsListedIsOfferedOncePerInsertion)
 {
     test::FakeSystem sys;
-    sys.AddSystemDisk();
-    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
-    sys.AddPartition("sdb", "sdb1", "8:17");
-    sys.AddDisk("sdc", "8:32", "pci0/usb2", true);
-    sys.AddPartition("sdc", "sdc1", "8:33");
+    sys.AddSystemDiskAndTwoReaders();
     QTemporaryDir stick; // a removable drive that holds no card
-    qputenv("TOVRA_MOUNTINFO", sys.MountinfoPath().toUtf8());
-    qputenv("TOVRA_SYS_CLASS_BLOCK", sys.SysClassBlockPath().toUtf8());
+    const test::FakeSystem::ProcessTables tables(sys);
     dlg->setSystemTables(sys.Tables());
     dlg->setFreeSpaceProbe([](const QString&) { return uint64_t(299) * 1048576; });
 
@@ -198,8 +186,6 @@ TEST_F(CatalogueWindow, CardPluggedInWhileNothingIsListedIsOfferedOncePerInserti
     QTest::qWait(500);
     EXPECT_EQ(offered.size(), 2);
     EXPECT_EQ(Dates().size(), 2);
-    qunsetenv("TOVRA_MOUNTINFO");
-    qunsetenv("TOVRA_SYS_CLASS_BLOCK");
 }
 
 TEST_F(CatalogueWindow, RecordingFileIsListedAsACardOfOneRecording)
@@ -231,8 +217,7 @@ TEST_F(CatalogueWindow, TooMuchFreeSpaceIsNotACard)
     sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
     sys.AddPartition("sdb", "sdb1", "8:17");
     sys.Mount("8:17", *card);
-    qputenv("TOVRA_MOUNTINFO", sys.MountinfoPath().toUtf8());
-    qputenv("TOVRA_SYS_CLASS_BLOCK", sys.SysClassBlockPath().toUtf8());
+    const test::FakeSystem::ProcessTables tables(sys);
     dlg->setSystemTables(sys.Tables());
     dlg->setFreeSpaceProbe([](const QString&) { return uint64_t(300) * 1048576; });
     QTimer::singleShot(100, [] {
@@ -242,8 +227,6 @@ TEST_F(CatalogueWindow, TooMuchFreeSpaceIsNotACard)
     dlg->ChooseDrive();
     EXPECT_EQ(dlg->diskNumber(), 1);
     EXPECT_TRUE(Dates().isEmpty());
-    qunsetenv("TOVRA_MOUNTINFO");
-    qunsetenv("TOVRA_SYS_CLASS_BLOCK");
 }
 
 } // namespace

@@ -45,10 +45,6 @@ protected:
         if (hour != 0)
             Q_EMIT dlg->lists().hourClicked(hour);
     }
-    bool WaitFor(const std::function<bool()>& done, int ms = 20000)
-    {
-        return QTest::qWaitFor(done, ms);
-    }
     QStringList WorkingFiles() const
     {
         return QDir(working.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);

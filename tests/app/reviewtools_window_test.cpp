@@ -89,10 +89,6 @@ protected:
         QCoreApplication::sendEvent(dlg->windowHandle(), &press);
         QCoreApplication::sendEvent(dlg->windowHandle(), &release);
     }
-    static bool WaitFor(const std::function<bool()>& done, int ms = 20000)
-    {
-        return QTest::qWaitFor(done, ms);
-    }
 
     QTemporaryDir pictures, out;
 };

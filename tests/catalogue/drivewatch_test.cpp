@@ -3,6 +3,7 @@
 #include "catalogue/selectdrivedlg.h"
 #include "skin/privatemessage.h"
 #include "support/fakesystem.h"
+#include "support/waitfor.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -41,26 +42,15 @@ public:
     }
 };
 
+using test::WaitFor;
+
 test::FakeSystem TwoCards()
 {
     test::FakeSystem sys;
-    sys.AddSystemDisk();
-    sys.AddDisk("sdb", "8:16", "pci0/usb1", true);
-    sys.AddPartition("sdb", "sdb1", "8:17");
-    sys.AddDisk("sdc", "8:32", "pci0/usb2", true);
-    sys.AddPartition("sdc", "sdc1", "8:33");
+    sys.AddSystemDiskAndTwoReaders();
     sys.Mount("8:17", "/media/u/B");
     sys.Mount("8:33", "/media/u/A");
     return sys;
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 TEST(DriveWatch, RemovalOfAMountedRootIsPostedWithItsPath)

@@ -1,6 +1,7 @@
 #include "export/formprogress.h"
 #include "export/savecommand.h"
 #include "skin/tpstatic.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,18 +32,7 @@ namespace tovra
 namespace
 {
 
-bool WaitFor(const std::function<bool()>& done, int boundMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::WaitFor;
 
 // ---- Routing: which kind of file a name becomes, and which names are not touched.
 

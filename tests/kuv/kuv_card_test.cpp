@@ -396,13 +396,9 @@ TEST_F(KuvCard, ConfigHoldsTheFirmwareVersionAtByte100)
 TEST_F(KuvCard, SetDeviceFindsTheCardOnItsDisk)
 {
     FakeSystem system;
-    system.AddSystemDisk();
-    system.AddDisk("sdb", "8:16", "pci0/usb1", true);
-    system.AddPartition("sdb", "sdb1", "8:17");
+    system.AddSystemDiskAndTwoReaders(); // sdc stays a disk with nothing mounted
     system.Mount("8:17", QString::fromStdString(CardPath()));
-    system.AddDisk("sdc", "8:32", "pci0/usb2", true); // a disk with nothing mounted
-    ::setenv("TOVRA_MOUNTINFO", system.MountinfoPath().toLocal8Bit().constData(), 1);
-    ::setenv("TOVRA_SYS_CLASS_BLOCK", system.SysClassBlockPath().toLocal8Bit().constData(), 1);
+    const FakeSystem::ProcessTables tables(system);
     const int disk = kuvdisk::DiskNumberOfRoot(CardPath(), system.Tables());
     ASSERT_GT(disk, 0);
 
@@ -419,8 +415,6 @@ TEST_F(KuvCard, SetDeviceFindsTheCardOnItsDisk)
     EXPECT_EQ(KUV_Set_Device(h, &empty), 0);
     EXPECT_EQ(KUV_Get_File_Cnt(h, 0), 0);
     EXPECT_EQ(KUV_Set_Device(h, nullptr), 0);
-    ::unsetenv("TOVRA_MOUNTINFO");
-    ::unsetenv("TOVRA_SYS_CLASS_BLOCK");
 }
 
 TEST_F(KuvCard, SlottedStoreReusesTheOldestSlot)

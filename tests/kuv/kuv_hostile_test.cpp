@@ -55,20 +55,13 @@ public:
             m_system.AddPartition("sdb", part, dev);
             m_system.Mount(dev, root);
         }
-        ::setenv("TOVRA_MOUNTINFO", m_system.MountinfoPath().toLocal8Bit().constData(), 1);
-        ::setenv("TOVRA_SYS_CLASS_BLOCK", m_system.SysClassBlockPath().toLocal8Bit().constData(),
-                 1);
         m_disk = kuvdisk::DiskNumberOfRoot(roots.value(0).toStdString(), m_system.Tables());
-    }
-    ~FakeCardDisk()
-    {
-        ::unsetenv("TOVRA_MOUNTINFO");
-        ::unsetenv("TOVRA_SYS_CLASS_BLOCK");
     }
     uint8_t Disk() const { return uint8_t(m_disk); }
 
 private:
     FakeSystem m_system;
+    const FakeSystem::ProcessTables m_tables{m_system};
     int m_disk = -1;
 };
 

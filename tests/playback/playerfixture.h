@@ -1,13 +1,12 @@
-// A window with the two video panels of the main window, a player bound to them, and a
-// helper that runs the event loop until a condition holds.
+// A window with the two video panels of the main window and a player bound to them.
 #pragma once
 
 #include "playback/clips.h"
 #include "playback/mediaplayer.h"
 #include "playback/videopanel.h"
+#include "support/waitfor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
 
@@ -19,20 +18,6 @@
 
 namespace tovra::test
 {
-
-// Runs the event loop until done() holds; false when it did not within the bound.
-inline bool WaitFor(const std::function<bool()>& done, int boundMs = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 struct PlayerWindow {
     QWidget window;

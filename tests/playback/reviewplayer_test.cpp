@@ -1,20 +1,23 @@
-// The player's review paths: the speed beside SetRate (the position moves at the chosen
-// rate, the sound is muted outside 0.5x-2x, the speed goes on with the next file), and the
-// frame step that lands on exact pictures of both channels.
+// The player's review paths: the speed beside SetRate (against a clock the test moves, the
+// position moves at the chosen rate and every picture on the way is delivered; the sound is
+// muted outside 0.5x-2x; the speed goes on with the next file), and the frame step that lands
+// on exact pictures of both channels.
 #include "kuv/KUVLib.h"
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
 #include "playback/playerfixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <gst/check/gsttestclock.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -171,9 +174,80 @@ TEST(ReviewPlayer, FrameStepLandsOnExactPicturesOfBothChannels)
     }
 }
 
+// The clock of every pipeline made while the object lives: it stands still until the test
+// moves it. Against it the speed shows in stream time alone: a clock moved by T lets the
+// player show what lies T x speed further on, and nothing beyond, however slowly the build
+// runs the pictures through.
+class ManualClock
+{
+public:
+    ManualClock()
+    {
+        gst_init(nullptr, nullptr);
+        m_clock = gst_test_clock_new();
+        gst_system_clock_set_default(m_clock);
+    }
+    ~ManualClock()
+    {
+        gst_system_clock_set_default(nullptr);
+        gst_object_unref(m_clock);
+    }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    // A running pipeline waits on the clock for its next picture or sound.
+    bool Waited() const { return gst_test_clock_peek_id_count(GST_TEST_CLOCK(m_clock)) > 0; }
+    // Moves the clock on; the waits now due are let go by ReleaseDue.
+    void Advance(std::int64_t ms)
+    {
+        gst_test_clock_advance_time(GST_TEST_CLOCK(m_clock), ms * GST_MSECOND);
+    }
+    // Lets go every wait whose time has come (the test clock lets none go by itself).
+    void ReleaseDue()
+    {
+        while (GstClockID id = gst_test_clock_process_next_clock_id(GST_TEST_CLOCK(m_clock)))
+            gst_clock_id_unref(id);
+    }
+
+private:
+    GstClock* m_clock = nullptr;
+};
+
+// Plays on from where the player stands while the clock moves by the time that `streamMs`
+// of the recording takes at `speed`: the position moves by streamMs and channel 0 delivers
+// every picture of that stretch, once. The clip has `fps` pictures a second.
+void ExpectStreamStretch(ManualClock& clock, MediaPlayer& player, double speed, int fps)
+{
+    constexpr int kStreamMs = 2000;
+    constexpr double kSlackMs = 60; // under two pictures
+    ASSERT_TRUE(WaitFor([&] { return clock.Waited(); })) << "the player did not start";
+    const double p0 = double(player.GetPositionMs());
+    const std::uint64_t n0 = player.FramesDelivered(0);
+    const std::uint64_t pictures = std::uint64_t(kStreamMs * fps / 1000);
+
+    clock.Advance(std::int64_t(kStreamMs / speed));
+    const bool reached = WaitFor([&] {
+        clock.ReleaseDue();
+        return double(player.GetPositionMs()) >= p0 + kStreamMs - kSlackMs &&
+               player.FramesDelivered(0) + 2 >= n0 + pictures;
+    });
+    EXPECT_TRUE(reached) << "position " << player.GetPositionMs() - p0 << " ms, "
+                         << player.FramesDelivered(0) - n0 << " pictures";
+    // The clock stands: nothing moves past the stretch.
+    WaitFor(
+        [&] {
+            clock.ReleaseDue();
+            return false;
+        },
+        150);
+    EXPECT_NEAR(double(player.GetPositionMs()) - p0, kStreamMs, kSlackMs);
+    EXPECT_LE(player.FramesDelivered(0), n0 + pictures + 2);
+}
+
 TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
 {
-    const QString clip = test::MakeClip({1, test::ClipAudio::Pcm, 20.0});
+    const test::ClipSpec recipe{1, test::ClipAudio::Pcm, 20.0};
+    const QString clip = test::MakeClip(recipe);
     ASSERT_FALSE(clip.isEmpty());
     struct Case {
         double speed;
@@ -182,20 +256,12 @@ TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
     for (const Case& c :
          {Case{0.25, true}, Case{0.5, false}, Case{2.0, false}, Case{4.0, true}, Case{8.0, true}}) {
         SCOPED_TRACE(c.speed);
+        ManualClock clock;
         PlayerWindow w;
         ASSERT_TRUE(w.OpenAndCue(clip));
         ASSERT_TRUE(w.player->SetPlaybackSpeed(c.speed));
         ASSERT_TRUE(w.player->Play());
-        // The ratio of position to wall-clock time over a stretch of playback; the bounds
-        // are wide on purpose, this is not a timing test.
-        ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 100; }));
-        const double p0 = double(w.player->GetPositionMs());
-        QElapsedTimer clock;
-        clock.start();
-        WaitFor([&] { return clock.elapsed() >= 2000; }, 5000);
-        const double ratio = (double(w.player->GetPositionMs()) - p0) / double(clock.elapsed());
-        EXPECT_GT(ratio, c.speed * 0.6);
-        EXPECT_LT(ratio, c.speed * 1.4);
+        ExpectStreamStretch(clock, *w.player, c.speed, recipe.fps);
         ASSERT_TRUE(w.player->IsSoundMuted().has_value());
         EXPECT_EQ(*w.player->IsSoundMuted(), c.muted);
         // SetRate keeps its own clamp and leaves the review speed alone.
@@ -204,6 +270,7 @@ TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
 
     // The speed goes on with the next file, also through a pause, and SetRate(1.0) of the
     // playback control does not undo it.
+    ManualClock clock;
     PlayerWindow w;
     ASSERT_TRUE(w.OpenAndCue(clip));
     ASSERT_TRUE(w.player->SetPlaybackSpeed(4.0));
@@ -212,12 +279,7 @@ TEST(ReviewPlayer, SpeedMovesThePositionAtItsRateAndMutesOutsideHalfToDouble)
     w.player->SetRate(1.0f);
     ASSERT_TRUE(w.player->Pause());
     ASSERT_TRUE(w.player->Play());
-    ASSERT_TRUE(WaitFor([&] { return w.player->GetPositionMs() > 100; }));
-    const double p0 = double(w.player->GetPositionMs());
-    QElapsedTimer clock;
-    clock.start();
-    WaitFor([&] { return clock.elapsed() >= 1500; }, 5000);
-    EXPECT_GT((double(w.player->GetPositionMs()) - p0) / double(clock.elapsed()), 2.4);
+    ExpectStreamStretch(clock, *w.player, 4.0, recipe.fps);
     EXPECT_EQ(w.player->IsSoundMuted(), std::optional<bool>(true));
     EXPECT_FALSE(w.player->SetPlaybackSpeed(16.0));
     EXPECT_FALSE(w.player->SetPlaybackSpeed(0.1));

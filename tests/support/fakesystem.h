@@ -70,13 +70,42 @@ public:
     QString MountinfoPath() const { return m_dir.path() + "/mountinfo"; }
     QString SysClassBlockPath() const { return m_dir.path() + "/sys/class/block"; }
 
-    // The usual machine: a system disk vda holding "/", and a USB card reader sdb.
+    // The usual machine: a system disk vda holding "/".
     void AddSystemDisk()
     {
         AddDisk("vda", "254:0", "virtio0", false);
         AddPartition("vda", "vda1", "254:1");
         Mount("254:1", "/");
     }
+    // The machine the drive tests plug cards into: the system disk and two USB card readers,
+    // sdb with the partition sdb1 ("8:17") and sdc with sdc1 ("8:33"), nothing of them mounted.
+    void AddSystemDiskAndTwoReaders()
+    {
+        AddSystemDisk();
+        AddDisk("sdb", "8:16", "pci0/usb1", true);
+        AddPartition("sdb", "sdb1", "8:17");
+        AddDisk("sdc", "8:32", "pci0/usb2", true);
+        AddPartition("sdc", "sdc1", "8:33");
+    }
+
+    // Points this process's disk code at the fake tables (the card library reads them from
+    // the environment) until the returned guard goes.
+    class ProcessTables
+    {
+    public:
+        explicit ProcessTables(const FakeSystem& system)
+        {
+            qputenv("TOVRA_MOUNTINFO", system.MountinfoPath().toLocal8Bit());
+            qputenv("TOVRA_SYS_CLASS_BLOCK", system.SysClassBlockPath().toLocal8Bit());
+        }
+        ~ProcessTables()
+        {
+            qunsetenv("TOVRA_MOUNTINFO");
+            qunsetenv("TOVRA_SYS_CLASS_BLOCK");
+        }
+        ProcessTables(const ProcessTables&) = delete;
+        ProcessTables& operator=(const ProcessTables&) = delete;
+    };
 
 private:
     void Write(const QString& rel, const QString& text)

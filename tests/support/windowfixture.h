@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/dunixdlg.h"
+#include "support/waitfor.h"
 
 #include <QSize>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,12 @@ protected:
     // A key pressed and released the way the window system delivers it: to the window,
     // which hands it to the focus widget.
     void Key(int key);
+    // Runs the event loop until done() holds: the window's steps (a preparation, a web page)
+    // take longer than most.
+    static bool WaitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        return test::WaitFor(done, ms);
+    }
 
     static QString* card;
     QTemporaryDir working, settings;
