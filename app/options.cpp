@@ -50,6 +50,14 @@ Options Options::Parse(const QStringList& arguments)
             o.tileFile = arguments[++i];
         } else if (a.startsWith("--tiles=")) {
             o.tileFile = a.mid(8);
+        } else if (a == "--lang" || a.startsWith("--lang=")) {
+            const QString code =
+                a == "--lang" ? (i + 1 < arguments.size() ? arguments[++i] : "") : a.mid(7);
+            if (code != "ko" && code != "en") {
+                o.error = "--lang needs ko or en";
+                break;
+            }
+            o.language = code;
         } else if (a.startsWith('-') && !a.startsWith("-platform") && !a.startsWith("-style")) {
             o.error = "unknown option " + a;
             break;
@@ -64,7 +72,7 @@ Options Options::Parse(const QStringList& arguments)
 
 const char* Options::HelpText()
 {
-    return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv] [--tiles FILE]\n"
+    return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv] [--tiles FILE] [--lang ko|en]\n"
            "Viewer for the recordings of a TOVRA black-box camera card.\n"
            "\n"
            "  --card DIR   list the card (or a copy of one) in DIR at start,\n"
@@ -72,6 +80,8 @@ const char* Options::HelpText()
            "  --tiles FILE draw the map from a map file (MBTiles, PNG or JPEG tiles),\n"
            "               online or not; the file is kept for the next starts.\n"
            "               --tiles \"\" goes back to the online map\n"
+           "  --lang ko|en the window's language (Korean or English), over the\n"
+           "               settings and the desktop's language\n"
            "  DIR          the same as --card DIR\n"
            "  FILE.kuv     list the single recording in FILE.kuv\n"
            "  --help       show this text\n"

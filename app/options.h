@@ -16,6 +16,8 @@ struct Options {
     // --tiles FILE: the map file to draw the map from, kept in the settings; an empty FILE
     // forgets the kept one. Not given: the settings decide.
     std::optional<QString> tileFile;
+    // --lang ko|en: the window's language, over the setting and the desktop's language
+    QString language;
     bool help = false;
     bool version = false;
     QString error; // a message for a command line that cannot be read

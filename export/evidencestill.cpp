@@ -1,5 +1,6 @@
 #include "export/evidencestill.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -195,7 +196,7 @@ QString StampText(const StillMoment& m)
         parts << QString::asprintf("%d km/h", int(*m.speedKmh));
         parts << QString::asprintf("%.6f, %.6f", *m.latitude, *m.longitude);
     } else {
-        parts << QStringLiteral("GPS 정보 없음");
+        parts << QCoreApplication::translate("Still", "GPS 정보 없음");
     }
     return parts.join(QStringLiteral("  |  "));
 }

@@ -14,4 +14,9 @@ void InitResources();
 QImage SkinImage(int number);
 QPixmap SkinPixmap(int number);
 
+// The language of the pictures that hold text ("ko", the default, or "en"): a picture drawn
+// for that language replaces the program's own one of the same number. Set once at start,
+// on the UI thread, before the first picture is asked for.
+void SetSkinLanguage(const QString& code);
+
 } // namespace tovra

@@ -381,4 +381,11 @@ void AddWindowPictures(std::vector<Picture>& out)
         out.push_back({286 + d, {24, 34}, [d] { return Digit(d); }});
 }
 
+void AddEnglishWindowPictures(std::vector<Picture>& out)
+{
+    out.push_back({223, {80, 35}, [] { return SwitchCaption("Front / Rear", 28); }});
+    out.push_back({224, {80, 35}, [] { return SwitchCaption("Rear mirror", 24); }});
+    out.push_back({225, {80, 35}, [] { return SwitchCaption("Rear flip", 24); }});
+}
+
 } // namespace skingen

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Gathers the texts marked for translation in the sources into translations/tovra_en.ts:
+# new texts arrive unfinished (the translation test then fails until they are translated),
+# texts no longer in the sources are dropped. Run from anywhere; needs qt6-l10n-tools.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+lupdate=/usr/lib/qt6/bin/lupdate
+cd "$root"
+"$lupdate" -silent -no-obsolete -locations none -source-language ko_KR -target-language en \
+    -I "$root" app catalogue export playback skin -ts translations/tovra_en.ts
