@@ -22,6 +22,11 @@ void SetSkinLanguage(const QString& code)
     g_skinLanguage = code == QLatin1String("ko") ? QString() : code;
 }
 
+QString SkinLanguage()
+{
+    return g_skinLanguage.isEmpty() ? QStringLiteral("ko") : g_skinLanguage;
+}
+
 void InitResources()
 {
     static bool done = false;

@@ -18,5 +18,7 @@ QPixmap SkinPixmap(int number);
 // for that language replaces the program's own one of the same number. Set once at start,
 // on the UI thread, before the first picture is asked for.
 void SetSkinLanguage(const QString& code);
+// The language set, "ko" unless another was set; the map pages follow it too.
+QString SkinLanguage();
 
 } // namespace tovra

@@ -6,11 +6,13 @@
 #include "app/reviewtools.h"
 #include "export/formprogress.h"
 #include "export/savecommand.h"
+#include "playback/bbmapdlg.h"
 #include "res/resources.h"
 #include "skin/notify.h"
 #include "skin/notifydlg.h"
 #include "skin/skinbutton.h"
 #include "skin/tpstatic.h"
+#include "support/webpage.h"
 #include "support/windowfixture.h"
 
 #include <QAbstractButton>
@@ -124,6 +126,16 @@ TEST_F(EnglishWindow, ControlsAndMenus)
     EXPECT_EQ(ActionTexts(file.get()),
               QStringList({"Save Route as GPX File...", "Save Route as KML File...",
                            "Save Still Pictures\tS"}));
+}
+
+TEST_F(EnglishWindow, MapPageWithoutAConnection)
+{
+    // The test computer is offline and keeps no tiles: the page that says so, in English.
+    QWebEngineView* view = dlg->mapPanel()->browser();
+    ASSERT_TRUE(test::WaitLoaded(view, "mapNotConect.htm")) << view->url().toString().toStdString();
+    EXPECT_EQ(view->url().query(), "lang=en");
+    EXPECT_EQ(test::Eval(view, "document.querySelector('h1').textContent"),
+              "Not connected to the internet.");
 }
 
 TEST_F(EnglishWindow, SaveWindows)

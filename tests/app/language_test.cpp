@@ -272,6 +272,10 @@ TEST_F(Language, KoreanTextsStayAsWritten)
     for (const ShownText& t : kShownTexts)
         EXPECT_EQ(t.shown(), QString::fromUtf8(t.korean)) << t.what;
     EXPECT_EQ(QLocale().language(), QLocale::Korean);
+    NotifyDlg box;
+    box.SetTitle(NotifyText(QStringLiteral("종료")));
+    box.OnInitDialog();
+    EXPECT_EQ(box.windowTitle(), QString("종료")); // the box is named by its title
     EXPECT_EQ(SkinImage(380), QImage(":/skin/380.png"));
     // Qt's own dialogs speak Korean too.
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString("다음에서 찾기:"));

@@ -253,7 +253,8 @@ class Desk:
 
 
 class User:
-    def __init__(self, journey, name, shared_tmp):
+    def __init__(self, journey, name, shared_tmp, lang="C.UTF-8"):
+        self.lang = lang  # the session's language (LANG and LC_ALL)
         self.home = os.path.join(journey.root, name)
         self.runtime = os.path.join(self.home, "run")
         for d in (self.home, self.runtime):
@@ -271,7 +272,7 @@ class User:
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   LANG=self.lang, LC_ALL=self.lang,
                    QTWEBENGINE_DISABLE_SANDBOX="1",
                    QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
         return env
