@@ -5,8 +5,11 @@
 #include "app/options.h"
 #include "catalogue/recordingname.h"
 #include "export/conversion.h"
+#include "export/evidencestill.h"
 #include "export/savecommand.h"
 #include "res/resources.h"
+#include "skin/information.h"
+#include "skin/loadingdlg.h"
 #include "skin/notifydlg.h"
 
 #include <QApplication>
@@ -262,6 +265,14 @@ const ShownText kShownTexts[] = {
     {"kind caption", [] { return LabelText(*FindControl(IDC_LABEL_PARKING)); }, "주차", "Parking"},
     {"kind in the list", [] { return KindLabel(RecordingKind::Event); }, "이벤트", "Event"},
     {"not a kind", [] { return KindLabel(RecordingKind::Other); }, "F", "F"},
+    {"still stamp without a fix",
+     [] {
+         return StampText({QDateTime(QDate(2024, 1, 1), QTime(12, 0, 0)), {}, {}, {}});
+     },
+     "2024-01-01 12:00:00  |  GPS 정보 없음", "2024-01-01 12:00:00  |  No GPS data"},
+    {"information window", [] { return CInformation().windowTitle(); }, "Tovra 정보",
+     "About Tovra"},
+    {"loading window", [] { return CLoadingDlg().windowTitle(); }, "불러오는 중", "Loading"},
     {"a name", [] { return NotifyText(QStringLiteral("20240101_120000_N.avi")); },
      "20240101_120000_N.avi", "20240101_120000_N.avi"},
 };
