@@ -286,7 +286,7 @@ Files that could not be saved: %1</translation>
     </message>
     <message>
         <source>지도 파일의 형식이 올바르지 않습니다.</source>
-        <translation>The map file's format is not valid.</translation>
+        <translation>The map file&apos;s format is not valid.</translation>
     </message>
 </context>
 <context>
@@ -363,11 +363,11 @@ Files that could not be saved: %1</translation>
     </message>
     <message>
         <source>이 날의 경로를 GPX 파일로 저장...</source>
-        <translation>Save This Day's Route as GPX File...</translation>
+        <translation>Save This Day&apos;s Route as GPX File...</translation>
     </message>
     <message>
         <source>이 날의 경로를 KML 파일로 저장...</source>
-        <translation>Save This Day's Route as KML File...</translation>
+        <translation>Save This Day&apos;s Route as KML File...</translation>
     </message>
     <message>
         <source>경로 저장</source>
@@ -418,7 +418,7 @@ Files that could not be saved: %1</translation>
     </message>
     <message>
         <source>블랙박스 드라이브를 선택하세요.</source>
-        <translation>Select the dashcam's drive.</translation>
+        <translation>Select the dashcam&apos;s drive.</translation>
     </message>
     <message>
         <source>드라이브 선택 : </source>

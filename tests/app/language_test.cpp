@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -234,6 +235,32 @@ TEST(Translation, EveryTextHasItsEnglishAndTheProgramCarriesIt)
                   e.translation)
             << where;
     }
+}
+
+TEST(Translation, HoldsEveryTextMarkedInTheSources)
+{
+    // The texts gathered afresh from the sources, as the update script gathers them: a text
+    // marked but missing from the translation would show in Korean in an English window.
+    const QString source = qEnvironmentVariable("TOVRA_SOURCE_DIR");
+    if (!QFile::exists("/usr/lib/qt6/bin/lupdate"))
+        GTEST_SKIP() << "Qt's lupdate is not installed";
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.ts");
+    QProcess update;
+    update.start("/bin/sh", {source + "/scripts/update-translations.sh", fresh});
+    ASSERT_TRUE(update.waitForFinished(60000));
+    ASSERT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
+    std::set<std::pair<QString, QString>> marked, translated;
+    for (const TsEntry& e : ReadTs(fresh))
+        marked.insert({e.context, e.source});
+    for (const TsEntry& e : ReadTs(source + "/translations/tovra_en.ts"))
+        translated.insert({e.context, e.source});
+    ASSERT_FALSE(marked.empty());
+    for (const auto& [context, text] : marked)
+        EXPECT_TRUE(translated.count({context, text})) << (context + " / " + text).toStdString();
+    for (const auto& [context, text] : translated)
+        EXPECT_TRUE(marked.count({context, text}))
+            << "no longer in the sources: " << (context + " / " + text).toStdString();
 }
 
 // Texts as the window shows them, each with its Korean as written and its English.
