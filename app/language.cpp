@@ -50,22 +50,29 @@ QString LanguageCode(UiLanguage language)
     return language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("ko");
 }
 
-UiLanguage SessionLanguage(const QString& lcAll, const QString& lcMessages, const QString& lang)
+UiLanguage SessionLanguage(const QString& lcAll, const QString& lcMessages, const QString& lang,
+                           const QString& languageList)
 {
     const QString& locale = !lcAll.isEmpty() ? lcAll : !lcMessages.isEmpty() ? lcMessages : lang;
     const QString language = LanguagePart(locale);
-    // A session without a language (C, POSIX, or nothing set) gets the program's own.
-    if (language.isEmpty() || language == QLatin1String("C") ||
-        language == QLatin1String("POSIX") ||
-        language.compare(QLatin1String("ko"), Qt::CaseInsensitive) == 0)
+    // A session without a language (C, POSIX, or nothing set) gets the program's own; the
+    // list of preferred languages does not count there, as in the C library.
+    if (language.isEmpty() || language == QLatin1String("C") || language == QLatin1String("POSIX"))
         return UiLanguage::Korean;
-    return UiLanguage::English;
+    const QStringList preferred = languageList.split(':', Qt::SkipEmptyParts);
+    for (const QString& code : preferred)
+        if (const auto spoken = LanguageFromCode(LanguagePart(code)))
+            return *spoken;
+    if (!preferred.isEmpty())
+        return UiLanguage::English; // only languages the viewer does not speak yet
+    return LanguageFromCode(language) == UiLanguage::Korean ? UiLanguage::Korean
+                                                            : UiLanguage::English;
 }
 
 UiLanguage SessionLanguage()
 {
     return SessionLanguage(qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
-                           qEnvironmentVariable("LANG"));
+                           qEnvironmentVariable("LANG"), qEnvironmentVariable("LANGUAGE"));
 }
 
 UiLanguage ChooseLanguage(UiLanguage session, std::optional<UiLanguage> setting,

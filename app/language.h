@@ -26,8 +26,11 @@ std::optional<UiLanguage> LanguageFromCode(const QString& code);
 QString LanguageCode(UiLanguage language);
 
 // The session's language from its locale variables, the first one set of LC_ALL,
-// LC_MESSAGES and LANG winning as in the C library.
-UiLanguage SessionLanguage(const QString& lcAll, const QString& lcMessages, const QString& lang);
+// LC_MESSAGES and LANG winning as in the C library. In a session with a language, the
+// GNU list of preferred languages (LANGUAGE, "de:ko:en") goes first, as it does for the
+// desktop's other programs: its first language the viewer speaks wins.
+UiLanguage SessionLanguage(const QString& lcAll, const QString& lcMessages, const QString& lang,
+                           const QString& languageList = {});
 // The same from this process's environment.
 UiLanguage SessionLanguage();
 

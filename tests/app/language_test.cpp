@@ -60,6 +60,7 @@ TEST(LanguageChoice, SessionLanguageFromTheLocaleVariables)
         const char* lcMessages;
         const char* lang;
         UiLanguage expected;
+        const char* languageList = "";
     };
     const Case cases[] = {
         {"", "", "", ko},
@@ -79,10 +80,18 @@ TEST(LanguageChoice, SessionLanguageFromTheLocaleVariables)
         {"", "ko_KR.UTF-8", "en_GB.UTF-8", ko}, // then LC_MESSAGES
         {"", "C", "en_US.UTF-8", ko},
         {"", "pt_BR.UTF-8", "ko_KR.UTF-8", en},
+        // The list of preferred languages, where the session has a language.
+        {"", "", "ko_KR.UTF-8", en, "en_US:en"},
+        {"", "", "en_US.UTF-8", ko, "ko:en"},
+        {"", "", "de_DE.UTF-8", ko, "de:ko:en"},
+        {"", "", "de_DE.UTF-8", en, "de:fr"},
+        {"", "", "ko_KR.UTF-8", ko, "::"},
+        {"", "", "C.UTF-8", ko, "en_US:en"}, // not in a C session
+        {"POSIX", "", "", ko, "en"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SessionLanguage(c.lcAll, c.lcMessages, c.lang), c.expected)
-            << c.lcAll << " | " << c.lcMessages << " | " << c.lang;
+        EXPECT_EQ(SessionLanguage(c.lcAll, c.lcMessages, c.lang, c.languageList), c.expected)
+            << c.lcAll << " | " << c.lcMessages << " | " << c.lang << " | " << c.languageList;
 }
 
 TEST(LanguageChoice, OptionOverSettingOverSession)
