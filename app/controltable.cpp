@@ -3,6 +3,8 @@
 
 #include "skin/skintext.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace tovra
@@ -83,34 +85,34 @@ constexpr ControlEntry Graph(int id, QRect normal, AreaRect maximised)
 
 constexpr ControlEntry kControls[] = {
     // Window buttons.
-    Button(IDC_BTN_EXIT, "닫기", {236, 238, 237, 239}, {1067, 2, 17, 17},
-           {W(-23), Px(2), Px(17), Px(17)}),
-    Button(IDC_BTN_MINIMIZE, "최소화", {244, 246, 245, 247}, {1019, 2, 17, 17},
-           {W(-71), Px(2), Px(17), Px(17)}),
-    Button(IDC_BTN_FULLSCREEN, "전체화면", {248, 250, 249, 251}, {995, 2, 17, 17},
-           {W(-95), Px(2), Px(17), Px(17)}),
-    Button(IDC_BTN_MAXIMIZE, "최대화", {240, 242, 241, 243}, {1043, 2, 17, 17},
-           {W(-47), Px(2), Px(17), Px(17)}, {252, 254, 253, 255}),
+    Button(IDC_BTN_EXIT, QT_TRANSLATE_NOOP("Controls", "닫기"), {236, 238, 237, 239},
+           {1067, 2, 17, 17}, {W(-23), Px(2), Px(17), Px(17)}),
+    Button(IDC_BTN_MINIMIZE, QT_TRANSLATE_NOOP("Controls", "최소화"), {244, 246, 245, 247},
+           {1019, 2, 17, 17}, {W(-71), Px(2), Px(17), Px(17)}),
+    Button(IDC_BTN_FULLSCREEN, QT_TRANSLATE_NOOP("Controls", "전체화면"), {248, 250, 249, 251},
+           {995, 2, 17, 17}, {W(-95), Px(2), Px(17), Px(17)}),
+    Button(IDC_BTN_MAXIMIZE, QT_TRANSLATE_NOOP("Controls", "최대화"), {240, 242, 241, 243},
+           {1043, 2, 17, 17}, {W(-47), Px(2), Px(17), Px(17)}, {252, 254, 253, 255}),
     // File buttons of the bottom bar.
-    Button(IDC_BTN_DRIVE, "파일 열기", {262, 263, 264, 265}, {876, 652, 50, 50},
-           {W(-214), H(-68), Px(50), Px(50)}),
-    Button(IDC_BTN_SAVE, "저장", {343, 345, 344, 346}, {976, 652, 50, 50},
-           {W(-114), H(-68), Px(50), Px(50)}),
-    Button(IDC_BTN_PRINT, "인쇄", {347, 349, 348, 350}, {926, 652, 50, 50},
-           {W(-164), H(-68), Px(50), Px(50)}),
-    Button(IDC_BTN_VERSION, "버전 정보", {324, 326, 325, 327}, {1026, 652, 50, 50},
-           {W(-64), H(-68), Px(50), Px(50)}),
-    Button(IDC_BTN_ZOOM, "2배 확대", {1153, 1154, 1155, 1156}, {826, 652, 50, 50},
-           {W(-264), H(-68), Px(50), Px(50)}),
+    Button(IDC_BTN_DRIVE, QT_TRANSLATE_NOOP("Controls", "파일 열기"), {262, 263, 264, 265},
+           {876, 652, 50, 50}, {W(-214), H(-68), Px(50), Px(50)}),
+    Button(IDC_BTN_SAVE, QT_TRANSLATE_NOOP("Controls", "저장"), {343, 345, 344, 346},
+           {976, 652, 50, 50}, {W(-114), H(-68), Px(50), Px(50)}),
+    Button(IDC_BTN_PRINT, QT_TRANSLATE_NOOP("Controls", "인쇄"), {347, 349, 348, 350},
+           {926, 652, 50, 50}, {W(-164), H(-68), Px(50), Px(50)}),
+    Button(IDC_BTN_VERSION, QT_TRANSLATE_NOOP("Controls", "버전 정보"), {324, 326, 325, 327},
+           {1026, 652, 50, 50}, {W(-64), H(-68), Px(50), Px(50)}),
+    Button(IDC_BTN_ZOOM, QT_TRANSLATE_NOOP("Controls", "2배 확대"), {1153, 1154, 1155, 1156},
+           {826, 652, 50, 50}, {W(-264), H(-68), Px(50), Px(50)}),
     // Playback buttons.
-    Button(IDC_BTN_PLAY, "재생", {296, 298, 297, 299}, {492, 650, 63, 59},
-           {C(-53), H(-70), Px(63), Px(59)}, {300, 302, 301, 303}),
-    Button(IDC_BTN_STOP, "정지", {304, 306, 305, 307}, {555, 650, 63, 59},
-           {C(10), H(-70), Px(63), Px(59)}),
-    Button(IDC_BTN_PREV, "이전 파일", {308, 310, 309, 311}, {450, 660, 42, 38},
-           {C(-95), H(-60), Px(42), Px(38)}),
-    Button(IDC_BTN_NEXT, "다음 파일", {312, 314, 313, 315}, {618, 660, 42, 38},
-           {C(73), H(-60), Px(42), Px(38)}),
+    Button(IDC_BTN_PLAY, QT_TRANSLATE_NOOP("Controls", "재생"), {296, 298, 297, 299},
+           {492, 650, 63, 59}, {C(-53), H(-70), Px(63), Px(59)}, {300, 302, 301, 303}),
+    Button(IDC_BTN_STOP, QT_TRANSLATE_NOOP("Controls", "정지"), {304, 306, 305, 307},
+           {555, 650, 63, 59}, {C(10), H(-70), Px(63), Px(59)}),
+    Button(IDC_BTN_PREV, QT_TRANSLATE_NOOP("Controls", "이전 파일"), {308, 310, 309, 311},
+           {450, 660, 42, 38}, {C(-95), H(-60), Px(42), Px(38)}),
+    Button(IDC_BTN_NEXT, QT_TRANSLATE_NOOP("Controls", "다음 파일"), {312, 314, 313, 315},
+           {618, 660, 42, 38}, {C(73), H(-60), Px(42), Px(38)}),
     // Switches under the video.
     Switch(IDC_SWITCH_VIEW, {493, 503, 51, 15}, {C(-52), H(-217), Px(51), Px(15)}),
     Switch(IDC_SWITCH_MIRROR, {593, 503, 51, 15}, {C(48), H(-217), Px(51), Px(15)}),
@@ -120,21 +122,21 @@ constexpr ControlEntry kControls[] = {
     TickBox(IDC_KIND_EVENT, {854, 41, 16, 16}, {W(-236), Px(41), Px(16), Px(16)}),
     TickBox(IDC_KIND_PARKING, {924, 41, 16, 16}, {W(-166), Px(41), Px(16), Px(16)}),
     TickBox(IDC_KIND_PHOTO, {994, 41, 16, 16}, {W(-96), Px(41), Px(16), Px(16)}),
-    Label(IDC_LABEL_CONTINUOUS, {kWhite, 400, 0, "상시"}, {803, 41, 44, 30},
-          {W(-287), Px(41), Px(44), Px(30)}),
-    Label(IDC_LABEL_EVENT, {kWhite, 400, 0, "이벤트"}, {873, 41, 44, 30},
-          {W(-217), Px(41), Px(44), Px(30)}),
-    Label(IDC_LABEL_PARKING, {kWhite, 400, 0, "주차"}, {943, 41, 44, 30},
-          {W(-147), Px(41), Px(44), Px(30)}),
-    Label(IDC_LABEL_PHOTO, {kWhite, 400, 0, "사진"}, {1013, 41, 44, 30},
-          {W(-77), Px(41), Px(44), Px(30)}),
+    Label(IDC_LABEL_CONTINUOUS, {kWhite, 400, 0, QT_TRANSLATE_NOOP("Controls", "상시")},
+          {803, 41, 44, 30}, {W(-287), Px(41), Px(44), Px(30)}),
+    Label(IDC_LABEL_EVENT, {kWhite, 400, 0, QT_TRANSLATE_NOOP("Controls", "이벤트")},
+          {873, 41, 44, 30}, {W(-217), Px(41), Px(44), Px(30)}),
+    Label(IDC_LABEL_PARKING, {kWhite, 400, 0, QT_TRANSLATE_NOOP("Controls", "주차")},
+          {943, 41, 44, 30}, {W(-147), Px(41), Px(44), Px(30)}),
+    Label(IDC_LABEL_PHOTO, {kWhite, 400, 0, QT_TRANSLATE_NOOP("Controls", "사진")},
+          {1013, 41, 44, 30}, {W(-77), Px(41), Px(44), Px(30)}),
     // GPS panel mode buttons.
-    Button(IDC_BTN_GPS_HIDDEN, "GPS 숨기기", {273, 275, 274, 276, 273, 273}, {987, 598, 19, 18},
-           {W(-103), H(-122), Px(19), Px(18)}),
-    Button(IDC_BTN_GPS_NORMAL, "GPS 보기", {281, 283, 282, 284, 281, 281}, {1017, 598, 19, 18},
-           {W(-73), H(-122), Px(19), Px(18)}),
-    Button(IDC_BTN_GPS_LARGE, "GPS 확대", {277, 279, 278, 280, 277, 277}, {1047, 598, 19, 18},
-           {W(-43), H(-122), Px(19), Px(18)}),
+    Button(IDC_BTN_GPS_HIDDEN, QT_TRANSLATE_NOOP("Controls", "GPS 숨기기"),
+           {273, 275, 274, 276, 273, 273}, {987, 598, 19, 18}, {W(-103), H(-122), Px(19), Px(18)}),
+    Button(IDC_BTN_GPS_NORMAL, QT_TRANSLATE_NOOP("Controls", "GPS 보기"),
+           {281, 283, 282, 284, 281, 281}, {1017, 598, 19, 18}, {W(-73), H(-122), Px(19), Px(18)}),
+    Button(IDC_BTN_GPS_LARGE, QT_TRANSLATE_NOOP("Controls", "GPS 확대"),
+           {277, 279, 278, 280, 277, 277}, {1047, 598, 19, 18}, {W(-43), H(-122), Px(19), Px(18)}),
     // Sliders and the G-sensor graph. The position slider's maximised x is C - 257 unless
     // that reaches the elapsed-time label (MaximisedRect).
     Slider(IDC_SLIDER_POSITION, {202, 213, 203, 204}, {28, 459, 571, 9},
@@ -195,12 +197,13 @@ const ControlEntry* FindControl(int id)
 
 QString TipText(const ControlEntry& control)
 {
-    return control.tip ? QString::fromUtf8(control.tip) : QString();
+    return control.tip ? QCoreApplication::translate("Controls", control.tip) : QString();
 }
 
 QString LabelText(const ControlEntry& control)
 {
-    return control.label.text ? QString::fromUtf8(control.label.text) : QString();
+    return control.label.text ? QCoreApplication::translate("Controls", control.label.text)
+                              : QString();
 }
 
 QColor LabelColour(const ControlEntry& control)

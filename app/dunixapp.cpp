@@ -3,6 +3,7 @@
 #include "app/dunixdlg.h"
 #include "app/folders.h"
 #include "app/keyfilter.h"
+#include "app/language.h"
 #include "app/options.h"
 #include "app/singleinstance.h"
 #include "playback/tilescheme.h"
@@ -48,6 +49,10 @@ int CDunixApp::Run(int argc, char** argv)
     // The window's class (X11) and application id (Wayland) name the desktop entry, so the
     // desktop shows the entry's icon and name for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("tovra-viewer"));
+    const Folders folders = Folders::ForThisProcess();
+    ApplyLanguage(app, ChooseLanguage(SessionLanguage(),
+                                      LanguageSetting(folders.settings + "mirror.ini"),
+                                      LanguageFromCode(options.language)));
 
     // A second start of the same user hands its start (and the card folder it was given)
     // to the running viewer and ends, showing nothing.
@@ -59,8 +64,10 @@ int CDunixApp::Run(int argc, char** argv)
 
     InstanceMarker marker;
     if (marker.HeldByAnother()) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quenvale"),
-                        QStringLiteral("Dunix 전용 Viewer 가 실행중입니다."), QMessageBox::Ok);
+        QMessageBox box(
+            QMessageBox::NoIcon, QStringLiteral("Quenvale"),
+            QCoreApplication::translate("Message", "Dunix 전용 Viewer 가 실행중입니다."),
+            QMessageBox::Ok);
         box.exec();
         return 0;
     }
@@ -72,7 +79,7 @@ int CDunixApp::Run(int argc, char** argv)
     KeyFilter keys;
     app.installEventFilter(&keys);
 
-    auto dlg = std::make_unique<CDunixDlg>(Folders::ForThisProcess());
+    auto dlg = std::make_unique<CDunixDlg>(folders);
     keys.setMainWindow(dlg.get());
     dlg->setTileFileOption(options.tileFile);
     dlg->setCameraUtcOffsetOption(options.cameraUtcOffset);

@@ -146,8 +146,9 @@ void CDunixDlg::OnInitDialog()
 void CDunixDlg::LoadLibrary()
 {
     if (!m_kuv.Load(m_strExeFolder.toStdString()))
-        ShowNotify(QStringLiteral("KUV 오류"), QStringLiteral("라이브러리를 찾을 수 없습니다."), 0,
-                   kMessageFormat);
+        ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "KUV 오류")),
+                   QStringLiteral(QT_TRANSLATE_NOOP("Message", "라이브러리를 찾을 수 없습니다.")),
+                   0, kMessageFormat);
     std::printf("KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
     std::fflush(stdout);
 }
@@ -204,7 +205,8 @@ void CDunixDlg::CreateMapPanel()
         WriteTileFileSetting(settingsPath, sources.tileFile);
     const QString problem = TileFileMessage(status);
     if (!problem.isEmpty())
-        ShowNotify(QStringLiteral("지도 오류"), problem, 0, kMessageFormat);
+        ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "지도 오류")), problem, 0,
+                   kMessageFormat);
 }
 
 void CDunixDlg::SetControlsEnabled(std::initializer_list<int> ids, bool on)
@@ -270,8 +272,9 @@ void CDunixDlg::OnClockTick()
     const QDate d = now.date();
     const QTime t = now.time();
     SetLabel(IDC_LABEL_CLOCK,
-             QString::asprintf("시간 : %04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
-                               t.hour(), t.minute(), t.second()));
+             QCoreApplication::translate("Telemetry", "시간 : %1")
+                 .arg(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
+                                        d.day(), t.hour(), t.minute(), t.second())));
 }
 
 void CDunixDlg::closeEvent(QCloseEvent* event)

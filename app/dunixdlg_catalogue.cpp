@@ -109,17 +109,18 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
         return; // the missing library was reported at start
     QString why;
     if (!info.exists())
-        why = QStringLiteral("카드 폴더를 찾을 수 없습니다.");
+        why = QStringLiteral(QT_TRANSLATE_NOOP("Message", "카드 폴더를 찾을 수 없습니다."));
     else if (!opened && !isFolder)
-        why = QStringLiteral("카드 폴더가 아닙니다.");
+        why = QStringLiteral(QT_TRANSLATE_NOOP("Message", "카드 폴더가 아닙니다."));
     else if (!opened && QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        why = QStringLiteral("카드 폴더가 비어 있습니다.");
+        why = QStringLiteral(QT_TRANSLATE_NOOP("Message", "카드 폴더가 비어 있습니다."));
     else if (!opened)
-        why = QStringLiteral("블랙박스 카드가 아닙니다.");
+        why = QStringLiteral(QT_TRANSLATE_NOOP("Message", "블랙박스 카드가 아닙니다."));
     else if (m_catalogue.filled == 0)
-        why = QStringLiteral("카드에 녹화 파일이 없습니다.");
+        why = QStringLiteral(QT_TRANSLATE_NOOP("Message", "카드에 녹화 파일이 없습니다."));
     if (!why.isEmpty())
-        ShowNotify(QStringLiteral("카드 오류"), why, 0, kMessageFormat);
+        ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "카드 오류")), why, 0,
+                   kMessageFormat);
 }
 
 void CDunixDlg::ReloadCatalogue(bool namedByUser)

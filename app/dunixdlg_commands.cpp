@@ -224,8 +224,9 @@ bool CDunixDlg::AskExit()
     if (m_nPlayState != kPlayStopped)
         SetPlayState(kPlayPaused);
     m_bAskingExit = true;
-    const int answer =
-        ShowNotify(QStringLiteral("종료"), QStringLiteral("종료 하시겠습니까?"), 1, kMessageFormat);
+    const int answer = ShowNotify(
+        QStringLiteral(QT_TRANSLATE_NOOP("Message", "종료")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Message", "종료 하시겠습니까?")), 1, kMessageFormat);
     m_bAskingExit = false;
     return answer == 1;
 }

@@ -38,9 +38,17 @@ namespace tovra
 namespace
 {
 
-const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
-const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
-const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
+const char kNoFileMessage[] = QT_TRANSLATE_NOOP(
+    "Message", "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.");
+const char kBadVideo[] = QT_TRANSLATE_NOOP("Message", "선택된 동영상이 잘못되었습니다.");
+const char kBadImage[] = QT_TRANSLATE_NOOP("Message", "선택된 이미지가 잘못되었습니다.");
+// The titles of the boxes below, for the translation tools: the message box shows every
+// title and message in the window's language.
+[[maybe_unused]] const char* const kBoxTitles[] = {
+    QT_TRANSLATE_NOOP("Message", "파일 오류"),  QT_TRANSLATE_NOOP("Message", "타입 오류1"),
+    QT_TRANSLATE_NOOP("Message", "타입 오류2"), QT_TRANSLATE_NOOP("Message", "필터 오류2"),
+    QT_TRANSLATE_NOOP("Message", "필터 오류1"), QT_TRANSLATE_NOOP("Message", "필터 오류"),
+};
 
 // While a recording's copy is made and the player starts, the window keeps painting (the
 // loading indicator turns, pictures arrive) and its timers run, but the user's input waits

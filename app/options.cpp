@@ -73,6 +73,14 @@ Options Options::Parse(const QStringList& arguments)
         } else if (a.startsWith("--camera-utc-offset=")) {
             if (!TakeOffset(o, a.mid(20)))
                 break;
+        } else if (a == "--lang" || a.startsWith("--lang=")) {
+            const QString code =
+                a == "--lang" ? (i + 1 < arguments.size() ? arguments[++i] : "") : a.mid(7);
+            if (code != "ko" && code != "en") {
+                o.error = "--lang needs ko or en";
+                break;
+            }
+            o.language = code;
         } else if (a.startsWith('-') && !a.startsWith("-platform") && !a.startsWith("-style")) {
             o.error = "unknown option " + a;
             break;
@@ -87,7 +95,7 @@ Options Options::Parse(const QStringList& arguments)
 
 const char* Options::HelpText()
 {
-    return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv] [--tiles FILE]\n"
+    return "Usage: tovra-viewer [--card DIR | DIR | FILE.kuv] [--tiles FILE] [--lang ko|en]\n"
            "                   [--camera-utc-offset MINUTES]\n"
            "Viewer for the recordings of a TOVRA black-box camera card.\n"
            "\n"
@@ -100,6 +108,8 @@ const char* Options::HelpText()
            "               the camera's clock runs MINUTES east of UTC (540 for\n"
            "               UTC+9, -300 for UTC-5); without it [Camera] UtcOffsetMinutes\n"
            "               in mirror.ini, else the desktop's time zone\n"
+           "  --lang ko|en the window's language (Korean or English), over the\n"
+           "               settings and the desktop's language\n"
            "  DIR          the same as --card DIR\n"
            "  FILE.kuv     list the single recording in FILE.kuv\n"
            "  --help       show this text\n"

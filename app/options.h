@@ -19,6 +19,8 @@ struct Options {
     // --camera-utc-offset MINUTES: how many minutes east of UTC the camera's clock runs (540
     // for UTC+9, -300 for UTC-5), over the settings and the desktop's zone.
     std::optional<int> cameraUtcOffset;
+    // --lang ko|en: the window's language, over the setting and the desktop's language
+    QString language;
     bool help = false;
     bool version = false;
     QString error; // a message for a command line that cannot be read

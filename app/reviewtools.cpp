@@ -45,7 +45,7 @@ QString Suffix(TrackFormat format)
 
 QString DefaultChooseSaveFile(QWidget* owner, const QString& suggested, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(owner, QStringLiteral("경로 저장"), suggested, filter);
+    return QFileDialog::getSaveFileName(owner, ReviewTools::tr("경로 저장"), suggested, filter);
 }
 
 } // namespace
@@ -245,8 +245,8 @@ QMenu* ReviewTools::FileRowMenu(int row)
     const QString name = m_dlg.m_lists.FileText(row, 3);
     const bool video =
         PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) != PlaybackKind::Photo;
-    QAction* gpx = menu->addAction(QStringLiteral("경로를 GPX 파일로 저장..."));
-    QAction* kml = menu->addAction(QStringLiteral("경로를 KML 파일로 저장..."));
+    QAction* gpx = menu->addAction(tr("경로를 GPX 파일로 저장..."));
+    QAction* kml = menu->addAction(tr("경로를 KML 파일로 저장..."));
     gpx->setEnabled(video);
     kml->setEnabled(video);
     connect(gpx, &QAction::triggered, this,
@@ -254,7 +254,7 @@ QMenu* ReviewTools::FileRowMenu(int row)
     connect(kml, &QAction::triggered, this,
             [this, row] { SaveRecordingTrack(row, TrackFormat::Kml); });
     menu->addSeparator();
-    QAction* still = menu->addAction(QStringLiteral("화면 사진 저장\tS"));
+    QAction* still = menu->addAction(tr("화면 사진 저장\tS"));
     still->setEnabled(m_dlg.m_nPlayState != kPlayStopped &&
                       m_dlg.m_nPlaybackKind != PlaybackKind::Photo);
     connect(still, &QAction::triggered, this, [this] { SaveStills(); });
@@ -266,8 +266,8 @@ QMenu* ReviewTools::DateRowMenu(int row)
     if (row < 0 || row >= m_dlg.m_lists.DateCount())
         return nullptr;
     QMenu* menu = NewMenu(&m_dlg);
-    QAction* gpx = menu->addAction(QStringLiteral("이 날의 경로를 GPX 파일로 저장..."));
-    QAction* kml = menu->addAction(QStringLiteral("이 날의 경로를 KML 파일로 저장..."));
+    QAction* gpx = menu->addAction(tr("이 날의 경로를 GPX 파일로 저장..."));
+    QAction* kml = menu->addAction(tr("이 날의 경로를 KML 파일로 저장..."));
     connect(gpx, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Gpx); });
     connect(kml, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Kml); });
     return menu;
@@ -315,13 +315,12 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
     const bool any = std::any_of(tracks.begin(), tracks.end(),
                                  [](const RecordingTrack& t) { return !t.points.empty(); });
     if (!any) {
-        m_dlg.ShowNotify(QStringLiteral("경로 저장"), QStringLiteral("저장할 GPS 기록이 없습니다."),
-                         0, kMessageFormat);
+        m_dlg.ShowNotify(tr("경로 저장"), tr("저장할 GPS 기록이 없습니다."), 0, kMessageFormat);
         return false;
     }
     const QString suffix = Suffix(format);
-    const QString filter = format == TrackFormat::Kml ? QStringLiteral("KML 파일 (*.kml)")
-                                                      : QStringLiteral("GPX 파일 (*.gpx)");
+    const QString filter =
+        format == TrackFormat::Kml ? tr("KML 파일 (*.kml)") : tr("GPX 파일 (*.gpx)");
     QString path =
         m_chooseSaveFile(&m_dlg, ChooserStartFolder() + suggestedStem + '.' + suffix, filter);
     if (path.isEmpty())
@@ -329,8 +328,8 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         path += '.' + suffix;
     if (!SaveFileAtomically(path, WriteTrackFile(format, tracks, title))) {
-        m_dlg.ShowNotify(QStringLiteral("경로 저장"),
-                         QStringLiteral("경로 파일을 저장하지 못했습니다."), 0, kMessageFormat);
+        m_dlg.ShowNotify(tr("경로 저장"), tr("경로 파일을 저장하지 못했습니다."), 0,
+                         kMessageFormat);
         return false;
     }
     std::printf("track saved %s \n", qPrintable(path));
@@ -384,9 +383,9 @@ QStringList ReviewTools::SaveStills()
             saved << path;
     }
     if (saved.isEmpty())
-        ShowBanner(QStringLiteral("사진을 저장하지 못했습니다."), kNoticeMs);
+        ShowBanner(tr("사진을 저장하지 못했습니다."), kNoticeMs);
     else
-        ShowBanner(QStringLiteral("사진 저장: ") + folder, kNoticeMs);
+        ShowBanner(tr("사진 저장: %1").arg(folder), kNoticeMs);
     std::printf("stills saved %lld \n", static_cast<long long>(saved.size()));
     std::fflush(stdout);
     return saved;
@@ -418,13 +417,13 @@ bool ReviewTools::JumpToNextMark()
         return false;
     const auto next = NextEventMark(m_marks, int64_t(m_dlg.player().GetPositionMs()));
     if (!next) {
-        ShowBanner(QStringLiteral("다음 이벤트 표시가 없습니다."), kBannerMs);
+        ShowBanner(tr("다음 이벤트 표시가 없습니다."), kBannerMs);
         return false;
     }
     m_dlg.player().SeekMs(int32_t(*next));
     FollowPosition();
     const int index = int(std::find(m_marks.begin(), m_marks.end(), *next) - m_marks.begin());
-    ShowBanner(QStringLiteral("이벤트 %1/%2").arg(index + 1).arg(m_marks.size()), kBannerMs);
+    ShowBanner(tr("이벤트 %1/%2").arg(index + 1).arg(m_marks.size()), kBannerMs);
     return true;
 }
 
@@ -436,14 +435,14 @@ void ReviewTools::StepSpeed(int direction)
         std::clamp(m_speedIndex + (direction < 0 ? -1 : 1), 0, int(kReviewSpeeds.size()) - 1);
     m_speedIndex = next;
     ApplySpeed();
-    ShowBanner(QStringLiteral("재생 속도 ") + SpeedText(speed()), kBannerMs);
+    ShowBanner(tr("재생 속도 %1").arg(SpeedText(speed())), kBannerMs);
 }
 
 void ReviewTools::ResetSpeed()
 {
     m_speedIndex = kNormalSpeedIndex;
     ApplySpeed();
-    ShowBanner(QStringLiteral("재생 속도 ") + SpeedText(speed()), kBannerMs);
+    ShowBanner(tr("재생 속도 %1").arg(SpeedText(speed())), kBannerMs);
 }
 
 void ReviewTools::ApplySpeed()

@@ -3,6 +3,7 @@
 #include "catalogue/skinlistctrl.h"
 #include "skin/skintext.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 namespace tovra
@@ -15,15 +16,20 @@ struct Column {
     int width;
 };
 
-const Column kDateColumns[] = {{"날짜", 73}};
-const Column kHourColumns[] = {{"시", 39}};
-const Column kFileColumns[] = {{"", 20}, {"분/초", 70}, {"녹화타입", 70}, {"", 0}, {"", 0}};
+const Column kDateColumns[] = {{QT_TRANSLATE_NOOP("Lists", "날짜"), 73}};
+const Column kHourColumns[] = {{QT_TRANSLATE_NOOP("Lists", "시"), 39}};
+const Column kFileColumns[] = {{"", 20},
+                               {QT_TRANSLATE_NOOP("Lists", "분/초"), 70},
+                               {QT_TRANSLATE_NOOP("Lists", "녹화타입"), 70},
+                               {"", 0},
+                               {"", 0}};
 
 template <std::size_t N>
 void SetColumns(CSkinListCtrl* list, const Column (&columns)[N])
 {
     for (std::size_t i = 0; i < N; ++i)
-        list->InsertColumn(static_cast<int>(i), QString::fromUtf8(columns[i].title),
+        list->InsertColumn(static_cast<int>(i),
+                           QCoreApplication::translate("Lists", columns[i].title),
                            columns[i].width);
 }
 

@@ -1,5 +1,7 @@
 #include "catalogue/recordingname.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 #include <string>
 
@@ -135,13 +137,13 @@ QString KindLabel(RecordingKind kind)
 {
     switch (kind) {
     case RecordingKind::Continuous:
-        return QStringLiteral("상시");
+        return QCoreApplication::translate("Recording", "상시");
     case RecordingKind::Event:
-        return QStringLiteral("이벤트");
+        return QCoreApplication::translate("Recording", "이벤트");
     case RecordingKind::Parking:
-        return QStringLiteral("주차");
+        return QCoreApplication::translate("Recording", "주차");
     case RecordingKind::Photo:
-        return QStringLiteral("사진");
+        return QCoreApplication::translate("Recording", "사진");
     case RecordingKind::Other:
         break;
     }

@@ -24,14 +24,15 @@ SelectDriveDlg::SelectDriveDlg(kuvdisk::SystemTables tables, QWidget* parent)
 {
     setFixedSize(400, 200);
     m_title = new CTPStatic(this, IDC_DRIVE_TITLE);
-    m_title->setText(QStringLiteral("블랙박스 드라이브를 선택하세요."));
+    setWindowTitle(tr("드라이브 선택"));
+    m_title->setText(tr("블랙박스 드라이브를 선택하세요."));
     m_title->SetTextColour(Qt::white);
     m_title->SetFontFace(QStringLiteral("Arial"), 10);
     m_title->SetWeight(700);
     m_title->AddTextFormat(DT_SINGLELINE | DT_VCENTER);
     m_title->setGeometry(10, 5, 390, 25);
     m_prompt = new CTPStatic(this, IDC_DRIVE_PROMPT);
-    m_prompt->setText(QStringLiteral("드라이브 선택 : "));
+    m_prompt->setText(tr("드라이브 선택 : "));
     m_prompt->SetTextColour(Qt::black);
     m_prompt->SetFontFace(QStringLiteral("Arial"), 10);
     m_prompt->AddTextFormat(DT_SINGLELINE | DT_VCENTER);

@@ -1,5 +1,6 @@
 #include "export/conversion.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 
@@ -19,11 +20,11 @@ QString StatusText(ConversionStatus status, const QString& name)
 {
     switch (status) {
     case ConversionStatus::Avi:
-        return QStringLiteral("%1 파일 AVI 변환중입니다.").arg(name);
+        return QCoreApplication::translate("Conversion", "%1 파일 AVI 변환중입니다.").arg(name);
     case ConversionStatus::Kuv:
-        return QStringLiteral("%1 파일 KUV 변환중입니다.").arg(name);
+        return QCoreApplication::translate("Conversion", "%1 파일 KUV 변환중입니다.").arg(name);
     case ConversionStatus::Jpg:
-        return QStringLiteral("%1 파일 JPG 변환중입니다.").arg(name);
+        return QCoreApplication::translate("Conversion", "%1 파일 JPG 변환중입니다.").arg(name);
     case ConversionStatus::None:
         break;
     }
@@ -47,11 +48,13 @@ bool IsPlainFileName(std::string_view name)
 
 QString CompletionMessage(const QString& folder, int failed)
 {
-    QString message = QStringLiteral("변환저장이 완료 되었습니다.\n저장된 폴더는 %1 입니다.\n"
+    QString message = QCoreApplication::translate(
+                          "Message", "변환저장이 완료 되었습니다.\n저장된 폴더는 %1 입니다.\n"
                                      "저장된 폴더를 여시겠습니까?")
                           .arg(folder.left(18) + "..");
     if (failed > 0)
-        message += QStringLiteral("\n%1개 파일을 저장하지 못했습니다.").arg(failed);
+        message += QCoreApplication::translate("Message", "\n%1개 파일을 저장하지 못했습니다.")
+                       .arg(failed);
     return message;
 }
 

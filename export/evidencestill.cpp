@@ -1,5 +1,6 @@
 #include "export/evidencestill.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -197,7 +198,7 @@ QString StampText(const StillMoment& m)
         parts << QString::number(*m.latitude, 'f', 6) + QStringLiteral(", ") +
                      QString::number(*m.longitude, 'f', 6);
     } else {
-        parts << QStringLiteral("GPS 정보 없음");
+        parts << QCoreApplication::translate("Still", "GPS 정보 없음");
     }
     return parts.join(QStringLiteral("  |  "));
 }

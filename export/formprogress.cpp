@@ -5,6 +5,7 @@
 #include "skin/tpstatic.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,7 +28,7 @@ CFormProgress::CFormProgress(QWidget* parent, const QString& folder, ConversionK
     m_job->folder = folder;
     m_job->kind = kind;
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setWindowTitle(" ");
+    setWindowTitle(QCoreApplication::translate("Conversion", "변환 저장"));
     m_overall->setObjectName(QString::number(IDC_PROGRESS_OVERALL));
     m_cycle->setObjectName(QString::number(IDC_PROGRESS_CYCLE));
     for (QProgressBar* bar : {m_overall, m_cycle}) {
@@ -107,7 +108,8 @@ void CFormProgress::OnCompletionTimer()
     if (m_worker.joinable())
         m_worker.join(); // it has set its last value; only its return is left
     const QString& folder = m_job->folder;
-    if (m_notify("변환 저장", CompletionMessage(folder, m_job->progress.failed.load()), 1, 0) == 1)
+    if (m_notify(QT_TRANSLATE_NOOP("Message", "변환 저장"),
+                 CompletionMessage(folder, m_job->progress.failed.load()), 1, 0) == 1)
         m_openFolder(folder);
     m_completionTimer.stop();
     m_finishing = true;

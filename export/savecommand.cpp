@@ -1,5 +1,6 @@
 #include "export/savecommand.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -21,7 +22,8 @@ QString ChooserStartFolder()
 QString ChooseFolder(QWidget* owner)
 {
     QString folder = QFileDialog::getExistingDirectory(
-        owner ? owner->window() : nullptr, QStringLiteral("디렉터리 선택"), ChooserStartFolder());
+        owner ? owner->window() : nullptr, QCoreApplication::translate("Save", "디렉터리 선택"),
+        ChooserStartFolder());
     if (folder.isEmpty())
         return {};
     if (!folder.endsWith('/'))

@@ -28,13 +28,13 @@ QString ChooseFolder(QWidget* owner);
 // Where the chooser starts.
 QString ChooserStartFolder();
 
-// The texts of the two refusals.
-inline constexpr const char* kNoTickTitle = "파일 오류";
-inline constexpr const char* kNoTickMessage =
-    "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
-inline constexpr const char* kCancelledTitle = "파일 복사 오류";
-inline constexpr const char* kCancelledMessage =
-    "     파일복사에 실패 했습니다. \r\n          다시 시도 해주세요.";
+// The texts of the two refusals; the message box shows them in the window's language.
+inline constexpr const char* kNoTickTitle = QT_TRANSLATE_NOOP("Message", "파일 오류");
+inline constexpr const char* kNoTickMessage = QT_TRANSLATE_NOOP(
+    "Message", "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.");
+inline constexpr const char* kCancelledTitle = QT_TRANSLATE_NOOP("Message", "파일 복사 오류");
+inline constexpr const char* kCancelledMessage = QT_TRANSLATE_NOOP(
+    "Message", "     파일복사에 실패 했습니다. \r\n          다시 시도 해주세요.");
 
 struct SaveCommandHooks {
     NotifyFunction notify; // the message and completion boxes

@@ -2,6 +2,7 @@
 
 #include "playback/connectivity.h"
 #include "playback/tilescheme.h"
+#include "res/resources.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -131,8 +132,13 @@ MapSource BBMapDlg::AvailableSource() const
 QUrl BBMapDlg::PageUrl(int code, MapSource source) const
 {
     QUrl url = QUrl::fromLocalFile(m_folder + "TOVRA_gps/" + PageFile(code));
-    if (PageFile(code) != PageFile(kMapPageMap))
+    // The pages speak Korean unless told to speak English.
+    const bool english = SkinLanguage() == QLatin1String("en");
+    if (PageFile(code) != PageFile(kMapPageMap)) {
+        if (english)
+            url.setQuery(QStringLiteral("lang=en"));
         return url;
+    }
     // The page reads where its tiles come from in its query; every value is a plain number
     // or the tile address template, each encoded by QUrlQuery.
     QUrlQuery query;
@@ -149,6 +155,8 @@ QUrl BBMapDlg::PageUrl(int code, MapSource source) const
         if (!m_onlineTiles.isEmpty())
             query.addQueryItem("tiles", QString::fromUtf8(QUrl::toPercentEncoding(m_onlineTiles)));
     }
+    if (english)
+        query.addQueryItem("lang", "en");
     if (!query.isEmpty())
         url.setQuery(query);
     return url;

@@ -450,6 +450,16 @@ bool MediaPlayer::event(QEvent* event)
     return true;
 }
 
+// The texts of the two boxes below, for the translation tools: the message box shows them
+// in the window's language.
+[[maybe_unused]] static const char* const kFilterCheckTexts[] = {
+    QT_TRANSLATE_NOOP("Message", "필터 오류2"),
+    QT_TRANSLATE_NOOP("Message", "소스필터를 찾을 수 없습니다."),
+    QT_TRANSLATE_NOOP("Message", "필터 오류"),
+    QT_TRANSLATE_NOOP("Message",
+                      "          동영상 필터(ffdshow)를\n             찾을 수 없습니다."),
+};
+
 int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify)
 {
     const int r = player.CheckFilters();

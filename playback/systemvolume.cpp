@@ -245,12 +245,14 @@ bool SystemVolume::InitAlsa(VolumeSlider& slider)
     if (!m_alsa->master)
         return true; // no speakers line: the mixer is open, the slider keeps its state
     if (!snd_mixer_selem_has_playback_volume(m_alsa->master)) {
-        say("장치 오류", "사용 가능한 기능 부재");
+        say(QT_TRANSLATE_NOOP("Message", "장치 오류"),
+            QT_TRANSLATE_NOOP("Message", "사용 가능한 기능 부재"));
         return true;
     }
     if (snd_mixer_selem_get_playback_volume_range(m_alsa->master, &m_alsa->min, &m_alsa->max) < 0 ||
         m_alsa->max <= m_alsa->min) {
-        say("장치 정보 오류", "내부함수 수행중 오류(mixerGetLineControls)");
+        say(QT_TRANSLATE_NOOP("Message", "장치 정보 오류"),
+            QT_TRANSLATE_NOOP("Message", "내부함수 수행중 오류(mixerGetLineControls)"));
         return true;
     }
     m_steps = static_cast<int>(std::min<long>(m_alsa->max - m_alsa->min, 0x7FFF));
@@ -258,7 +260,8 @@ bool SystemVolume::InitAlsa(VolumeSlider& slider)
     slider.maximum = m_steps;
     long raw = 0;
     if (snd_mixer_selem_get_playback_volume(m_alsa->master, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0) {
-        say("내부 함수 오류", "내부함수 오류(mixerGetControlDetails)");
+        say(QT_TRANSLATE_NOOP("Message", "내부 함수 오류"),
+            QT_TRANSLATE_NOOP("Message", "내부함수 오류(mixerGetControlDetails)"));
         return true;
     }
     const uint32_t value16 = MulDivRound(static_cast<uint32_t>(raw - m_alsa->min), 65535,
@@ -294,8 +297,9 @@ void SystemVolume::ApplyVolumeSlider(int position)
             m_alsa->min +
             MulDivRound(value16, static_cast<uint32_t>(m_alsa->max - m_alsa->min), 65535);
         if (snd_mixer_selem_set_playback_volume_all(m_alsa->master, raw) < 0 && m_message)
-            m_message(QStringLiteral("내부 함수 오류"),
-                      QStringLiteral("내부 함수 오류(mixerSetControlDetails)"));
+            m_message(QStringLiteral(QT_TRANSLATE_NOOP("Message", "내부 함수 오류")),
+                      QStringLiteral(
+                          QT_TRANSLATE_NOOP("Message", "내부 함수 오류(mixerSetControlDetails)")));
     }
 }
 

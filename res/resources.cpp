@@ -1,5 +1,6 @@
 #include "res/resources.h"
 
+#include <QFile>
 #include <QString>
 
 static void InitSkinResource()
@@ -9,6 +10,22 @@ static void InitSkinResource()
 
 namespace tovra
 {
+namespace
+{
+
+QString g_skinLanguage; // empty: the program's own pictures only
+
+} // namespace
+
+void SetSkinLanguage(const QString& code)
+{
+    g_skinLanguage = code == QLatin1String("ko") ? QString() : code;
+}
+
+QString SkinLanguage()
+{
+    return g_skinLanguage.isEmpty() ? QStringLiteral("ko") : g_skinLanguage;
+}
 
 void InitResources()
 {
@@ -22,7 +39,13 @@ void InitResources()
 QImage SkinImage(int number)
 {
     InitResources();
-    return QImage(QString(":/skin/%1.png").arg(number, 3, 10, QChar('0')));
+    const QString name = QString("%1.png").arg(number, 3, 10, QChar('0'));
+    if (!g_skinLanguage.isEmpty()) {
+        const QString translated = QString(":/skin/%1/%2").arg(g_skinLanguage, name);
+        if (QFile::exists(translated))
+            return QImage(translated);
+    }
+    return QImage(":/skin/" + name);
 }
 
 QPixmap SkinPixmap(int number)

@@ -14,4 +14,11 @@ void InitResources();
 QImage SkinImage(int number);
 QPixmap SkinPixmap(int number);
 
+// The language of the pictures that hold text ("ko", the default, or "en"): a picture drawn
+// for that language replaces the program's own one of the same number. Set once at start,
+// on the UI thread, before the first picture is asked for.
+void SetSkinLanguage(const QString& code);
+// The language set, "ko" unless another was set; the map pages follow it too.
+QString SkinLanguage();
+
 } // namespace tovra

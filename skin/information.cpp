@@ -31,7 +31,7 @@ CInformation::CInformation(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ok(new CSkinButton(this, IDOK))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setWindowTitle(" ");
+    setWindowTitle(tr("Tovra 정보"));
     for (int i = 0; i < 7; ++i)
         m_labels[i] = new CTPStatic(this, IDC_INFO_TITLE + i);
     connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
@@ -70,7 +70,12 @@ void CInformation::OnInitDialog()
     };
     const QColor black(0, 0, 0), white(255, 255, 255);
     const Line lines[] = {
-        {IDC_INFO_TITLE, "Tovra 정보", white, {10, 5, 300, 25}, true, DT_SINGLELINE | DT_VCENTER},
+        {IDC_INFO_TITLE,
+         tr("Tovra 정보"),
+         white,
+         {10, 5, 300, 25},
+         true,
+         DT_SINGLELINE | DT_VCENTER},
         {IDC_INFO_VIEW_CAPTION, "1. View version", black, {25, 65, 250, 18}, true, 0},
         {IDC_INFO_VIEW_VERSION,
          "Date : 2018-09-18\nVersion :1.0.0.1",
@@ -86,7 +91,7 @@ void CInformation::OnInitDialog()
          false,
          0},
         {IDC_INFO_MODELS_CAPTION,
-         "3. 호환 가능한 단말기 모델명",
+         tr("3. 호환 가능한 단말기 모델명"),
          black,
          {25, 185, 250, 18},
          true,

@@ -15,6 +15,7 @@ CLoadingDlg::CLoadingDlg(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName("140");
+    setWindowTitle(tr("불러오는 중"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_ShowWithoutActivating);
     resize(kSide, kSide);

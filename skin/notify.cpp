@@ -11,7 +11,7 @@ namespace tovra
 int PlainNotify(QWidget* parent, const QString& title, const QString& message, int withCancel,
                 int /*format*/)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, message,
+    QMessageBox box(QMessageBox::NoIcon, NotifyText(title), NotifyText(message),
                     withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
     return box.exec() == QMessageBox::Ok ? 1 : 2;
 }

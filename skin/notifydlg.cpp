@@ -5,6 +5,7 @@
 #include "skin/tpstatic.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +13,12 @@
 
 namespace tovra
 {
+
+QString NotifyText(const QString& text)
+{
+    const QByteArray source = text.toUtf8();
+    return QCoreApplication::translate("Message", source.constData());
+}
 
 void CentreOnScreen(QWidget* window, const QWidget* reference)
 {
@@ -33,7 +40,6 @@ NotifyDlg::NotifyDlg(QWidget* parent)
       m_messageLabel(new CTPStatic(this, IDC_NOTIFY_MESSAGE))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setWindowTitle(" ");
     connect(m_ok, &QAbstractButton::clicked, this, [this] { done(1); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { done(2); });
 }
@@ -57,6 +63,8 @@ void NotifyDlg::OnInitDialog()
         m_cancel->hide();
     }
 
+    // The title line names the window too, for task bars, window lists and screen readers.
+    setWindowTitle(m_title.isEmpty() ? QStringLiteral(" ") : m_title);
     m_titleLabel->setText(m_title);
     m_titleLabel->SetTextColour(QColor(255, 255, 255));
     m_titleLabel->SetFontFace("Arial", 16);
@@ -118,8 +126,8 @@ int ShowNotify(QWidget* parent, const QString& title, const QString& message, in
                int format)
 {
     NotifyDlg dialog(parent ? parent->window() : nullptr);
-    dialog.SetTitle(title);
-    dialog.SetMessage(message);
+    dialog.SetTitle(NotifyText(title));
+    dialog.SetMessage(NotifyText(message));
     dialog.SetWithCancel(withCancel);
     if (format)
         dialog.AddMessageFormat(format);

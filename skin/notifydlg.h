@@ -64,8 +64,14 @@ private:
     bool m_initialised = false;
 };
 
-// Shows a NotifyDlg over `parent` and answers 1 (OK, Enter) or 2 (Cancel, Escape). A
-// format of 0 adds nothing to the message's text format.
+// A message box's title or message in the window's language: the program's own texts are
+// handed over as they are written and translated here, where they are shown; any other
+// text (one already translated, a name) comes back unchanged.
+QString NotifyText(const QString& text);
+
+// Shows a NotifyDlg over `parent` and answers 1 (OK, Enter) or 2 (Cancel, Escape); the
+// title and the message go through NotifyText. A format of 0 adds nothing to the message's
+// text format.
 int ShowNotify(QWidget* parent, const QString& title, const QString& message, int withCancel,
                int format);
 

@@ -306,4 +306,14 @@ void AddControlPictures(std::vector<Picture>& out)
         out.push_back({382 + k, {100, 100}, [k] { return SpinnerFrame(k); }});
 }
 
+void AddEnglishControlPictures(std::vector<Picture>& out)
+{
+    out.push_back({376, {150, 32}, [] { return DialogButton("Cancel", false, false); }});
+    out.push_back({377, {150, 32}, [] { return DialogButton("Cancel", false, true); }});
+    out.push_back({378, {150, 32}, [] { return DialogButton("Close", false, false); }});
+    out.push_back({379, {150, 32}, [] { return DialogButton("Close", false, true); }});
+    out.push_back({380, {150, 32}, [] { return DialogButton("OK", true, false); }});
+    out.push_back({381, {150, 32}, [] { return DialogButton("OK", true, true); }});
+}
+
 } // namespace skingen

@@ -222,13 +222,15 @@ QImage VolumeScale()
     return image;
 }
 
-QImage SwitchCaption(const QString& text, int switchX)
+// The caption is centred over the switch; a longer one (English) is drawn a size smaller
+// so that it stays inside the picture.
+QImage SwitchCaption(const QString& text, int switchX, double px = 11)
 {
     // On the control strip 10 pixels below its top; the switch covers y 19..34.
     QImage image = BandPicture({80, 35}, bands::kControlStrip, 10);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Caption(p, QRectF(switchX - 14, 1, 79, 16), text, 11, QColor(200, 204, 210));
+    Caption(p, QRectF(switchX - 14, 1, 79, 16), text, px, QColor(200, 204, 210));
     return image;
 }
 
@@ -381,6 +383,13 @@ void AddWindowPictures(std::vector<Picture>& out)
     out.push_back({285, {24, 34}, [] { return Digit(-1); }});
     for (int d = 0; d <= 9; ++d)
         out.push_back({286 + d, {24, 34}, [d] { return Digit(d); }});
+}
+
+void AddEnglishWindowPictures(std::vector<Picture>& out)
+{
+    out.push_back({223, {80, 35}, [] { return SwitchCaption("Front/Rear", 28, 10); }});
+    out.push_back({224, {80, 35}, [] { return SwitchCaption("Rear mirror", 24, 10); }});
+    out.push_back({225, {80, 35}, [] { return SwitchCaption("Rear flip", 24, 10); }});
 }
 
 } // namespace skingen

@@ -1,5 +1,6 @@
 // Draws the viewer's skin pictures, one PNG per bitmap number, at their exact sizes, and
-// writes the resource list that embeds them; also the program's icon at the desktop's
+// writes the resource list that embeds them; the pictures that hold text again in English
+// (skin/en/NNN.png); also the program's icon at the desktop's
 // sizes, as OUTDIR/icons/NxN/tovra-viewer.png.
 //   tovra-skingen OUTDIR
 #include "skinpictures.h"
@@ -27,6 +28,17 @@ int main(int argc, char** argv)
         const QString name = QString("skin/%1.png").arg(p.number, 3, 10, QChar('0'));
         if (image.size() != p.size || !image.save(out + "/" + name, "PNG")) {
             std::fprintf(stderr, "skin picture %d could not be made\n", p.number);
+            return 1;
+        }
+        qrc += "    <file>" + name + "</file>\n";
+    }
+    // The pictures that hold text, again in English, under skin/en/.
+    QDir().mkpath(out + "/skin/en");
+    for (const skingen::Picture& p : skingen::EnglishPictures()) {
+        const QImage image = p.draw();
+        const QString name = QString("skin/en/%1.png").arg(p.number, 3, 10, QChar('0'));
+        if (image.size() != p.size || !image.save(out + "/" + name, "PNG")) {
+            std::fprintf(stderr, "English skin picture %d could not be made\n", p.number);
             return 1;
         }
         qrc += "    <file>" + name + "</file>\n";

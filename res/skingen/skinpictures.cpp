@@ -63,4 +63,15 @@ const std::vector<Picture>& Pictures()
     return pictures;
 }
 
+const std::vector<Picture>& EnglishPictures()
+{
+    static const std::vector<Picture> table = [] {
+        std::vector<Picture> out;
+        AddEnglishWindowPictures(out);
+        AddEnglishControlPictures(out);
+        return out;
+    }();
+    return table;
+}
+
 } // namespace skingen

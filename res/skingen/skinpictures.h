@@ -17,6 +17,8 @@ struct Picture {
 };
 
 const std::vector<Picture>& Pictures();
+// The pictures that hold text, drawn again with English text; same numbers and sizes.
+const std::vector<Picture>& EnglishPictures();
 
 // The program's icon (skin picture 128) at any square size, for the desktop's icon theme.
 QImage DrawProgramIcon(int size);
@@ -24,8 +26,10 @@ QImage DrawProgramIcon(int size);
 inline constexpr int kDesktopIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The groups the table is made of, one file each.
-void AddWindowPictures(std::vector<Picture>& out);  // main window background and digits
-void AddButtonPictures(std::vector<Picture>& out);  // buttons, tick boxes, switches
-void AddControlPictures(std::vector<Picture>& out); // sliders, graph, list, dialogs, spinner
+void AddWindowPictures(std::vector<Picture>& out);         // main window background and digits
+void AddButtonPictures(std::vector<Picture>& out);         // buttons, tick boxes, switches
+void AddControlPictures(std::vector<Picture>& out);        // sliders, graph, list, dialogs, spinner
+void AddEnglishWindowPictures(std::vector<Picture>& out);  // the switches' captions
+void AddEnglishControlPictures(std::vector<Picture>& out); // the dialogs' buttons
 
 } // namespace skingen

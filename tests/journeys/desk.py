@@ -273,7 +273,7 @@ class User:
 
     def env(self, desk):
         env = dict(os.environ)
-        for k in ("QT_QPA_PLATFORM", "XAUTHORITY", "WAYLAND_DISPLAY"):
+        for k in ("QT_QPA_PLATFORM", "XAUTHORITY", "WAYLAND_DISPLAY", "LANGUAGE"):
             env.pop(k, None)
         env.update(DISPLAY=desk.display, HOME=self.home, TMPDIR=self.tmp,
                    XDG_RUNTIME_DIR=self.runtime,

@@ -7,7 +7,7 @@ and by the files it leaves behind.
     journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                      --work DIR
 
---points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -365,6 +365,44 @@ def journey_close(j):
     return "the question showed, No kept the viewer, Yes ended it cleanly and a new start works"
 
 
+def journey_english(j):
+    """An English session: the window speaks English; the exit question's window is named
+    by its title, in English, for the task bar and the window list; OK ends the viewer."""
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp(), lang="en_US.UTF-8")
+    v, win = start_viewer(j, desk, user, j.card())
+    win.play_first()
+    desk.shot("english-window")
+    names = [t for w, t in desk.windows(v.proc.pid) if w == v.wid]
+    if names != ["TOVRA"]:
+        fail("the main window is named %r in the window list instead of TOVRA" % names)
+    win.click_control(EXIT)
+
+    def question():
+        for wid, title in desk.windows(v.proc.pid):
+            if wid != v.wid and desk.geometry(wid)[2:] == (400, 200):
+                return wid, title
+        return None
+
+    box = poll(question, 10, 0.3)
+    if not box:
+        desk.shot("no-exit-question")
+        fail("the exit button showed no question")
+    wid, title = box
+    desk.shot("english-exit-question")
+    name = desk.x(["xdotool", "getwindowname", str(wid)]).stdout.decode("utf-8", "replace")
+    if title != "Exit" or name.strip() != "Exit":
+        fail("the exit question's window is named %r (window list) and %r (its name) "
+             "instead of Exit" % (title, name.strip()))
+    bx, by, _, _ = desk.geometry(wid)
+    desk.click(bx + 40 + 75, by + 156 + 16)
+    try:
+        v.proc.wait(15)
+    except subprocess.TimeoutExpired:
+        fail("OK in the exit question did not end the viewer")
+    return "the window spoke English and its exit question was named Exit"
+
+
 def journey_two_users(j):
     """Two users (two runtime folders, one shared temporary folder) each get their own
     window; a second start by the same user raises the first instead."""
@@ -687,6 +725,7 @@ JOURNEYS = {
     "two_users": journey_two_users,
     "card_removal": journey_card_removal,
     "german": journey_german,
+    "english": journey_english,
 }
 
 

@@ -1,0 +1,428 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko_KR">
+<context>
+    <name>Controls</name>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>최소화</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>전체화면</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>최대화</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>파일 열기</source>
+        <translation>Open files</translation>
+    </message>
+    <message>
+        <source>저장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>인쇄</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>버전 정보</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>2배 확대</source>
+        <translation>Zoom 2x</translation>
+    </message>
+    <message>
+        <source>재생</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>정지</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>이전 파일</source>
+        <translation>Previous file</translation>
+    </message>
+    <message>
+        <source>다음 파일</source>
+        <translation>Next file</translation>
+    </message>
+    <message>
+        <source>상시</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>이벤트</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>주차</source>
+        <translation>Parking</translation>
+    </message>
+    <message>
+        <source>사진</source>
+        <translation>Photo</translation>
+    </message>
+    <message>
+        <source>GPS 숨기기</source>
+        <translation>Hide GPS</translation>
+    </message>
+    <message>
+        <source>GPS 보기</source>
+        <translation>Show GPS</translation>
+    </message>
+    <message>
+        <source>GPS 확대</source>
+        <translation>Enlarge GPS</translation>
+    </message>
+</context>
+<context>
+    <name>Conversion</name>
+    <message>
+        <source>%1 파일 AVI 변환중입니다.</source>
+        <translation>Converting %1 to AVI...</translation>
+    </message>
+    <message>
+        <source>%1 파일 KUV 변환중입니다.</source>
+        <translation>Converting %1 to KUV...</translation>
+    </message>
+    <message>
+        <source>%1 파일 JPG 변환중입니다.</source>
+        <translation>Converting %1 to JPG...</translation>
+    </message>
+    <message>
+        <source>변환 저장</source>
+        <translation>Save and Convert</translation>
+    </message>
+</context>
+<context>
+    <name>Lists</name>
+    <message>
+        <source>날짜</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>시</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>분/초</source>
+        <translation>Min/Sec</translation>
+    </message>
+    <message>
+        <source>녹화타입</source>
+        <translation>Type</translation>
+    </message>
+</context>
+<context>
+    <name>Message</name>
+    <message>
+        <source>Dunix 전용 Viewer 가 실행중입니다.</source>
+        <translation>The Dunix viewer is already running.</translation>
+    </message>
+    <message>
+        <source>KUV 오류</source>
+        <translation>KUV Error</translation>
+    </message>
+    <message>
+        <source>라이브러리를 찾을 수 없습니다.</source>
+        <translation>The library could not be found.</translation>
+    </message>
+    <message>
+        <source>지도 오류</source>
+        <translation>Map Error</translation>
+    </message>
+    <message>
+        <source>카드 폴더를 찾을 수 없습니다.</source>
+        <translation>The card folder could not be found.</translation>
+    </message>
+    <message>
+        <source>카드 폴더가 아닙니다.</source>
+        <translation>This is not a card folder.</translation>
+    </message>
+    <message>
+        <source>카드 폴더가 비어 있습니다.</source>
+        <translation>The card folder is empty.</translation>
+    </message>
+    <message>
+        <source>블랙박스 카드가 아닙니다.</source>
+        <translation>This is not a dashcam card.</translation>
+    </message>
+    <message>
+        <source>카드에 녹화 파일이 없습니다.</source>
+        <translation>The card holds no recordings.</translation>
+    </message>
+    <message>
+        <source>카드 오류</source>
+        <translation>Card Error</translation>
+    </message>
+    <message>
+        <source>종료</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>종료 하시겠습니까?</source>
+        <translation>Do you want to exit?</translation>
+    </message>
+    <message>
+        <source>       선택한 파일이 없습니다. <byte value="xd"/>
+   목록에서 파일을 선택해주세요.</source>
+        <translation>     No file is selected.<byte value="xd"/>
+Please choose a file in the list.</translation>
+    </message>
+    <message>
+        <source>선택된 동영상이 잘못되었습니다.</source>
+        <translation>The selected video is not valid.</translation>
+    </message>
+    <message>
+        <source>선택된 이미지가 잘못되었습니다.</source>
+        <translation>The selected image is not valid.</translation>
+    </message>
+    <message>
+        <source>파일 오류</source>
+        <translation>File Error</translation>
+    </message>
+    <message>
+        <source>타입 오류1</source>
+        <translation>Type Error 1</translation>
+    </message>
+    <message>
+        <source>타입 오류2</source>
+        <translation>Type Error 2</translation>
+    </message>
+    <message>
+        <source>필터 오류2</source>
+        <translation>Filter Error 2</translation>
+    </message>
+    <message>
+        <source>필터 오류1</source>
+        <translation>Filter Error 1</translation>
+    </message>
+    <message>
+        <source>필터 오류</source>
+        <translation>Filter Error</translation>
+    </message>
+    <message>
+        <source>변환저장이 완료 되었습니다.
+저장된 폴더는 %1 입니다.
+저장된 폴더를 여시겠습니까?</source>
+        <translation>Saving is complete.
+The files were saved in %1.
+Do you want to open the folder?</translation>
+    </message>
+    <message>
+        <source>
+%1개 파일을 저장하지 못했습니다.</source>
+        <translation>
+Files that could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>변환 저장</source>
+        <translation>Save and Convert</translation>
+    </message>
+    <message>
+        <source>파일 복사 오류</source>
+        <translation>File Copy Error</translation>
+    </message>
+    <message>
+        <source>     파일복사에 실패 했습니다. <byte value="xd"/>
+          다시 시도 해주세요.</source>
+        <translation>   Copying the files failed.<byte value="xd"/>
+        Please try again.</translation>
+    </message>
+    <message>
+        <source>소스필터를 찾을 수 없습니다.</source>
+        <translation>The source filter could not be found.</translation>
+    </message>
+    <message>
+        <source>          동영상 필터(ffdshow)를
+             찾을 수 없습니다.</source>
+        <translation>     The video filter (ffdshow)
+        could not be found.</translation>
+    </message>
+    <message>
+        <source>장치 오류</source>
+        <translation>Device Error</translation>
+    </message>
+    <message>
+        <source>사용 가능한 기능 부재</source>
+        <translation>No usable function is available</translation>
+    </message>
+    <message>
+        <source>장치 정보 오류</source>
+        <translation>Device Information Error</translation>
+    </message>
+    <message>
+        <source>내부함수 수행중 오류(mixerGetLineControls)</source>
+        <translation>Error in an internal function (mixerGetLineControls)</translation>
+    </message>
+    <message>
+        <source>내부 함수 오류</source>
+        <translation>Internal Function Error</translation>
+    </message>
+    <message>
+        <source>내부함수 오류(mixerGetControlDetails)</source>
+        <translation>Internal function error (mixerGetControlDetails)</translation>
+    </message>
+    <message>
+        <source>내부 함수 오류(mixerSetControlDetails)</source>
+        <translation>Internal function error (mixerSetControlDetails)</translation>
+    </message>
+    <message>
+        <source>지도 파일을 찾을 수 없습니다.</source>
+        <translation>The map file could not be found.</translation>
+    </message>
+    <message>
+        <source>지도 파일을 읽을 수 없습니다.</source>
+        <translation>The map file could not be read.</translation>
+    </message>
+    <message>
+        <source>지도 파일의 형식이 올바르지 않습니다.</source>
+        <translation>The map file&apos;s format is not valid.</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>상시</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>이벤트</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>주차</source>
+        <translation>Parking</translation>
+    </message>
+    <message>
+        <source>사진</source>
+        <translation>Photo</translation>
+    </message>
+</context>
+<context>
+    <name>Save</name>
+    <message>
+        <source>디렉터리 선택</source>
+        <translation>Choose a Folder</translation>
+    </message>
+</context>
+<context>
+    <name>Still</name>
+    <message>
+        <source>GPS 정보 없음</source>
+        <translation>No GPS data</translation>
+    </message>
+</context>
+<context>
+    <name>Telemetry</name>
+    <message>
+        <source>시간 : %1</source>
+        <translation>Time : %1</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::CInformation</name>
+    <message>
+        <source>Tovra 정보</source>
+        <translation>About Tovra</translation>
+    </message>
+    <message>
+        <source>3. 호환 가능한 단말기 모델명</source>
+        <translation>3. Compatible camera models</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::CLoadingDlg</name>
+    <message>
+        <source>불러오는 중</source>
+        <translation>Loading</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::ReviewTools</name>
+    <message>
+        <source>경로를 GPX 파일로 저장...</source>
+        <translation>Save Route as GPX File...</translation>
+    </message>
+    <message>
+        <source>경로를 KML 파일로 저장...</source>
+        <translation>Save Route as KML File...</translation>
+    </message>
+    <message>
+        <source>화면 사진 저장	S</source>
+        <translation>Save Still Pictures	S</translation>
+    </message>
+    <message>
+        <source>이 날의 경로를 GPX 파일로 저장...</source>
+        <translation>Save This Day&apos;s Route as GPX File...</translation>
+    </message>
+    <message>
+        <source>이 날의 경로를 KML 파일로 저장...</source>
+        <translation>Save This Day&apos;s Route as KML File...</translation>
+    </message>
+    <message>
+        <source>경로 저장</source>
+        <translation>Save Route</translation>
+    </message>
+    <message>
+        <source>저장할 GPS 기록이 없습니다.</source>
+        <translation>There is no GPS record to save.</translation>
+    </message>
+    <message>
+        <source>KML 파일 (*.kml)</source>
+        <translation>KML files (*.kml)</translation>
+    </message>
+    <message>
+        <source>GPX 파일 (*.gpx)</source>
+        <translation>GPX files (*.gpx)</translation>
+    </message>
+    <message>
+        <source>경로 파일을 저장하지 못했습니다.</source>
+        <translation>The route file could not be saved.</translation>
+    </message>
+    <message>
+        <source>사진을 저장하지 못했습니다.</source>
+        <translation>The pictures could not be saved.</translation>
+    </message>
+    <message>
+        <source>사진 저장: %1</source>
+        <translation>Pictures saved: %1</translation>
+    </message>
+    <message>
+        <source>다음 이벤트 표시가 없습니다.</source>
+        <translation>There is no further event mark.</translation>
+    </message>
+    <message>
+        <source>이벤트 %1/%2</source>
+        <translation>Event %1/%2</translation>
+    </message>
+    <message>
+        <source>재생 속도 %1</source>
+        <translation>Playback speed %1</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::SelectDriveDlg</name>
+    <message>
+        <source>드라이브 선택</source>
+        <translation>Select Drive</translation>
+    </message>
+    <message>
+        <source>블랙박스 드라이브를 선택하세요.</source>
+        <translation>Select the dashcam&apos;s drive.</translation>
+    </message>
+    <message>
+        <source>드라이브 선택 : </source>
+        <translation>Drive : </translation>
+    </message>
+</context>
+</TS>
