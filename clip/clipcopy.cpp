@@ -205,8 +205,9 @@ bool ExportAsRecorded(Job& job)
             return false;
         if (soundWanted && !copySound && !encoded.EndPiece(job.error))
             return false;
+        // The track of the marked stretch, whatever the key frames add around it.
         job.track.push_back(
-            {piece.entry.entry.name, FixesWithin(reader.Gps(), startUs / 1000, endUs / 1000)});
+            {piece.entry.entry.name, FixesWithin(reader.Gps(), piece.fromMs, piece.toMs)});
     }
     if (soundWanted && !copySound && !encoded.Finish(job.error))
         return false;

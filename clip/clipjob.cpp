@@ -3,6 +3,7 @@
 #include "kuv/crc32.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,10 +23,17 @@ bool Job::Stopped()
     return cancelled || !error.empty();
 }
 
-void Job::Progress(int64_t doneUs) const
+void Job::Progress(int64_t doneUs)
 {
-    if (request.progress && plannedUs > 0)
-        request.progress(std::clamp(double(doneUs) / double(plannedUs), 0.0, 1.0));
+    if (!request.progress || plannedUs <= 0)
+        return;
+    // Whole thousandths, so that the caller is not called for every packet.
+    const double share =
+        std::floor(std::clamp(double(doneUs) / double(plannedUs), 0.0, 1.0) * 1000) / 1000;
+    if (share > shown) {
+        shown = share;
+        request.progress(share);
+    }
 }
 
 int VideoStream(const kuv::RecordingReader& reader, int channel)

@@ -44,7 +44,9 @@ struct Job {
     std::vector<TrackPart> track;
 
     bool Stopped();
-    void Progress(int64_t doneUs) const;
+    // Reports the share done; never goes back (packets come in decode order).
+    void Progress(int64_t doneUs);
+    double shown = -1;
 };
 
 // The streams of a recording: the video stream of a channel (0 front, 1 rear) or the

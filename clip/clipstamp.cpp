@@ -88,7 +88,6 @@ struct Graph {
             error = "out of memory";
             return false;
         }
-        graph->nb_threads = 1;
         AVFilterInOut* outputs = nullptr;
         for (int k = 1; k >= 0; --k) {
             const AVFrame* f = inputs[size_t(k)];
@@ -151,6 +150,7 @@ public:
               std::string& error)
     {
         m_writer = &writer;
+        m_frameUs = std::max<int64_t>(1, frameUs);
         const int fontSize = std::clamp(layout.height / 28, 10, 40);
         const int pad = std::max(3, fontSize * 3 / 10);
         const std::string n = std::to_string(pad);
@@ -258,6 +258,11 @@ private:
                 return false;
             }
             m_pkt->stream_index = m_index;
+            // The encoder leaves the pictures' lengths open; the file's last picture needs
+            // one, or it would end where it starts.
+            if (m_pkt->duration <= 0)
+                m_pkt->duration =
+                    av_rescale_q(m_frameUs, AVRational{1, int(kMicros)}, m_enc->time_base);
             av_packet_rescale_ts(m_pkt, m_enc->time_base, AVRational{1, int(kMicros)});
             const bool ok = m_writer->Write(m_pkt, error);
             av_packet_unref(m_pkt);
@@ -272,6 +277,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_pkt = nullptr;
     int m_index = -1;
+    int64_t m_frameUs = 1;
 };
 
 // One channel of one recording on its way into the layout.

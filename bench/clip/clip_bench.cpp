@@ -1,0 +1,192 @@
+// The clip engine against the ffmpeg command-line tool on the same streams, printed side by
+// side:
+//  - as recorded: ten one-minute recordings (1920x1080 front at 8 Mbit/s and 1280x720 rear
+//    at 4 Mbit/s, 30 frames/s with B-frames, AAC sound) as one MP4 of the front and the
+//    sound, against `ffmpeg -f concat -c copy` of the same ten files (goal: at most 1.2x);
+//  - stamped: one minute of the front with the stamp, encoded with x264 at the same preset
+//    and quality as `ffmpeg -vf drawtext -c:v libx264` of the same minute (goal: at most
+//    1.2x), and its speed as a multiple of real time.
+// The streams are made once into a cache folder (one minute encoded by ffmpeg, imported and
+// stored ten times under consecutive names; the same file listed ten times for ffmpeg).
+//   clip_bench [CACHE_FOLDER]
+#include "clip/clip.h"
+#include "clip/clipplan.h"
+#include "kuv/card.h"
+#include "kuv/storewriter.h"
+#include "kuv/tool/importer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace tovra;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kRecordings = 10;
+// 2017-01-01 12:00:00 on the camera's clock.
+constexpr int64_t kStart = 1483272000000LL;
+constexpr char kPreset[] = "veryfast";
+
+std::string NameAt(int minute)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "20170101_12%02d00_N.avi", minute);
+    return name;
+}
+
+bool Run(const std::string& command)
+{
+    if (std::system(command.c_str()) == 0)
+        return true;
+    std::fprintf(stderr, "clip_bench: failed: %s\n", command.c_str());
+    return false;
+}
+
+bool MakeCache(const fs::path& cache)
+{
+    std::printf("making ten minutes of full-HD recordings in %s (once; this takes a while)\n",
+                cache.c_str());
+    std::fflush(stdout);
+    fs::remove_all(cache);
+    fs::create_directories(cache / "card");
+    const std::string minute = (cache / "minute.mp4").string();
+    const std::string rear = (cache / "rear.mp4").string();
+    const std::string grain = ",noise=alls=12:allf=t";
+    if (!Run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=60" + grain +
+             " -f lavfi -i sine=frequency=330:sample_rate=44100:duration=60 -c:v libx264"
+             " -preset ultrafast -bf 3 -g 30 -b:v 8M -pix_fmt yuv420p -c:a aac '" +
+             minute + "'") ||
+        !Run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1280x720:r=30:d=60" + grain +
+             " -c:v libx264 -preset ultrafast -bf 3 -g 30 -b:v 4M -pix_fmt yuv420p '" + rear + "'"))
+        return false;
+    std::string error = kuv::CreateUnpaddedStore((cache / "card").string(), 64);
+    std::ofstream list(cache / "list.txt");
+    for (int i = 0; i < kRecordings && error.empty(); ++i) {
+        kuvcard::ImportSpec spec;
+        spec.name = NameAt(i);
+        spec.front = minute;
+        spec.rear = rear;
+        kuv::Recording r;
+        std::string note;
+        if ((error = kuvcard::ImportRecording(spec, r, note)).empty())
+            error = kuv::AddRecording((cache / "card").string(), r);
+        list << "file '" << minute << "'\n";
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "clip_bench: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream(cache / "complete") << "1\n";
+    return true;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Size(const fs::path& p)
+{
+    std::error_code ec;
+    return double(fs::file_size(p, ec)) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const fs::path cache = argc > 1 ? fs::path(argv[1]) : fs::path(CLIP_BENCH_CACHE);
+    if (!fs::exists(cache / "complete") && !MakeCache(cache))
+        return 1;
+    const fs::path out = cache / "out";
+    fs::create_directories(out);
+    const auto card = kuv::Card::Open((cache / "card").string());
+    if (!card) {
+        std::fprintf(stderr, "clip_bench: the cached card does not open\n");
+        return 1;
+    }
+
+    // As recorded: ten minutes, both runs once warm (the first pass reads the card into
+    // the page cache for both).
+    clip::ClipRequest copy;
+    copy.card = card;
+    copy.fromMs = kStart;
+    copy.toMs = kStart + kRecordings * 60000LL;
+    copy.output = (out / "copy.mp4").string();
+    const std::string concat = "ffmpeg -nostdin -v error -y -f concat -safe 0 -i '" +
+                               (cache / "list.txt").string() +
+                               "' -map 0:v:0 -map 0:a -c copy -movflags +faststart '" +
+                               (out / "concat.mp4").string() + "'";
+    double copyTime = 0, concatTime = 0;
+    for (int run = 0; run < 2; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        const clip::ClipResult r = clip::ExportClip(copy);
+        copyTime = Seconds(start);
+        if (!r.ok) {
+            std::fprintf(stderr, "clip_bench: %s\n", r.error.c_str());
+            return 1;
+        }
+        start = std::chrono::steady_clock::now();
+        if (!Run(concat))
+            return 1;
+        concatTime = Seconds(start);
+    }
+
+    // Stamped: the first minute, once each.
+    clip::ClipRequest stamped = copy;
+    stamped.toMs = kStart + 60000;
+    stamped.stamp = true;
+    stamped.preset = kPreset;
+    stamped.output = (out / "stamped.mp4").string();
+    auto start = std::chrono::steady_clock::now();
+    const clip::ClipResult r = clip::ExportClip(stamped);
+    const double stampTime = Seconds(start);
+    if (!r.ok) {
+        std::fprintf(stderr, "clip_bench: %s\n", r.error.c_str());
+        return 1;
+    }
+    // The same stamp text, font, size and box (the recordings have no GPS track).
+    std::ofstream(out / "stamp.txt") << clip::StampText(kStart, std::nullopt);
+    const std::string drawtext = "drawtext=font='NanumGothic\\:style=Bold':textfile='" +
+                                 (out / "stamp.txt").string() +
+                                 "':fontsize=38:fontcolor=white:box=1:boxcolor=black@0.75:"
+                                 "boxborderw=11:x=11:y=h-th-11";
+    const std::string encode =
+        "ffmpeg -nostdin -v error -y -i '" + (cache / "minute.mp4").string() + "' -vf \"" +
+        drawtext + "\" -c:v libx264 -preset " + kPreset +
+        " -crf 20 -c:a aac -movflags +faststart '" + (out / "ffmpeg-stamped.mp4").string() + "'";
+    start = std::chrono::steady_clock::now();
+    if (!Run(encode))
+        return 1;
+    const double ffmpegStampTime = Seconds(start);
+
+    std::printf("as recorded: 10 min, 1920x1080 front (of 1920x1080 + 1280x720, B-frames), AAC\n");
+    std::printf("  %-34s %8.3f s   (MP4 %.1f MB)\n", "clip engine", copyTime,
+                Size(out / "copy.mp4"));
+    std::printf("  %-34s %8.3f s   (MP4 %.1f MB, process start included)\n",
+                "ffmpeg -f concat -c copy", concatTime, Size(out / "concat.mp4"));
+    std::printf("  ratio: %.2f (goal: at most 1.2)\n", copyTime / concatTime);
+    std::printf("stamped: 1 min, 1920x1080 front, x264 preset %s, AAC\n", kPreset);
+    std::printf("  %-34s %8.3f s   (MP4 %.1f MB, %.2fx real time)\n", "clip engine", stampTime,
+                Size(out / "stamped.mp4"), 60.0 / stampTime);
+    std::printf("  %-34s %8.3f s   (MP4 %.1f MB, %.2fx real time)\n", "ffmpeg drawtext + libx264",
+                ffmpegStampTime, Size(out / "ffmpeg-stamped.mp4"), 60.0 / ffmpegStampTime);
+    std::printf("  ratio: %.2f (goal: at most 1.2)\n", stampTime / ffmpegStampTime);
+    for (const char* f : {"stamp.txt", "copy.mp4", "copy.gpx", "concat.mp4", "stamped.mp4",
+                          "stamped.gpx", "ffmpeg-stamped.mp4"})
+        fs::remove(out / f);
+    return 0;
+}
