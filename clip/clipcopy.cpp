@@ -4,6 +4,7 @@
 // that would overlap and filling gaps with frames of silence; other sound is encoded.
 #include "clip/clipjob.h"
 #include "clip/clipsound.h"
+#include "kuv/crc32.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,6 +64,34 @@ bool WriteBytes(Job& job, int index, const std::vector<uint8_t>& bytes, int64_t 
     pkt->dts = dtsUs;
     pkt->duration = durationUs;
     if (key)
+        pkt->flags |= AV_PKT_FLAG_KEY;
+    const bool ok = job.writer.Write(pkt, job.error);
+    av_packet_free(&pkt);
+    return ok;
+}
+
+// A stored packet read straight into the packet the muxer takes, checked against its CRC.
+bool CopyPacket(Job& job, const kuv::RecordingReader& reader, const kuv::PacketInfo& p, int index,
+                int64_t ptsUs, int64_t dtsUs, int64_t durationUs)
+{
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt || av_new_packet(pkt, int(p.size)) < 0) {
+        av_packet_free(&pkt);
+        job.error = "out of memory";
+        return false;
+    }
+    if (!reader.ReadRange(reader.MediaOffset() + p.offset, pkt->data, p.size) ||
+        !kuv::ChecksumMatches(kuv::Crc32(pkt->data, p.size), p.crc)) {
+        av_packet_free(&pkt);
+        job.error =
+            "the recording " + reader.Header().name + " cannot be read: a packet is damaged";
+        return false;
+    }
+    pkt->stream_index = index;
+    pkt->pts = ptsUs;
+    pkt->dts = dtsUs;
+    pkt->duration = durationUs;
+    if (p.flags & kuv::kPacketKey)
         pkt->flags |= AV_PKT_FLAG_KEY;
     const bool ok = job.writer.Write(pkt, job.error);
     av_packet_free(&pkt);
@@ -164,12 +193,10 @@ bool ExportAsRecorded(Job& job)
             if (job.Stopped())
                 return false;
             if (take[i]) {
-                if (!ReadPacket(reader, p, bytes, job.error))
-                    return false;
                 const int64_t pts = clipStart + FromStream(video, p.pts) - startUs;
-                if (!WriteBytes(job, videoIndex, bytes, pts,
+                if (!CopyPacket(job, reader, p, videoIndex, pts,
                                 clipStart + FromStream(video, p.dts) - startUs,
-                                FromStream(video, p.duration), p.flags & kuv::kPacketKey))
+                                FromStream(video, p.duration)))
                     return false;
                 job.Progress(pts);
                 continue;
@@ -181,10 +208,9 @@ bool ExportAsRecorded(Job& job)
             const int64_t lengthUs = FromStream(sound, p.duration ? p.duration : 1024);
             if (atUs + lengthUs <= startUs || atUs >= endUs)
                 continue;
-            if (!ReadPacket(reader, p, bytes, job.error))
-                return false;
             if (!copySound) {
-                if (!encoded.Feed(bytes, p.pts, job.error))
+                if (!ReadPacket(reader, p, bytes, job.error) ||
+                    !encoded.Feed(bytes, p.pts, job.error))
                     return false;
                 continue;
             }
@@ -196,7 +222,7 @@ bool ExportAsRecorded(Job& job)
             if (!FillSilence(job, copied, at))
                 return false;
             const int64_t us = av_rescale(copied.next, kMicros, copied.rate);
-            if (!WriteBytes(job, copied.index, bytes, us, us, lengthUs, true))
+            if (!CopyPacket(job, reader, p, copied.index, us, us, lengthUs))
                 return false;
             copied.next += av_rescale(lengthUs, copied.rate, kMicros);
         }

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -35,6 +37,7 @@ namespace
 {
 
 constexpr int kRecordings = 10;
+constexpr int kCopyRuns = 5;
 // 2017-01-01 12:00:00 on the camera's clock.
 constexpr int64_t kStart = 1483272000000LL;
 constexpr char kPreset[] = "veryfast";
@@ -92,9 +95,43 @@ bool MakeCache(const fs::path& cache)
     return true;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
+// Wall-clock and processor time of a step: this process's own, or its children's (the
+// ffmpeg runs); processor time is the steadier figure on a shared machine.
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Meter
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+public:
+    explicit Meter(bool children) : m_who(children ? RUSAGE_CHILDREN : RUSAGE_SELF)
+    {
+        m_cpu = Cpu();
+    }
+    Figure Read() const
+    {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(),
+                Cpu() - m_cpu};
+    }
+
+private:
+    double Cpu() const
+    {
+        rusage u{};
+        getrusage(m_who, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    int m_who;
+    double m_cpu = 0;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+Figure Median(std::vector<Figure> v)
+{
+    std::sort(v.begin(), v.end(), [](const Figure& a, const Figure& b) { return a.wall < b.wall; });
+    return v[v.size() / 2];
 }
 
 double Size(const fs::path& p)
@@ -119,8 +156,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // As recorded: ten minutes, both runs once warm (the first pass reads the card into
-    // the page cache for both).
+    // As recorded: ten minutes, a warm-up and then kCopyRuns runs of each, the medians.
     clip::ClipRequest copy;
     copy.card = card;
     copy.fromMs = kStart;
@@ -130,19 +166,29 @@ int main(int argc, char** argv)
                                (cache / "list.txt").string() +
                                "' -map 0:v:0 -map 0:a -c copy -movflags +faststart '" +
                                (out / "concat.mp4").string() + "'";
-    double copyTime = 0, concatTime = 0;
-    for (int run = 0; run < 2; ++run) {
-        auto start = std::chrono::steady_clock::now();
+    // The engine makes its file durable before it takes its name (fsync, then rename); the
+    // same for ffmpeg's file is timed as a third figure.
+    const std::string sync = "sync '" + (out / "concat.mp4").string() + "'";
+    std::vector<Figure> copies, concats, synced;
+    for (int run = -1; run < kCopyRuns; ++run) {
+        Meter m(false);
         const clip::ClipResult r = clip::ExportClip(copy);
-        copyTime = Seconds(start);
+        const Figure engine = m.Read();
         if (!r.ok) {
             std::fprintf(stderr, "clip_bench: %s\n", r.error.c_str());
             return 1;
         }
-        start = std::chrono::steady_clock::now();
+        Meter f(true);
         if (!Run(concat))
             return 1;
-        concatTime = Seconds(start);
+        const Figure ffmpeg = f.Read();
+        if (!Run(sync))
+            return 1;
+        if (run >= 0) {
+            copies.push_back(engine);
+            concats.push_back(ffmpeg);
+            synced.push_back(f.Read());
+        }
     }
 
     // Stamped: the first minute, once each.
@@ -151,9 +197,9 @@ int main(int argc, char** argv)
     stamped.stamp = true;
     stamped.preset = kPreset;
     stamped.output = (out / "stamped.mp4").string();
-    auto start = std::chrono::steady_clock::now();
+    Meter m(false);
     const clip::ClipResult r = clip::ExportClip(stamped);
-    const double stampTime = Seconds(start);
+    const Figure stamp = m.Read();
     if (!r.ok) {
         std::fprintf(stderr, "clip_bench: %s\n", r.error.c_str());
         return 1;
@@ -168,23 +214,32 @@ int main(int argc, char** argv)
         "ffmpeg -nostdin -v error -y -i '" + (cache / "minute.mp4").string() + "' -vf \"" +
         drawtext + "\" -c:v libx264 -preset " + kPreset +
         " -crf 20 -c:a aac -movflags +faststart '" + (out / "ffmpeg-stamped.mp4").string() + "'";
-    start = std::chrono::steady_clock::now();
+    Meter f(true);
     if (!Run(encode))
         return 1;
-    const double ffmpegStampTime = Seconds(start);
+    const Figure ffmpegStamp = f.Read();
 
-    std::printf("as recorded: 10 min, 1920x1080 front (of 1920x1080 + 1280x720, B-frames), AAC\n");
-    std::printf("  %-34s %8.3f s   (MP4 %.1f MB)\n", "clip engine", copyTime,
-                Size(out / "copy.mp4"));
-    std::printf("  %-34s %8.3f s   (MP4 %.1f MB, process start included)\n",
-                "ffmpeg -f concat -c copy", concatTime, Size(out / "concat.mp4"));
-    std::printf("  ratio: %.2f (goal: at most 1.2)\n", copyTime / concatTime);
-    std::printf("stamped: 1 min, 1920x1080 front, x264 preset %s, AAC\n", kPreset);
-    std::printf("  %-34s %8.3f s   (MP4 %.1f MB, %.2fx real time)\n", "clip engine", stampTime,
-                Size(out / "stamped.mp4"), 60.0 / stampTime);
-    std::printf("  %-34s %8.3f s   (MP4 %.1f MB, %.2fx real time)\n", "ffmpeg drawtext + libx264",
-                ffmpegStampTime, Size(out / "ffmpeg-stamped.mp4"), 60.0 / ffmpegStampTime);
-    std::printf("  ratio: %.2f (goal: at most 1.2)\n", stampTime / ffmpegStampTime);
+    const Figure c = Median(copies), k = Median(concats), ks = Median(synced);
+    std::printf("as recorded: 10 min, 1920x1080 front (of 1920x1080 + 1280x720, B-frames), AAC;\n"
+                "medians of %d runs; wall clock, and processor time (user + system)\n",
+                kCopyRuns);
+    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, synced to disk)\n", "clip engine",
+                c.wall, c.cpu, Size(out / "copy.mp4"));
+    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, process start included)\n",
+                "ffmpeg -f concat -c copy", k.wall, k.cpu, Size(out / "concat.mp4"));
+    std::printf("  %-36s %7.3f s  cpu %7.3f s\n", "ffmpeg -f concat -c copy, then sync", ks.wall,
+                ks.cpu);
+    std::printf("  ratio (goal: at most 1.2): wall %.2f against ffmpeg, %.2f against ffmpeg and "
+                "sync; cpu %.2f\n",
+                c.wall / k.wall, c.wall / ks.wall, c.cpu / k.cpu);
+    std::printf("stamped: 1 min, 1920x1080 front, x264 preset %s, AAC; one run each\n", kPreset);
+    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, %.2fx real time)\n", "clip engine",
+                stamp.wall, stamp.cpu, Size(out / "stamped.mp4"), 60.0 / stamp.wall);
+    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, %.2fx real time)\n",
+                "ffmpeg drawtext + libx264", ffmpegStamp.wall, ffmpegStamp.cpu,
+                Size(out / "ffmpeg-stamped.mp4"), 60.0 / ffmpegStamp.wall);
+    std::printf("  ratio (goal: at most 1.2): wall %.2f, cpu %.2f\n", stamp.wall / ffmpegStamp.wall,
+                stamp.cpu / ffmpegStamp.cpu);
     for (const char* f : {"stamp.txt", "copy.mp4", "copy.gpx", "concat.mp4", "stamped.mp4",
                           "stamped.gpx", "ffmpeg-stamped.mp4"})
         fs::remove(out / f);
