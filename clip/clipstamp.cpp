@@ -153,20 +153,7 @@ public:
         m_frameUs = std::max<int64_t>(1, frameUs);
         const int fontSize = std::clamp(layout.height / 28, 10, 40);
         const int pad = std::max(3, fontSize * 3 / 10);
-        const std::string n = std::to_string(pad);
-        const std::string stamp =
-            "[in0]drawtext=font='NanumGothic\\:style=Bold':text='%{metadata\\:" +
-            std::string(kStampKey) + "}':fontsize=" + std::to_string(fontSize) +
-            ":fontcolor=white:box=1:boxcolor=black@0.75:boxborderw=" + n + ":x=" + n + ":y=h-th-" +
-            n + "[out]";
-        AVFrame* shape = av_frame_alloc();
-        shape->width = layout.width;
-        shape->height = layout.height;
-        shape->format = AV_PIX_FMT_YUV420P;
-        shape->sample_aspect_ratio = AVRational{1, 1};
-        const bool built = m_graph.Build(stamp, {shape, nullptr}, error);
-        av_frame_free(&shape);
-        if (!built)
+        if (!BuildStamp(layout, fontSize, pad, error))
             return false;
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         m_enc = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -229,6 +216,60 @@ public:
     }
 
 private:
+    // buffer -> drawtext -> buffersink, with the text's options set one by one.
+    bool BuildStamp(const Layout& layout, int fontSize, int pad, std::string& error)
+    {
+        Graph& g = m_graph;
+        g.graph = avfilter_graph_alloc();
+        if (!g.graph) {
+            error = "out of memory";
+            return false;
+        }
+        const std::string args = "video_size=" + std::to_string(layout.width) + "x" +
+                                 std::to_string(layout.height) +
+                                 ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_YUV420P)) +
+                                 ":time_base=1/1000000:pixel_aspect=1/1";
+        const AVFilter* drawtext = avfilter_get_by_name("drawtext");
+        AVFilterContext* text =
+            drawtext ? avfilter_graph_alloc_filter(g.graph, drawtext, "stamp") : nullptr;
+        if (!text) {
+            error = "this FFmpeg cannot draw text on pictures";
+            return false;
+        }
+        const std::string p = std::to_string(pad);
+        AVDictionary* options = nullptr;
+        // A bold face that holds Hangul as well as Latin (the stamp says "GPS 정보 없음"
+        // without a fix); drawtext takes the name as a font family.
+        av_dict_set(&options, "font", "NanumSquare Bold", 0);
+        av_dict_set(&options, "text", (std::string("%{metadata:") + kStampKey + "}").c_str(), 0);
+        av_dict_set(&options, "fontsize", std::to_string(fontSize).c_str(), 0);
+        av_dict_set(&options, "fontcolor", "white", 0);
+        av_dict_set(&options, "box", "1", 0);
+        av_dict_set(&options, "boxcolor", "black@0.75", 0);
+        av_dict_set(&options, "boxborderw", p.c_str(), 0);
+        av_dict_set(&options, "x", p.c_str(), 0);
+        av_dict_set(&options, "y", ("h-th-" + p).c_str(), 0);
+        int err = avfilter_init_dict(text, &options);
+        av_dict_free(&options);
+        if (err >= 0)
+            err = avfilter_graph_create_filter(&g.src[0], avfilter_get_by_name("buffer"), "in0",
+                                               args.c_str(), nullptr, g.graph);
+        if (err >= 0)
+            err = avfilter_graph_create_filter(&g.sink, avfilter_get_by_name("buffersink"), "out",
+                                               nullptr, nullptr, g.graph);
+        if (err >= 0)
+            err = avfilter_link(g.src[0], 0, text, 0);
+        if (err >= 0)
+            err = avfilter_link(text, 0, g.sink, 0);
+        if (err >= 0)
+            err = avfilter_graph_config(g.graph, nullptr);
+        if (err < 0) {
+            error = "the stamp cannot be set up: " + AvErrorText(err);
+            return false;
+        }
+        return true;
+    }
+
     bool Pull(std::string& error)
     {
         while (av_buffersink_get_frame(m_graph.sink, m_frame) >= 0) {

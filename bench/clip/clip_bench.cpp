@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     }
     // The same stamp text, font, size and box (the recordings have no GPS track).
     std::ofstream(out / "stamp.txt") << clip::StampText(kStart, std::nullopt);
-    const std::string drawtext = "drawtext=font='NanumGothic\\:style=Bold':textfile='" +
+    const std::string drawtext = "drawtext=font='NanumSquare Bold':textfile='" +
                                  (out / "stamp.txt").string() +
                                  "':fontsize=38:fontcolor=white:box=1:boxcolor=black@0.75:"
                                  "boxborderw=11:x=11:y=h-th-11";
