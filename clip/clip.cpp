@@ -3,6 +3,7 @@
 #include "clip/clipjob.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ bool Check(Job& job)
                 s.rearWidth = b->width;
                 s.rearHeight = b->height;
             }
+            s.frameUs = FrameUs(reader, r.channels == Channels::Rear ? rs : fs);
             s.sound = a != nullptr && a->sampleRate > 0 && a->audioChannels > 0;
             if (s.sound)
                 s.audio = *a;
@@ -67,6 +69,15 @@ bool Check(Job& job)
                         std::to_string(w) + "x" + std::to_string(h) +
                         " as the first one: a clip as recorded cannot join them (the stamped "
                         "form scales them)";
+            return false;
+        }
+        const int64_t frameUs = FrameUs(reader, r.channels == Channels::Rear ? rs : fs);
+        if (std::abs(frameUs - s.frameUs) * 100 > s.frameUs) {
+            const auto rate = [](int64_t us) { return FixedText(1e6 / double(us), 2); };
+            job.error = "the recording " + Name(piece) + " has " + rate(frameUs) +
+                        " pictures a second, not " + rate(s.frameUs) +
+                        " as the first one: a clip as recorded cannot join them (the stamped "
+                        "form can)";
             return false;
         }
         if (r.sound && s.sound && a &&

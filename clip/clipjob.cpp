@@ -104,6 +104,22 @@ KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts
     return cut;
 }
 
+int64_t FrameUs(const kuv::RecordingReader& reader, int stream)
+{
+    int64_t best = 0, previous = INT64_MIN;
+    for (const auto& p : reader.Packets()) {
+        if (p.stream != stream)
+            continue;
+        if (previous != INT64_MIN && p.dts > previous) {
+            const int64_t d = FromStream(reader.Streams()[size_t(stream)], p.dts - previous);
+            if (d > 0 && (best == 0 || d < best))
+                best = d;
+        }
+        previous = p.dts;
+    }
+    return best > 0 ? best : kMicros / 30;
+}
+
 bool ReadPacket(const kuv::RecordingReader& reader, const kuv::PacketInfo& p,
                 std::vector<uint8_t>& out, std::string& error)
 {

@@ -25,6 +25,7 @@ inline constexpr int64_t kMicros = 1000000;
 struct Shape {
     int frontWidth = 0, frontHeight = 0;
     int rearWidth = 0, rearHeight = 0;
+    int64_t frameUs = 0; // of the channel a clip as recorded copies
     bool sound = false;
     kuv::StreamInfo audio; // the first recording's sound stream
 };
@@ -63,6 +64,9 @@ struct KeyCut {
     int64_t endPts = 0;   // where the last shown picture ends
 };
 KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts, int64_t toPts);
+
+// The shortest time between two pictures of a video stream (a frame's length).
+int64_t FrameUs(const kuv::RecordingReader& reader, int stream);
 
 // A packet's bytes, checked against its CRC; false (with the reason) when damaged.
 bool ReadPacket(const kuv::RecordingReader& reader, const kuv::PacketInfo& packet,

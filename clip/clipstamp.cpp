@@ -545,23 +545,6 @@ private:
     Graph m_graph;
 };
 
-// The shortest time between two pictures of the recording's stream.
-int64_t FrameUs(const kuv::RecordingReader& reader, int stream)
-{
-    int64_t best = 0, previous = INT64_MIN;
-    for (const auto& p : reader.Packets()) {
-        if (p.stream != stream)
-            continue;
-        if (previous != INT64_MIN && p.dts > previous) {
-            const int64_t d = FromStream(reader.Streams()[size_t(stream)], p.dts - previous);
-            if (d > 0 && (best == 0 || d < best))
-                best = d;
-        }
-        previous = p.dts;
-    }
-    return best > 0 ? best : kMicros / 30;
-}
-
 } // namespace
 
 bool ExportStamped(Job& job)

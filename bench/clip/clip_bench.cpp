@@ -8,7 +8,7 @@
 //    1.2x), and its speed as a multiple of real time.
 // The streams are made once into a cache folder (one minute encoded by ffmpeg, imported and
 // stored ten times under consecutive names; the same file listed ten times for ffmpeg).
-//   clip_bench [CACHE_FOLDER]
+//   clip_bench [--copy-only] [CACHE_FOLDER]
 #include "clip/clip.h"
 #include "clip/clipplan.h"
 #include "kuv/card.h"
@@ -145,7 +145,10 @@ double Size(const fs::path& p)
 int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
-    const fs::path cache = argc > 1 ? fs::path(argv[1]) : fs::path(CLIP_BENCH_CACHE);
+    // --copy-only leaves the stamped comparison (minutes on a busy machine) out.
+    const bool copyOnly = argc > 1 && std::string(argv[1]) == "--copy-only";
+    const int rest = copyOnly ? 2 : 1;
+    const fs::path cache = argc > rest ? fs::path(argv[rest]) : fs::path(CLIP_BENCH_CACHE);
     if (!fs::exists(cache / "complete") && !MakeCache(cache))
         return 1;
     const fs::path out = cache / "out";
@@ -191,6 +194,25 @@ int main(int argc, char** argv)
         }
     }
 
+    const Figure c = Median(copies), k = Median(concats), ks = Median(synced);
+    std::printf("as recorded: 10 min, 1920x1080 front (of 1920x1080 + 1280x720, B-frames), AAC;\n"
+                "medians of %d runs; wall clock, and processor time (user + system)\n",
+                kCopyRuns);
+    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, synced to disk)\n", "clip engine",
+                c.wall, c.cpu, Size(out / "copy.mp4"));
+    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, process start included)\n",
+                "ffmpeg -f concat -c copy", k.wall, k.cpu, Size(out / "concat.mp4"));
+    std::printf("  %-36s %7.3f s  cpu %7.3f s\n", "ffmpeg -f concat -c copy, then sync", ks.wall,
+                ks.cpu);
+    std::printf("  ratio (goal: at most 1.2): wall %.2f against ffmpeg, %.2f against ffmpeg and "
+                "sync; cpu %.2f\n",
+                c.wall / k.wall, c.wall / ks.wall, c.cpu / k.cpu);
+    std::fflush(stdout);
+    for (const char* f : {"copy.mp4", "copy.gpx", "concat.mp4"})
+        fs::remove(out / f);
+    if (copyOnly)
+        return 0;
+
     // Stamped: the first minute, once each.
     clip::ClipRequest stamped = copy;
     stamped.toMs = kStart + 60000;
@@ -219,19 +241,6 @@ int main(int argc, char** argv)
         return 1;
     const Figure ffmpegStamp = f.Read();
 
-    const Figure c = Median(copies), k = Median(concats), ks = Median(synced);
-    std::printf("as recorded: 10 min, 1920x1080 front (of 1920x1080 + 1280x720, B-frames), AAC;\n"
-                "medians of %d runs; wall clock, and processor time (user + system)\n",
-                kCopyRuns);
-    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, synced to disk)\n", "clip engine",
-                c.wall, c.cpu, Size(out / "copy.mp4"));
-    std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, process start included)\n",
-                "ffmpeg -f concat -c copy", k.wall, k.cpu, Size(out / "concat.mp4"));
-    std::printf("  %-36s %7.3f s  cpu %7.3f s\n", "ffmpeg -f concat -c copy, then sync", ks.wall,
-                ks.cpu);
-    std::printf("  ratio (goal: at most 1.2): wall %.2f against ffmpeg, %.2f against ffmpeg and "
-                "sync; cpu %.2f\n",
-                c.wall / k.wall, c.wall / ks.wall, c.cpu / k.cpu);
     std::printf("stamped: 1 min, 1920x1080 front, x264 preset %s, AAC; one run each\n", kPreset);
     std::printf("  %-36s %7.3f s  cpu %7.3f s  (MP4 %.1f MB, %.2fx real time)\n", "clip engine",
                 stamp.wall, stamp.cpu, Size(out / "stamped.mp4"), 60.0 / stamp.wall);

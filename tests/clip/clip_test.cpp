@@ -358,6 +358,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "need the stamped form"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ClipTest, PicturesOfAnotherSizeAreScaledWhenStampedAndRefusedAsRecorded)
+{
+    for (const bool stamp : {false, true}) {
+        auto request = Request("mixed.mp4");
+        request.card = kuv::Card::Open(g_card->mixedFolder);
+        request.fromMs = kDayStart + 13000;
+        request.toMs = kDayStart + 16000;
+        request.stamp = stamp;
+        const clip::ClipResult result = clip::ExportClip(request);
+        if (!stamp) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.error.find("20161231_153014_N.avi has pictures of 160x120, not "
+                                        "320x240"),
+                      std::string::npos)
+                << result.error;
+            EXPECT_EQ(Files(), QStringList());
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.durationMs, 3000);
+        const auto streams = Probe(request.output, "stream=width,height");
+        EXPECT_EQ(streams.at("width"), "320");
+        EXPECT_EQ(streams.at("height"), "240");
+        EXPECT_EQ(PictureAt(request.output, false, out.path()), 30);
+        EXPECT_EQ(PictureAt(request.output, true, out.path()), 19);
+    }
+}
+
 TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)
 {
     auto request = Request("empty.mp4");

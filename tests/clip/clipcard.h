@@ -1,6 +1,7 @@
 // The clip tests' card: three recordings of numbered pictures (front 320x240 with sound,
 // rear 160x120), four seconds each, a key frame at least every second, starting at 15:30:00 and
-// 15:30:04 and, after a gap, at 15:30:10, each with a GPS fix a second. Made once per test
+// 15:30:04 and, after a gap, at 15:30:10, each with a GPS fix a second; and a copy of the
+// card with a fourth recording of another picture size. Made once per test
 // program with the ffmpeg command-line tool and the card tool's importer.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include "playback/clips.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,7 +93,25 @@ struct ClipCard {
             EXPECT_EQ(kuv::AddRecording(folder, r), "");
             recordings.push_back(std::move(r));
         }
+        // The same card with a fourth recording of smaller pictures at 15:30:14.
+        mixedFolder = dir.path().toStdString() + "/mixed";
+        QDir().mkpath(QString::fromStdString(mixedFolder));
+        QFile::copy(QString::fromStdString(folder + "/" + kuv::kStoreFileName),
+                    QString::fromStdString(mixedFolder + "/" + kuv::kStoreFileName));
+        const QString small = dir.path() + "/small.mp4";
+        RunTool("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                                      NumberedPictures(false, "160x120")}
+                              << NumberedEncoding() << small);
+        kuvcard::ImportSpec spec;
+        spec.name = "20161231_153014_N.avi";
+        spec.front = small.toStdString();
+        kuv::Recording r;
+        std::string note;
+        EXPECT_EQ(kuvcard::ImportRecording(spec, r, note), "");
+        EXPECT_EQ(kuv::AddRecording(mixedFolder, r), "");
     }
+
+    std::string mixedFolder;
 };
 
 } // namespace tovra::test
