@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 extern "C" {
@@ -384,6 +385,26 @@ TEST_F(ClipTest, PicturesOfAnotherSizeAreScaledWhenStampedAndRefusedAsRecorded)
         EXPECT_EQ(PictureAt(request.output, false, out.path()), 30);
         EXPECT_EQ(PictureAt(request.output, true, out.path()), 19);
     }
+}
+
+TEST_F(ClipTest, AnExportOnAWorkerStopsWhenAnotherThreadCancels)
+{
+    // The window's way: the export runs on a worker, the cancel button sets the flag.
+    auto request = Request("worker.mp4");
+    request.stamp = true;
+    request.channels = clip::Channels::Side;
+    std::atomic<bool> cancel{false}, started{false};
+    request.cancel = &cancel;
+    request.progress = [&](double) { started = true; };
+    clip::ClipResult result;
+    std::thread worker([&] { result = clip::ExportClip(request); });
+    while (!started && !cancel)
+        std::this_thread::yield();
+    cancel = true;
+    worker.join();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(Files(), QStringList());
 }
 
 TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)
