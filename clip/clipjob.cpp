@@ -166,6 +166,8 @@ void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par)
         par->codec_id = s.codec == kuv::Codec::Aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE;
         par->sample_rate = int(s.sampleRate);
         av_channel_layout_default(&par->ch_layout, std::max(1, int(s.audioChannels)));
+        if (s.codec == kuv::Codec::Aac)
+            par->frame_size = 1024;
         if (s.codec == kuv::Codec::PcmS16le) {
             par->format = AV_SAMPLE_FMT_S16;
             par->bits_per_coded_sample = 16;
