@@ -77,13 +77,13 @@ bool MakeCache(const fs::path& cache)
     std::string error = kuv::CreateUnpaddedStore((cache / "card").string(), 64);
     std::ofstream list(cache / "list.txt");
     for (int i = 0; i < kRecordings && error.empty(); ++i) {
-        kuvcard::ImportSpec spec;
-        spec.name = NameAt(i);
-        spec.front = minute;
-        spec.rear = rear;
+        kuvcard::ImportSpec recipe;
+        recipe.name = NameAt(i);
+        recipe.front = minute;
+        recipe.rear = rear;
         kuv::Recording r;
         std::string note;
-        if ((error = kuvcard::ImportRecording(spec, r, note)).empty())
+        if ((error = kuvcard::ImportRecording(recipe, r, note)).empty())
             error = kuv::AddRecording((cache / "card").string(), r);
         list << "file '" << minute << "'\n";
     }

@@ -79,13 +79,13 @@ struct ClipCard {
              << "1:v" << NumberedEncoding() << rear;
         RunTool("ffmpeg", args);
         for (const char* name : kClipNames) {
-            kuvcard::ImportSpec spec;
-            spec.name = name;
-            spec.front = front.toStdString();
-            spec.rear = rear.toStdString();
+            kuvcard::ImportSpec recipe;
+            recipe.name = name;
+            recipe.front = front.toStdString();
+            recipe.rear = rear.toStdString();
             kuv::Recording r;
             std::string note;
-            EXPECT_EQ(kuvcard::ImportRecording(spec, r, note), "");
+            EXPECT_EQ(kuvcard::ImportRecording(recipe, r, note), "");
             kuvcard::SynthSpec drive;
             drive.seconds = 4;
             drive.driveOffset = 300; // a stretch of the drive where the car moves
@@ -102,12 +102,12 @@ struct ClipCard {
         RunTool("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
                                       NumberedPictures(false, "160x120")}
                               << NumberedEncoding() << small);
-        kuvcard::ImportSpec spec;
-        spec.name = "20161231_153014_N.avi";
-        spec.front = small.toStdString();
+        kuvcard::ImportSpec recipe;
+        recipe.name = "20161231_153014_N.avi";
+        recipe.front = small.toStdString();
         kuv::Recording r;
         std::string note;
-        EXPECT_EQ(kuvcard::ImportRecording(spec, r, note), "");
+        EXPECT_EQ(kuvcard::ImportRecording(recipe, r, note), "");
         EXPECT_EQ(kuv::AddRecording(mixedFolder, r), "");
     }
 
