@@ -10,3 +10,7 @@ cmake --preset default -B "$build" >/dev/null
 echo "== kuv: KUV_Make_Play_File against ffmpeg -c copy"
 cmake --build "$build" --target kuv_bench -j2
 "$build/bench/kuv_bench"
+
+echo "== clip: the clip engine against ffmpeg concat copy and drawtext + libx264"
+cmake --build "$build" --target clip_bench -j2
+"$build/bench/clip_bench"

@@ -7,11 +7,17 @@
 //   kuvcard list CARD
 //   kuvcard verify CARD
 //   kuvcard format CARD --slots N --slot-size SIZE      (SIZE in bytes, or with K, M, G)
+//   kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS
+//               [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4
+#include "clip/clip.h"
+#include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
 #include "kuv/tool/demo.h"
 #include "kuv/tool/importer.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -33,15 +39,18 @@ namespace
 
 int Usage()
 {
-    std::fputs("usage:\n"
-               "  kuvcard make-demo DIR\n"
-               "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
-               "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
-               "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
-               "  kuvcard list CARD\n"
-               "  kuvcard verify CARD\n"
-               "  kuvcard format CARD --slots N --slot-size SIZE\n",
-               stderr);
+    std::fputs(
+        "usage:\n"
+        "  kuvcard make-demo DIR\n"
+        "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
+        "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
+        "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
+        "  kuvcard list CARD\n"
+        "  kuvcard verify CARD\n"
+        "  kuvcard format CARD --slots N --slot-size SIZE\n"
+        "  kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS\n"
+        "              [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4\n",
+        stderr);
     return 2;
 }
 
@@ -253,6 +262,89 @@ int Format(const std::string& card, const std::map<std::string, std::string>& op
     return 0;
 }
 
+std::atomic<bool> g_stop{false};
+
+void OnInterrupt(int)
+{
+    g_stop.store(true);
+}
+
+// Exit codes of the clip command: 0 saved, 1 failed, 2 wrong use, 3 stopped (Ctrl+C).
+int Clip(int argc, char** argv)
+{
+    const std::string card = argv[2];
+    clip::ClipRequest request;
+    std::string from, to;
+    for (int i = 3; i < argc; ++i) {
+        const std::string key = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (key == "--stamp") {
+            request.stamp = true;
+        } else if (key == "--no-sound") {
+            request.sound = false;
+        } else if (key == "--from" && hasValue) {
+            from = argv[++i];
+        } else if (key == "--to" && hasValue) {
+            to = argv[++i];
+        } else if ((key == "-o" || key == "--output") && hasValue) {
+            request.output = argv[++i];
+        } else if (key == "--channels" && hasValue) {
+            const std::string c = argv[++i];
+            if (c == "front")
+                request.channels = clip::Channels::Front;
+            else if (c == "rear")
+                request.channels = clip::Channels::Rear;
+            else if (c == "side")
+                request.channels = clip::Channels::Side;
+            else if (c == "pip")
+                request.channels = clip::Channels::Pip;
+            else
+                return Fail("--channels takes front, rear, side or pip, not " + c);
+        } else {
+            return Usage();
+        }
+    }
+    if (from.empty() || to.empty() || request.output.empty())
+        return Usage();
+    const auto fromMs = clip::ParseMoment(from), toMs = clip::ParseMoment(to);
+    if (!fromMs || from.size() != 15)
+        return Fail("--from takes a moment as YYYYMMDD_HHMMSS, not " + from);
+    if (!toMs || to.size() != 15)
+        return Fail("--to takes a moment as YYYYMMDD_HHMMSS, not " + to);
+    if (!request.stamp &&
+        (request.channels == clip::Channels::Side || request.channels == clip::Channels::Pip))
+        return Fail("--channels side and pip need --stamp: a clip as recorded copies the "
+                    "pictures of one camera");
+    request.card = kuv::Card::Open(card);
+    if (!request.card)
+        return Fail(card + " holds no readable card");
+    request.fromMs = *fromMs;
+    request.toMs = *toMs;
+    int shown = -1;
+    request.progress = [&shown](double share) {
+        const int percent = int(share * 100);
+        if (percent != shown) {
+            shown = percent;
+            std::fprintf(stderr, "\rkuvcard: clip %3d%%", percent);
+        }
+    };
+    request.cancel = &g_stop;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    const clip::ClipResult result = clip::ExportClip(request);
+    if (shown >= 0)
+        std::fputc('\n', stderr);
+    if (!result.ok) {
+        Fail(result.error + "; nothing was saved");
+        return result.cancelled ? 3 : 1;
+    }
+    std::printf("%s saved: %s s from %s, %zu recordings%s%s\n", request.output.c_str(),
+                clip::FixedText(double(result.durationMs) / 1000.0, 3).c_str(),
+                clip::MomentText(result.firstMs).c_str(), result.recordings.size(),
+                result.gpxPath.empty() ? "" : ", track in ", result.gpxPath.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +354,8 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_ERROR);
     const std::string command = argv[1];
     const std::string card = argv[2];
+    if (command == "clip")
+        return Clip(argc, argv);
     std::map<std::string, std::string> options;
     if (!ParseOptions(argc, argv, 3, options))
         return Usage();

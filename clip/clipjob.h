@@ -1,0 +1,94 @@
+// What the two forms of a clip share: the stretch's pieces, the file being written, the
+// progress and the stop, and the helpers that read a recording's packets and cut a stream at
+// its key frames. Inside the clip engine only.
+//
+// Threads: the exporting thread.
+#pragma once
+
+#include "clip/clip.h"
+#include "clip/clipplan.h"
+#include "clip/clipwriter.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct AVCodecParameters;
+
+namespace tovra::clip
+{
+
+inline constexpr int64_t kMicros = 1000000;
+
+// What the stretch's first recording has, that the others are measured against.
+struct Shape {
+    int frontWidth = 0, frontHeight = 0;
+    int rearWidth = 0, rearHeight = 0;
+    int64_t frameUs = 0; // of the channel a clip as recorded copies
+    bool sound = false;
+    kuv::StreamInfo audio; // the first recording's sound stream
+};
+
+struct Job {
+    Job(const ClipRequest& r, ClipWriter& w) : request(r), writer(w) {}
+    const ClipRequest& request;
+    std::vector<Piece> pieces;
+    Shape shape;
+    ClipWriter& writer;
+    int64_t plannedUs = 0; // the stretch's length, for the progress
+    // Filled by the form as it goes.
+    std::string error;
+    bool cancelled = false;
+    int64_t firstMs = 0;  // the camera time of the first picture
+    int64_t lengthUs = 0; // the clip's length so far
+    std::vector<TrackPart> track;
+
+    bool Stopped();
+    // Reports the share done; never goes back (packets come in decode order).
+    void Progress(int64_t doneUs);
+    double shown = -1;
+};
+
+// The streams of a recording: the video stream of a channel (0 front, 1 rear) or the
+// sound; -1 when there is none.
+int VideoStream(const kuv::RecordingReader& reader, int channel);
+int SoundStream(const kuv::RecordingReader& reader);
+
+// The packets of one stream between its key frame at or before fromPts and its first key
+// frame at or after toPts (exclusive; the stream's end when there is none), as indices into
+// the recording's packet list, in decode order.
+struct KeyCut {
+    std::vector<size_t> packets;
+    int64_t startPts = 0; // the first key frame's time
+    int64_t endPts = 0;   // where the last shown picture ends
+};
+KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts, int64_t toPts);
+
+// The shortest time between two pictures of a video stream (a frame's length).
+int64_t FrameUs(const kuv::RecordingReader& reader, int stream);
+
+// A packet's bytes, checked against its CRC; false (with the reason) when damaged.
+bool ReadPacket(const kuv::RecordingReader& reader, const kuv::PacketInfo& packet,
+                std::vector<uint8_t>& out, std::string& error);
+
+// Milliseconds or microseconds in a stream's clock and back.
+int64_t ToStream(const kuv::StreamInfo& s, int64_t us);
+int64_t FromStream(const kuv::StreamInfo& s, int64_t ticks);
+
+// Opens a recording of the stretch; false with the reason.
+bool OpenPiece(const Job& job, const Piece& piece, kuv::RecordingReader& reader,
+               std::string& error);
+
+// The codec parameters of a stored stream (set-up bytes included).
+void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par);
+
+// The file's metadata for a clip whose first picture is atUs into the piece's recording:
+// the creation time and, when a fix is known there or later in the recording, the position.
+std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::RecordingReader& reader,
+                                                 int64_t atUs);
+
+bool ExportAsRecorded(Job& job);
+bool ExportStamped(Job& job);
+
+} // namespace tovra::clip

@@ -1,0 +1,491 @@
+// The clip engine on a card of numbered pictures: a stretch across three recordings with a
+// gap, as recorded and stamped, read back with ffprobe, ffmpeg and gpsbabel; the four
+// layouts; and the failures that must leave no file behind.
+#include "clip/clip.h"
+#include "clip/clipplan.h"
+#include "clipcard.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace tovra;
+
+namespace
+{
+
+test::ClipCard* g_card = nullptr;
+
+// 2016-12-31 15:30:00 on the camera's clock.
+constexpr int64_t kDayStart = 1483198200000LL;
+constexpr int64_t kFrom = kDayStart + 1000; // one second into the first recording
+constexpr int64_t kTo = kDayStart + 12000;  // two seconds into the third
+constexpr double kLength = 3 + 4 + 2;       // the gap of two seconds is skipped
+constexpr double kFrame = 0.1;
+constexpr double kGop = 1.0;
+
+class ClipTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        av_log_set_level(AV_LOG_ERROR);
+        if (!g_card)
+            g_card = new test::ClipCard();
+    }
+
+    void SetUp() override
+    {
+        card = kuv::Card::Open(g_card->folder);
+        ASSERT_TRUE(card);
+        ASSERT_EQ(card->Entries().size(), 3u);
+    }
+
+    clip::ClipRequest Request(const std::string& name)
+    {
+        clip::ClipRequest r;
+        r.card = card;
+        r.fromMs = kFrom;
+        r.toMs = kTo;
+        r.output = out.path().toStdString() + "/" + name;
+        return r;
+    }
+
+    QStringList Files() const { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    std::shared_ptr<kuv::Card> card;
+    QTemporaryDir out;
+};
+
+struct Packet {
+    int stream = 0;
+    double pts = 0, dts = 0, duration = 0;
+};
+
+std::vector<Packet> Packets(const std::string& file)
+{
+    const QByteArray text =
+        test::RunTool("ffprobe", {"-v", "error", "-show_entries",
+                                  "packet=stream_index,pts_time,dts_time,duration_time", "-of",
+                                  "csv=p=0", QString::fromStdString(file)});
+    std::vector<Packet> out;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() < 4)
+            continue;
+        out.push_back({f[0].toInt(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+    }
+    return out;
+}
+
+std::map<QString, QString> Probe(const std::string& file, const QString& entries)
+{
+    const QByteArray text =
+        test::RunTool("ffprobe", {"-v", "error", "-show_entries", entries, "-of", "default=nw=1",
+                                  QString::fromStdString(file)});
+    std::map<QString, QString> out;
+    for (const QByteArray& line : text.split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0 && !out.count(QString::fromUtf8(line.left(eq))))
+            out[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+    }
+    return out;
+}
+
+// The number of the clip's first (or last) picture, read from its left part.
+int PictureAt(const std::string& file, bool last, const QString& folder)
+{
+    const QString png = folder + (last ? "/last.png" : "/first.png");
+    QStringList args = {"-v", "error", "-y"};
+    if (last)
+        args << "-sseof"
+             << "-0.5";
+    args << "-i" << QString::fromStdString(file) << "-map"
+         << "0:v";
+    if (last)
+        args << "-update"
+             << "1";
+    else
+        args << "-frames:v"
+             << "1";
+    test::RunTool("ffmpeg", args << png);
+    // The front pictures fill the left 320 pixels in every layout.
+    return test::PictureNumber(QImage(png).copy(0, 0, 320, 240), false);
+}
+
+struct FormCase {
+    const char* name;
+    bool stamp;
+    double lengthTolerance;
+};
+
+class ClipFormTest : public ClipTest, public ::testing::WithParamInterface<FormCase>
+{
+};
+
+TEST_P(ClipFormTest, ThreeRecordingsWithAGapMakeOneSteadyClip)
+{
+    const FormCase& c = GetParam();
+    auto request = Request("clip.mp4");
+    request.stamp = c.stamp;
+    std::vector<double> progress;
+    request.progress = [&](double share) { progress.push_back(share); };
+    const clip::ClipResult result = clip::ExportClip(request);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.recordings.size(), 3u);
+    EXPECT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_EQ(Files(), QStringList({"clip.gpx", "clip.mp4"}));
+
+    // ffprobe reads it: H.264 and AAC, the marked length.
+    const auto streams = Probe(request.output, "stream=codec_name,width,height");
+    EXPECT_EQ(streams.at("codec_name"), "h264");
+    EXPECT_EQ(streams.at("width"), "320");
+    EXPECT_EQ(streams.at("height"), "240");
+    const auto packets = Packets(request.output);
+    double videoEnd = 0, soundEnd = 0;
+    std::vector<double> pictures;
+    std::map<int, double> lastDts;
+    for (const Packet& p : packets) {
+        if (lastDts.count(p.stream)) {
+            EXPECT_GT(p.dts, lastDts[p.stream]) << "stream " << p.stream << " at " << p.dts;
+        }
+        lastDts[p.stream] = p.dts;
+        // A picture's length is not always stored with it: a tenth of a second.
+        const double length = p.duration > 0 ? p.duration : (p.stream == 0 ? kFrame : 0);
+        (p.stream == 0 ? videoEnd : soundEnd) =
+            std::max(p.stream == 0 ? videoEnd : soundEnd, p.pts + length);
+        if (p.stream == 0)
+            pictures.push_back(p.pts);
+    }
+    EXPECT_NEAR(videoEnd, kLength, c.lengthTolerance);
+    // No jump at the joins: the pictures follow each other a frame apart.
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_NEAR(pictures.front(), 0.0, 1e-3);
+    for (size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_NEAR(pictures[i] - pictures[i - 1], kFrame, 0.01) << "at " << pictures[i];
+    // The sound ends with the pictures.
+    EXPECT_NEAR(soundEnd, videoEnd, kFrame);
+
+    // The first and the last pictures are the marked ones, picture 10 of the first recording
+    // and picture 19 of the third; as recorded, the key frames at or before them and after
+    // them (a key frame at least every ten pictures).
+    const int first = PictureAt(request.output, false, out.path());
+    const int last = PictureAt(request.output, true, out.path());
+    if (c.stamp) {
+        EXPECT_EQ(first, 10);
+        EXPECT_EQ(last, 19);
+    } else {
+        EXPECT_TRUE(first <= 10 && first > 0) << first;
+        EXPECT_TRUE(last >= 19 && last < 29) << last;
+    }
+    EXPECT_NEAR(videoEnd, kLength + (10 - first + last - 19) * kFrame, 1e-3);
+
+    // The time and the position of the first picture: the fix shown then is the first one
+    // stamped after its second.
+    const auto tags = Probe(request.output, "format_tags");
+    EXPECT_EQ(tags.at("TAG:creation_time"),
+              QString("2016-12-31T06:30:0%1.%2").arg(first / 10).arg(first % 10) + "00000Z");
+    const auto fix = clip::ParseRmc(g_card->recordings[0].gps[size_t(first / 10)].text);
+    ASSERT_TRUE(fix && fix->valid);
+    EXPECT_EQ(tags.at("TAG:com.apple.quicktime.location.ISO6709").toStdString(),
+              clip::Iso6709(fix->latitude, fix->longitude));
+    EXPECT_TRUE(tags.count("TAG:location"));
+
+    // The GPX holds the fixes of seconds 1-3, 1-3 and 1 of the three recordings.
+    ASSERT_EQ(result.gpxPath, clip::GpxPathOf(request.output));
+    QFile gpx(QString::fromStdString(result.gpxPath));
+    ASSERT_TRUE(gpx.open(QIODevice::ReadOnly));
+    const QByteArray text = gpx.readAll();
+    EXPECT_EQ(text.count("<trkpt "), 7);
+    EXPECT_EQ(text.count("<trkseg>"), 3);
+    EXPECT_TRUE(text.contains("<time>2016-12-31T06:30:02Z</time>"));  // 15:30:01 + 1 s
+    EXPECT_TRUE(text.contains("<time>2016-12-31T06:30:11Z</time>"));  // the third's second 1
+    EXPECT_FALSE(text.contains("<time>2016-12-31T06:30:12Z</time>")); // past the end
+    const QByteArray csv =
+        test::RunTool("gpsbabel", {"-i", "gpx", "-f", QString::fromStdString(result.gpxPath), "-o",
+                                   "csv", "-F", "-"});
+    EXPECT_EQ(csv.trimmed().split('\n').size(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ClipFormTest,
+                         ::testing::Values(FormCase{"AsRecorded", false, kGop},
+                                           FormCase{"Stamped", true, kFrame}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LayoutCase {
+    const char* name;
+    clip::Channels channels;
+    bool stamp;
+    int width, height;
+};
+
+class ClipLayoutTest : public ClipTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(ClipLayoutTest, HasTheLayoutsSize)
+{
+    const LayoutCase& c = GetParam();
+    auto request = Request("layout.mp4");
+    request.toMs = kFrom + 1000;
+    request.channels = c.channels;
+    request.stamp = c.stamp;
+    request.sound = false;
+    const clip::ClipResult result = clip::ExportClip(request);
+    ASSERT_TRUE(result.ok) << result.error;
+    const auto streams = Probe(request.output, "stream=codec_name,width,height");
+    EXPECT_EQ(streams.at("width").toInt(), c.width);
+    EXPECT_EQ(streams.at("height").toInt(), c.height);
+    EXPECT_EQ(streams.count("codec_name"), 1u);
+    // One second of pictures and no sound; as recorded, from key frame to key frame.
+    const size_t packets = Packets(request.output).size();
+    if (c.stamp)
+        EXPECT_EQ(packets, 10u);
+    else
+        EXPECT_TRUE(packets >= 10u && packets < 30u) << packets;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ClipLayoutTest,
+    ::testing::Values(LayoutCase{"FrontAsRecorded", clip::Channels::Front, false, 320, 240},
+                      LayoutCase{"RearAsRecorded", clip::Channels::Rear, false, 160, 120},
+                      LayoutCase{"Front", clip::Channels::Front, true, 320, 240},
+                      LayoutCase{"Rear", clip::Channels::Rear, true, 160, 120},
+                      LayoutCase{"Side", clip::Channels::Side, true, 640, 240},
+                      LayoutCase{"Pip", clip::Channels::Pip, true, 320, 240}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClipTest, ARearPictureInTheCornerShowsTheRearChannel)
+{
+    auto request = Request("pip.mp4");
+    request.channels = clip::Channels::Pip;
+    request.stamp = true;
+    request.toMs = kFrom + 500;
+    ASSERT_TRUE(clip::ExportClip(request).ok);
+    test::RunTool("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(request.output),
+                             "-frames:v", "1", out.path() + "/pip.png"});
+    const QImage picture(out.path() + "/pip.png");
+    ASSERT_FALSE(picture.isNull());
+    // The rear picture: 106x80 at 6 pixels from the top and right edges.
+    EXPECT_EQ(test::PictureNumber(picture.copy(320 - 6 - 106, 6, 106, 80), true), 10);
+    EXPECT_EQ(test::PictureNumber(picture.copy(0, 100, 320, 100), false), 10);
+}
+
+// A card whose second recording has a damaged packet.
+std::string DamagedCard(const QString& folder)
+{
+    const std::string copy = folder.toStdString() + "/damaged";
+    QDir().mkpath(QString::fromStdString(copy));
+    QFile::copy(QString::fromStdString(g_card->folder + "/" + kuv::kStoreFileName),
+                QString::fromStdString(copy + "/" + kuv::kStoreFileName));
+    const auto card = kuv::Card::Open(copy);
+    kuv::RecordingReader reader;
+    EXPECT_TRUE(reader.Open(card, card->Entries()[1]));
+    const auto& p = reader.Packets()[reader.Packets().size() / 2];
+    const uint64_t at = card->Entries()[1].entry.offset + reader.MediaOffset() + p.offset + 2;
+    const int fd = ::open((copy + "/" + kuv::kStoreFileName).c_str(), O_RDWR);
+    uint8_t byte = 0;
+    EXPECT_EQ(::pread(fd, &byte, 1, off_t(at)), 1);
+    byte ^= 0x5A;
+    EXPECT_EQ(::pwrite(fd, &byte, 1, off_t(at)), 1);
+    ::close(fd);
+    return copy;
+}
+
+struct FailureCase {
+    const char* name;
+    bool stamp;
+    clip::Channels channels;
+    bool damaged;
+    bool cancelHalfway;
+    const char* message;
+};
+
+class ClipFailureTest : public ClipTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(ClipFailureTest, LeavesNoFileAndSaysWhy)
+{
+    const FailureCase& c = GetParam();
+    QTemporaryDir work;
+    auto request = Request("failed.mp4");
+    request.stamp = c.stamp;
+    request.channels = c.channels;
+    if (c.damaged)
+        request.card = kuv::Card::Open(DamagedCard(work.path()));
+    std::atomic<bool> cancel{false};
+    request.cancel = &cancel;
+    request.progress = [&](double share) {
+        if (c.cancelHalfway && share > 0.4)
+            cancel = true;
+    };
+    const clip::ClipResult result = clip::ExportClip(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.cancelled, c.cancelHalfway);
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    EXPECT_EQ(Files(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ClipFailureTest,
+    ::testing::Values(
+        FailureCase{"CancelledAsRecorded", false, clip::Channels::Front, false, true, "cancelled"},
+        FailureCase{"CancelledStamped", true, clip::Channels::Side, false, true, "cancelled"},
+        FailureCase{"DamagedAsRecorded", false, clip::Channels::Front, true, false,
+                    "20161231_153004_N.avi cannot be read"},
+        FailureCase{"DamagedStamped", true, clip::Channels::Front, true, false,
+                    "20161231_153004_N.avi cannot be read"},
+        FailureCase{"SideAsRecorded", false, clip::Channels::Side, false, false,
+                    "need the stamped form"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClipTest, PicturesOfAnotherSizeAreScaledWhenStampedAndRefusedAsRecorded)
+{
+    for (const bool stamp : {false, true}) {
+        auto request = Request("mixed.mp4");
+        request.card = kuv::Card::Open(g_card->mixedFolder);
+        request.fromMs = kDayStart + 13000;
+        request.toMs = kDayStart + 16000;
+        request.stamp = stamp;
+        const clip::ClipResult result = clip::ExportClip(request);
+        if (!stamp) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.error.find("20161231_153014_N.avi has pictures of 160x120, not "
+                                        "320x240"),
+                      std::string::npos)
+                << result.error;
+            EXPECT_EQ(Files(), QStringList());
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.durationMs, 3000);
+        const auto streams = Probe(request.output, "stream=width,height");
+        EXPECT_EQ(streams.at("width"), "320");
+        EXPECT_EQ(streams.at("height"), "240");
+        EXPECT_EQ(PictureAt(request.output, false, out.path()), 30);
+        EXPECT_EQ(PictureAt(request.output, true, out.path()), 19);
+    }
+}
+
+TEST_F(ClipTest, AnExportOnAWorkerStopsWhenAnotherThreadCancels)
+{
+    // The window's way: the export runs on a worker, the cancel button sets the flag.
+    auto request = Request("worker.mp4");
+    request.stamp = true;
+    request.channels = clip::Channels::Side;
+    std::atomic<bool> cancel{false}, started{false};
+    request.cancel = &cancel;
+    request.progress = [&](double) { started = true; };
+    clip::ClipResult result;
+    std::thread worker([&] { result = clip::ExportClip(request); });
+    while (!started && !cancel)
+        std::this_thread::yield();
+    cancel = true;
+    worker.join();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(Files(), QStringList());
+}
+
+TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)
+{
+    auto request = Request("empty.mp4");
+    request.fromMs = kDayStart + 4000 + 4000 + 500; // inside the gap
+    request.toMs = kDayStart + 10000;
+    const clip::ClipResult result = clip::ExportClip(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("no recording lies between"), std::string::npos) << result.error;
+    EXPECT_EQ(Files(), QStringList());
+}
+
+TEST_F(ClipTest, AFullDiskLeavesNoFile)
+{
+    QTemporaryDir mountPoint;
+    if (::mount("tmpfs", mountPoint.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here";
+    for (const bool stamp : {false, true}) {
+        auto request = Request("full.mp4");
+        request.output = mountPoint.path().toStdString() + "/full.mp4";
+        request.stamp = stamp;
+        const clip::ClipResult result = clip::ExportClip(request);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("the disk is full"), std::string::npos) << result.error;
+        EXPECT_EQ(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    ::umount(mountPoint.path().toLocal8Bit().constData());
+}
+
+struct ToolCase {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    const char* message; // on standard error, or empty
+    bool file;
+};
+
+class ClipToolTest : public ClipTest, public ::testing::WithParamInterface<ToolCase>
+{
+};
+
+TEST_P(ClipToolTest, AnswersWithItsExitCode)
+{
+    const ToolCase& c = GetParam();
+    const QString file = out.path() + "/tool.mp4";
+    QProcess tool;
+    tool.start(test::ProgramDir() + "/kuvcard",
+               QStringList{"clip", QString::fromStdString(g_card->folder)} << c.args << "-o"
+                                                                           << file);
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), c.exitCode);
+    EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError()).contains(c.message));
+    EXPECT_EQ(QFile::exists(file), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tool, ClipToolTest,
+    ::testing::Values(ToolCase{"Stamped",
+                               {"--from", "20161231_153001", "--to", "20161231_153003", "--stamp",
+                                "--channels", "side", "--no-sound"},
+                               0,
+                               "100%",
+                               true},
+                      ToolCase{"BadMoment",
+                               {"--from", "20161231_1530", "--to", "20161231_153003"},
+                               1,
+                               "--from takes a moment",
+                               false},
+                      ToolCase{"SideNeedsStamp",
+                               {"--from", "20161231_153001", "--to", "20161231_153003",
+                                "--channels", "side"},
+                               1,
+                               "need --stamp",
+                               false},
+                      ToolCase{"NoRecording",
+                               {"--from", "20170101_000000", "--to", "20170101_000100"},
+                               1,
+                               "no recording lies between",
+                               false},
+                      ToolCase{"MissingOption", {"--from", "20161231_153001"}, 2, "usage", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
