@@ -1,4 +1,5 @@
 #include "playback/mediagraph.h"
+#include "playback/cardsource.h"
 #include "playback/opentrace.h"
 
 #include <QCoreApplication>
@@ -568,8 +569,9 @@ void MediaGraph::Reset(std::uint8_t parserOption)
     m_parserOption = parserOption;
 }
 
-int MediaGraph::Load(const QString& path, int a, int b)
+int MediaGraph::Load(const MediaSource& source, int a, int b)
 {
+    const QString& path = source.Path();
     m_path = path;
     // The AVI source takes no options; they are kept with the graph for whoever asks.
     m_parseA = a;
@@ -577,19 +579,31 @@ int MediaGraph::Load(const QString& path, int a, int b)
 
     if (!FactoriesPresent(m_factories.source))
         return kGraphNotLoadable;
-    GstElement* filesrc = Make(m_factories.source[0]);
-    GstElement* demux = Make(m_factories.source[1]);
-    if (!filesrc || !demux) {
-        for (GstElement* e : {filesrc, demux})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        return kGraphNotLoadable;
+    // The element whose streams are found: the demuxer of a file, or the card source that
+    // exposes a card recording's streams the same way.
+    GstElement* demux = nullptr;
+    m_source = gst_bin_new("QXStreamParseFilter");
+    if (source.IsCard()) {
+        demux = MakeCardSource(source.Packets());
+        if (!demux) {
+            gst_object_unref(gst_object_ref_sink(std::exchange(m_source, nullptr)));
+            return kGraphNotLoadable;
+        }
+        gst_bin_add(GST_BIN(m_source), demux);
+    } else {
+        GstElement* filesrc = Make(m_factories.source[0]);
+        demux = Make(m_factories.source[1]);
+        if (!filesrc || !demux) {
+            for (GstElement* e : {filesrc, demux, std::exchange(m_source, nullptr)})
+                if (e)
+                    gst_object_unref(gst_object_ref_sink(e));
+            return kGraphNotLoadable;
+        }
+        g_object_set(filesrc, "location", QFile::encodeName(path).constData(), nullptr);
+        gst_bin_add_many(GST_BIN(m_source), filesrc, demux, nullptr);
+        gst_element_link(filesrc, demux);
     }
     m_pipeline = gst_pipeline_new("MediaGraph");
-    m_source = gst_bin_new("QXStreamParseFilter");
-    g_object_set(filesrc, "location", QFile::encodeName(path).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(m_source), filesrc, demux, nullptr);
-    gst_element_link(filesrc, demux);
     gst_bin_add(GST_BIN(m_pipeline), m_source);
 
     m_shared = std::make_unique<Shared>();
