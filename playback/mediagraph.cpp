@@ -197,6 +197,35 @@ GstElement* MakeDecoderBin(const QString& name, const std::string& first, const 
     return bin;
 }
 
+// The source bin "QXStreamParseFilter": a file reader and its demuxer, or the card source
+// that exposes a card recording's streams as the demuxer exposes a file's. demux is the
+// element whose streams are found. Null when an element cannot be made.
+GstElement* MakeSourceBin(const MediaSource& source, const FilterFactories& factories,
+                          GstElement*& demux)
+{
+    if (source.IsCard()) {
+        demux = MakeCardSource(source.Packets());
+        if (!demux)
+            return nullptr;
+        GstElement* bin = gst_bin_new("QXStreamParseFilter");
+        gst_bin_add(GST_BIN(bin), demux);
+        return bin;
+    }
+    GstElement* filesrc = Make(factories.source[0]);
+    demux = Make(factories.source[1]);
+    if (!filesrc || !demux) {
+        for (GstElement* e : {filesrc, demux})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return nullptr;
+    }
+    GstElement* bin = gst_bin_new("QXStreamParseFilter");
+    g_object_set(filesrc, "location", QFile::encodeName(source.Path()).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(bin), filesrc, demux, nullptr);
+    gst_element_link(filesrc, demux);
+    return bin;
+}
+
 bool LinkPads(GstElement* from, const char* fromPad, GstElement* to)
 {
     GstPad* src = gst_element_get_static_pad(from, fromPad);
@@ -571,38 +600,17 @@ void MediaGraph::Reset(std::uint8_t parserOption)
 
 int MediaGraph::Load(const MediaSource& source, int a, int b)
 {
-    const QString& path = source.Path();
-    m_path = path;
+    m_path = source.Path();
     // The AVI source takes no options; they are kept with the graph for whoever asks.
     m_parseA = a;
     m_parseB = b;
 
     if (!FactoriesPresent(m_factories.source))
         return kGraphNotLoadable;
-    // The element whose streams are found: the demuxer of a file, or the card source that
-    // exposes a card recording's streams the same way.
     GstElement* demux = nullptr;
-    m_source = gst_bin_new("QXStreamParseFilter");
-    if (source.IsCard()) {
-        demux = MakeCardSource(source.Packets());
-        if (!demux) {
-            gst_object_unref(gst_object_ref_sink(std::exchange(m_source, nullptr)));
-            return kGraphNotLoadable;
-        }
-        gst_bin_add(GST_BIN(m_source), demux);
-    } else {
-        GstElement* filesrc = Make(m_factories.source[0]);
-        demux = Make(m_factories.source[1]);
-        if (!filesrc || !demux) {
-            for (GstElement* e : {filesrc, demux, std::exchange(m_source, nullptr)})
-                if (e)
-                    gst_object_unref(gst_object_ref_sink(e));
-            return kGraphNotLoadable;
-        }
-        g_object_set(filesrc, "location", QFile::encodeName(path).constData(), nullptr);
-        gst_bin_add_many(GST_BIN(m_source), filesrc, demux, nullptr);
-        gst_element_link(filesrc, demux);
-    }
+    m_source = MakeSourceBin(source, m_factories, demux);
+    if (!m_source)
+        return kGraphNotLoadable;
     m_pipeline = gst_pipeline_new("MediaGraph");
     gst_bin_add(GST_BIN(m_pipeline), m_source);
 
