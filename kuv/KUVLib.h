@@ -2,7 +2,8 @@
  * KUVLib: the container library of the camera's memory card.
  *
  * A narrow C interface, free of Qt, so that the viewer can load it with dlopen and the
- * tests can link it statically. Every call takes the handle made by KUV_Create first.
+ * tests can link it statically. Every call takes the handle made by KUV_Create first (the
+ * recording calls: the recording handle made by KUV_Open_Recording).
  * Every call answers 0 when it cannot do what it is asked (no card, unknown name, a name
  * that is not a plain file name, a damaged entry, an unsupported call).
  *
