@@ -7,7 +7,6 @@
 #include "catalogue/kuvbinding.h"
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
-#include "kuv/tool/synth.h"
 #include "playback/playerfixture.h"
 #include "support/testenv.h"
 
@@ -49,7 +48,7 @@ bool RunFfmpeg(const QStringList& arguments)
 
 // A card holding the numbered pictures twice (front with sound 0.3 s longer, and rear):
 // with AAC and pictures decoded out of their display order in both streams, and with PCM,
-// no reordering and every rear picture a key frame; and a 10 s synthetic recording.
+// no reordering and every rear picture a key frame; and a 10 s recording of test pictures.
 // Empty when something could not be made.
 std::string MakeCard(const QString& folder)
 {
@@ -89,15 +88,22 @@ std::string MakeCard(const QString& folder)
             !kuv::AddRecording(card, recording).empty())
             return {};
     }
-    kuvcard::SynthSpec spec;
-    spec.name = kLongName;
-    spec.seconds = 10;
-    spec.front = {160, 96, 10, 0, "ultrafast"};
-    spec.rear = {128, 72, 10, 0, "ultrafast"};
-    spec.audioRate = 16000;
+    // The long one is encoded by the ffmpeg tool too: an encoder's threads inside the test
+    // process would hide the order of its memory from the thread checker.
+    const QString longFront = folder + "/l-front.mp4", longRear = folder + "/l-rear.mp4";
+    if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x96:r=10:d=10", "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=16000:duration=10", "-c:v", "libx264", "-g",
+                    "10", "-c:a", "aac", longFront}) ||
+        !RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=128x72:r=10:d=10", "-c:v", "libx264", "-g",
+                    "10", longRear}))
+        return {};
+    kuvcard::ImportSpec request;
+    request.name = kLongName;
+    request.front = longFront.toStdString();
+    request.rear = longRear.toStdString();
     kuv::Recording recording;
-    std::string error;
-    if (!kuvcard::MakeSyntheticRecording(spec, recording, error) ||
+    std::string note;
+    if (!kuvcard::ImportRecording(request, recording, note).empty() ||
         !kuv::AddRecording(card, recording).empty())
         return {};
     return card;
