@@ -46,6 +46,14 @@ const char* const KuvBinding::kEntryPoints[] = {
 };
 const int KuvBinding::kEntryPointCount = sizeof(kEntryPoints) / sizeof(kEntryPoints[0]);
 
+const char* const KuvBinding::kRecordingEntryPoints[] = {
+    "KUV_Open_Recording",          "KUV_Close_Recording",       "KUV_Get_Recording_Info",
+    "KUV_Get_Recording_Stream",    "KUV_Get_Recording_Packets", "KUV_Read_Recording_Packet",
+    "KUV_Get_Recording_Telemetry",
+};
+const int KuvBinding::kRecordingEntryPointCount =
+    sizeof(kRecordingEntryPoints) / sizeof(kRecordingEntryPoints[0]);
+
 #ifndef TOVRA_LIBRARY_FROM_PROGRAM
 #define TOVRA_LIBRARY_FROM_PROGRAM "../lib/tovra-viewer"
 #endif
@@ -139,7 +147,47 @@ bool KuvBinding::Load(const std::string& programFolder)
     m_api = api;
     m_handle = handle;
     m_path = path;
+    // The recording calls come as a set: without any one of them none is used.
+    void* calls[kRecordingEntryPointCount] = {};
+    bool all = true;
+    for (int i = 0; i < kRecordingEntryPointCount; ++i)
+        all = (calls[i] = dlsym(module, kRecordingEntryPoints[i])) != nullptr && all;
+    if (all) {
+        m_recording.open = reinterpret_cast<decltype(m_recording.open)>(calls[0]);
+        m_recording.close = reinterpret_cast<decltype(m_recording.close)>(calls[1]);
+        m_recording.info = reinterpret_cast<decltype(m_recording.info)>(calls[2]);
+        m_recording.stream = reinterpret_cast<decltype(m_recording.stream)>(calls[3]);
+        m_recording.packets = reinterpret_cast<decltype(m_recording.packets)>(calls[4]);
+        m_recording.read = reinterpret_cast<decltype(m_recording.read)>(calls[5]);
+        m_recording.telemetry = reinterpret_cast<decltype(m_recording.telemetry)>(calls[6]);
+    }
     return true;
+}
+
+bool KuvBinding::HasRecordingCalls() const
+{
+    return m_handle && m_recording.open;
+}
+
+const KuvBinding::RecordingCalls& KuvBinding::Recording_Calls() const
+{
+    return m_recording;
+}
+
+KUV_RECORDING KuvBinding::Open_Recording(const char* name) const
+{
+    return HasRecordingCalls() ? m_recording.open(m_handle, name) : nullptr;
+}
+
+std::shared_ptr<void> KuvBinding::HoldModule() const
+{
+    if (!m_module || m_path.empty())
+        return nullptr;
+    // The same file again: the loader hands back the module already mapped and counts it.
+    void* module = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return nullptr;
+    return std::shared_ptr<void>(module, [](void* m) { dlclose(m); });
 }
 
 void KuvBinding::Unload()
@@ -153,6 +201,7 @@ void KuvBinding::Unload()
         dlclose(m_module);
     m_module = nullptr;
     m_path.clear();
+    m_recording = RecordingCalls();
     m_card = Card::None;
 }
 
@@ -172,6 +221,7 @@ std::unique_ptr<KuvBinding> KuvBinding::OpenSibling() const
     }
     sibling->m_module = module;
     sibling->m_api = new Api(*m_api);
+    sibling->m_recording = m_recording;
     sibling->m_handle = handle;
     sibling->m_path = m_path;
     if (m_card == Card::Folder) {

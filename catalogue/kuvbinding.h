@@ -66,6 +66,29 @@ public:
     int Make_Data_File(const char* name);
     int Make_Picture_File(const char* name, uint32_t* length, uint8_t* buffer);
 
+    // The calls that hand out a recording without a copy (KUV_Open_Recording and the calls
+    // on its recording handle); resolved when the library has them, else all null.
+    struct RecordingCalls {
+        KUV_RECORDING (*open)(KUV_HANDLE, const char*) = nullptr;
+        void (*close)(KUV_RECORDING) = nullptr;
+        int (*info)(KUV_RECORDING, uint32_t*, uint32_t*, uint32_t*) = nullptr;
+        int (*stream)(KUV_RECORDING, uint32_t, KUV_STREAM_INFO*, uint8_t*, uint32_t) = nullptr;
+        int (*packets)(KUV_RECORDING, uint32_t, uint32_t, KUV_PACKET_INFO*) = nullptr;
+        int (*read)(KUV_RECORDING, uint32_t, uint8_t*, uint32_t) = nullptr;
+        int (*telemetry)(KUV_RECORDING, uint8_t*, uint8_t*) = nullptr;
+    };
+    // True when the loaded library has every recording call.
+    bool HasRecordingCalls() const;
+    const RecordingCalls& Recording_Calls() const;
+    // KUV_Open_Recording on this handle; 0 without the call. Any thread.
+    KUV_RECORDING Open_Recording(const char* name) const;
+    // Keeps the loaded library mapped for as long as the answer lives (a recording handle
+    // may outlive the binding's own Unload); null when nothing is loaded. Any thread.
+    std::shared_ptr<void> HoldModule() const;
+    // The recording calls' names, in the order of RecordingCalls; all optional.
+    static const char* const kRecordingEntryPoints[];
+    static const int kRecordingEntryPointCount;
+
     // Where an installed program keeps the library, relative to the program folder.
     static const char* const kInstalledLibraryFolder;
 
@@ -78,6 +101,7 @@ private:
     void* m_module = nullptr;
     KUV_HANDLE m_handle = nullptr;
     Api* m_api = nullptr;
+    RecordingCalls m_recording;
     std::string m_path;
     // The card chosen last, to be chosen again on a sibling handle.
     enum class Card {

@@ -2,7 +2,8 @@
  * KUVLib: the container library of the camera's memory card.
  *
  * A narrow C interface, free of Qt, so that the viewer can load it with dlopen and the
- * tests can link it statically. Every call takes the handle made by KUV_Create first.
+ * tests can link it statically. Every call takes the handle made by KUV_Create first (the
+ * recording calls: the recording handle made by KUV_Open_Recording).
  * Every call answers 0 when it cannot do what it is asked (no card, unknown name, a name
  * that is not a plain file name, a damaged entry, an unsupported call).
  *
@@ -100,7 +101,8 @@ KUV_API int KUV_Get_File_Flag(KUV_HANDLE h, uint8_t* loop, uint8_t* full, uint8_
 /* First and last start time of the recordings of a type. */
 KUV_API int KUV_Find_Start_Stop(KUV_HANDLE h, uint8_t type, uint32_t* first, uint32_t* last);
 
-/* Playback straight from the card is not supported by this library: these answer 0. */
+/* The camera's own playback calls are not supported by this library: these answer 0 (the
+ * recording calls below play a recording straight from the card). */
 KUV_API int KUV_Get_PB_Pos(KUV_HANDLE h);
 KUV_API int KUV_Set_Seek_Pos(KUV_HANDLE h, int position);
 KUV_API int KUV_PB_Init(KUV_HANDLE h);
@@ -135,6 +137,80 @@ KUV_API int KUV_Make_Data_File(KUV_HANDLE h, const char* name);
  * *length; a larger photo answers length 0, bytes that are not a whole JPEG answer 0. */
 KUV_API int KUV_Make_Picture_File(KUV_HANDLE h, const char* name, uint32_t* length,
                                   uint8_t* buffer);
+
+/* Playing a recording straight from the card, without a copy.
+ *
+ * KUV_Open_Recording reads a recording's index entry, header, stream records, packet table
+ * and telemetry once, with the checks a copy makes (a recording that KUV_Make_Play_File
+ * refuses is refused here too), and hands out a recording handle; photos are refused. The
+ * calls below take that recording handle first. The recording handle holds no file of the
+ * card between calls: each KUV_Read_Recording_Packet opens the card's store, reads one
+ * packet, checks its CRC and closes the store again, so the card can be unmounted while
+ * nothing is being read. The handle keeps the card as it was when it was opened; it stays
+ * valid when its KUV_HANDLE chooses another card or is deleted.
+ *
+ * Threads: once opened, the recording handle's calls may come from any thread and may
+ * overlap (several streams read their packets side by side); KUV_Close_Recording must not
+ * overlap any other call on its recording handle. */
+typedef void* KUV_RECORDING;
+
+/* Stream kinds and codecs of KUV_STREAM_INFO. */
+#define KUV_STREAM_VIDEO 1
+#define KUV_STREAM_SOUND 2
+#define KUV_CODEC_H264 1 /* Annex B byte stream, one access unit a packet */
+#define KUV_CODEC_AAC 2  /* raw AAC frames, set up by an AudioSpecificConfig (ADTS without one) */
+#define KUV_CODEC_PCM 3  /* 16-bit little-endian samples, channels interleaved */
+/* The most set-up bytes a stream may have. */
+#define KUV_SETUP_MAX 65536
+
+typedef struct KUV_STREAM_INFO {
+    uint32_t kind;          /* KUV_STREAM_VIDEO or KUV_STREAM_SOUND */
+    uint32_t codec;         /* KUV_CODEC_... */
+    uint32_t channel;       /* video: 0 front, 1 rear; sound: 0 */
+    uint32_t width, height; /* video */
+    uint32_t sampleRate;    /* sound, samples a second */
+    uint32_t audioChannels; /* sound */
+    uint32_t timeBaseNum;   /* the packets' times count ticks of timeBaseNum/timeBaseDen s */
+    uint32_t timeBaseDen;
+    uint32_t setupSize; /* bytes of codec set-up (H.264: byte stream; AAC: AudioSpecificConfig) */
+} KUV_STREAM_INFO;
+
+typedef struct KUV_PACKET_INFO {
+    int64_t pts;       /* presentation time in its stream's ticks; the first picture at 0 */
+    int64_t dts;       /* decode time; may be negative for pictures decoded ahead */
+    uint32_t duration; /* in ticks; 0 when unknown */
+    uint32_t size;     /* bytes */
+    uint32_t stream;   /* index into the streams */
+    uint32_t flags;    /* bit 0: key frame */
+} KUV_PACKET_INFO;
+
+/* Opens the recording of a name on the chosen card for reading; 0 for a name that is not a
+ * plain file name, without a card, for an unknown, damaged or unplayable recording, or a
+ * photo. */
+KUV_API KUV_RECORDING KUV_Open_Recording(KUV_HANDLE h, const char* name);
+/* Ends a recording handle. */
+KUV_API void KUV_Close_Recording(KUV_RECORDING r);
+/* The number of streams and packets and the length in ms (the index entry's); 1. Any
+ * pointer may be null. */
+KUV_API int KUV_Get_Recording_Info(KUV_RECORDING r, uint32_t* streams, uint32_t* packets,
+                                   uint32_t* durationMs);
+/* Fills info for stream index (in stored order) and, when setup is not null, copies its
+ * set-up bytes there (capacity bytes at most; 0 is answered and nothing copied when they do
+ * not fit). */
+KUV_API int KUV_Get_Recording_Stream(KUV_RECORDING r, uint32_t index, KUV_STREAM_INFO* info,
+                                     uint8_t* setup, uint32_t capacity);
+/* Writes the records of packets first .. first+count-1 (decode order, streams interleaved
+ * by time) into out; answers how many it wrote (fewer at the end of the table). */
+KUV_API int KUV_Get_Recording_Packets(KUV_RECORDING r, uint32_t first, uint32_t count,
+                                      KUV_PACKET_INFO* out);
+/* Reads packet index's bytes from the card into buffer (capacity bytes at least the
+ * packet's size); 1 when they were read whole and passed their CRC. 0 when the card or its
+ * store is gone or was replaced, the store was cut short, the bytes are damaged, or the
+ * buffer is too small. */
+KUV_API int KUV_Read_Recording_Packet(KUV_RECORDING r, uint32_t index, uint8_t* buffer,
+                                      uint32_t capacity);
+/* Fills both 16384-byte buffers exactly as KUV_Make_Play_File does (either may be null). */
+KUV_API int KUV_Get_Recording_Telemetry(KUV_RECORDING r, uint8_t* gsensor, uint8_t* gps);
 
 /* The camera's settings block ("menu.cfg", at most 4096 bytes): Get answers the bytes
  * read, Set replaces the file with size bytes and answers 1. */

@@ -324,6 +324,24 @@ bool RecordingReader::ReadPhoto(std::vector<uint8_t>& out, uint64_t maxBytes) co
     return true;
 }
 
+bool RecordingReader::ReadPacket(size_t i, uint8_t* dst) const
+{
+    if (i >= m_packets.size() || !dst)
+        return false;
+    const PacketInfo& p = m_packets[i];
+    const uint64_t at = MediaOffset() + p.offset;
+    if (at > m_header.length || p.size > m_header.length - at)
+        return false;
+    FileDescriptor own;
+    int fd = m_file.Get();
+    if (fd < 0) {
+        own = m_card->OpenFile();
+        fd = own.Get();
+    }
+    return m_card->ReadAt(fd, m_base + at, dst, p.size) &&
+           ChecksumMatches(Crc32(dst, p.size), p.crc);
+}
+
 bool VerifyMedia(const RecordingReader& reader)
 {
     std::vector<uint8_t> buffer;

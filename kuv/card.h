@@ -129,6 +129,13 @@ public:
     bool ReadRange(uint64_t offset, void* dst, size_t n) const;
     uint64_t MediaOffset() const { return m_header.sections[kSectionMedia].offset; }
     uint64_t Length() const { return m_header.length; }
+    // Lets the card's file go: from now on each ReadPacket opens it, reads and closes it
+    // again (a reader kept for playing a recording holds nothing of the card between reads).
+    void ReleaseFile() { m_file.Reset(); }
+    // Packet i's bytes, checked against its CRC, into dst (Packets()[i].size bytes); false
+    // when the card's file is gone or replaced, cut short, or the bytes are damaged. Any
+    // thread; calls may overlap once the file is released.
+    bool ReadPacket(size_t i, uint8_t* dst) const;
 
 private:
     bool ReadSection(int section, uint64_t limit, std::vector<uint8_t>& out) const;

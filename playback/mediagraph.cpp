@@ -1,4 +1,5 @@
 #include "playback/mediagraph.h"
+#include "playback/cardsource.h"
 #include "playback/opentrace.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,35 @@ GstElement* MakeDecoderBin(const QString& name, const std::string& first, const 
     gst_object_unref(out);
     if (anchorOut)
         *anchorOut = tail;
+    return bin;
+}
+
+// The source bin "QXStreamParseFilter": a file reader and its demuxer, or the card source
+// that exposes a card recording's streams as the demuxer exposes a file's. demux is the
+// element whose streams are found. Null when an element cannot be made.
+GstElement* MakeSourceBin(const MediaSource& source, const FilterFactories& factories,
+                          GstElement*& demux)
+{
+    if (source.IsCard()) {
+        demux = MakeCardSource(source.Packets());
+        if (!demux)
+            return nullptr;
+        GstElement* bin = gst_bin_new("QXStreamParseFilter");
+        gst_bin_add(GST_BIN(bin), demux);
+        return bin;
+    }
+    GstElement* filesrc = Make(factories.source[0]);
+    demux = Make(factories.source[1]);
+    if (!filesrc || !demux) {
+        for (GstElement* e : {filesrc, demux})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return nullptr;
+    }
+    GstElement* bin = gst_bin_new("QXStreamParseFilter");
+    g_object_set(filesrc, "location", QFile::encodeName(source.Path()).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(bin), filesrc, demux, nullptr);
+    gst_element_link(filesrc, demux);
     return bin;
 }
 
@@ -568,28 +598,20 @@ void MediaGraph::Reset(std::uint8_t parserOption)
     m_parserOption = parserOption;
 }
 
-int MediaGraph::Load(const QString& path, int a, int b)
+int MediaGraph::Load(const MediaSource& source, int a, int b)
 {
-    m_path = path;
+    m_path = source.Path();
     // The AVI source takes no options; they are kept with the graph for whoever asks.
     m_parseA = a;
     m_parseB = b;
 
     if (!FactoriesPresent(m_factories.source))
         return kGraphNotLoadable;
-    GstElement* filesrc = Make(m_factories.source[0]);
-    GstElement* demux = Make(m_factories.source[1]);
-    if (!filesrc || !demux) {
-        for (GstElement* e : {filesrc, demux})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
+    GstElement* demux = nullptr;
+    m_source = MakeSourceBin(source, m_factories, demux);
+    if (!m_source)
         return kGraphNotLoadable;
-    }
     m_pipeline = gst_pipeline_new("MediaGraph");
-    m_source = gst_bin_new("QXStreamParseFilter");
-    g_object_set(filesrc, "location", QFile::encodeName(path).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(m_source), filesrc, demux, nullptr);
-    gst_element_link(filesrc, demux);
     gst_bin_add(GST_BIN(m_pipeline), m_source);
 
     m_shared = std::make_unique<Shared>();

@@ -1,7 +1,8 @@
 // One GStreamer pipeline per opened recording. The elements carry the names of the filters
 // the player is described with:
-//   "QXStreamParseFilter"       a bin reading the AVI file, one output pad per stream,
-//                               named "Video n" / "Audio n";
+//   "QXStreamParseFilter"       a bin reading the AVI file (or serving a card recording,
+//                               cardsource.h), one output pad per stream, named
+//                               "Video n" / "Audio n";
 //   "FFDShow Decoder"k          queue, decodebin and videoflip (mirror and flip) of chain k;
 //   "Color Space Convertor "k   videoconvert of chain k;
 //   "Mixing Renderer9-"k        the appsink of chain k ("Mixing Renderer9" when the file has
@@ -18,6 +19,7 @@
 #include "playback/filterfactories.h"
 #include "playback/framemailbox.h"
 #include "playback/graphworker.h"
+#include "playback/mediasource.h"
 #include "playback/videopanel.h"
 
 #include <QEvent>
@@ -99,10 +101,10 @@ public:
     // outlive the graph. Without one, both happen on the calling thread.
     void SetWorker(GraphWorker* worker) { m_worker = worker; }
 
-    // Loads the file and builds the chains. kGraphNotLoadable when nothing usable was
-    // found; otherwise kGraphOk, or the failure that ended the build (the graph then keeps
-    // what was built). Waits, bounded, for the first pictures.
-    int Load(const QString& path, int a, int b);
+    // Loads the file or card recording and builds the chains. kGraphNotLoadable when
+    // nothing usable was found; otherwise kGraphOk, or the failure that ended the build (the
+    // graph then keeps what was built). Waits, bounded, for the first pictures.
+    int Load(const MediaSource& source, int a, int b);
 
     int Play();
     int Pause();

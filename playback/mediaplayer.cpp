@@ -57,6 +57,7 @@ struct MediaPlayer::Standby {
     int b = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    MediaSource card; // a card recording's standby
     // Bus messages of the graph that arrived while it loaded, one reference each.
     std::vector<GstMessage*> pending;
 
@@ -67,11 +68,15 @@ struct MediaPlayer::Standby {
         for (GstMessage* message : pending)
             gst_message_unref(message);
     }
-    bool Holds(const QString& path, int pathA, int pathB) const
+    bool Holds(const MediaSource& source, int pathA, int pathB) const
     {
+        if (pathA != a || pathB != b)
+            return false;
+        if (source.IsCard() || card.IsCard())
+            return card.SameRecording(source);
         dev_t d = 0;
         ino_t i = 0;
-        return pathA == a && pathB == b && FileIdentity(path, d, i) && d == device && i == inode;
+        return FileIdentity(source.Path(), d, i) && d == device && i == inode;
     }
 };
 
@@ -142,9 +147,9 @@ void MediaPlayer::SetParserOption(std::uint8_t option)
         m_graph->SetParserOption(option);
 }
 
-bool MediaPlayer::Open(const QString& path, int a, int b)
+bool MediaPlayer::Open(const MediaSource& path, int a, int b)
 {
-    if (!m_panels[0] || path.isEmpty())
+    if (!m_panels[0] || path.IsEmpty())
         return false;
     if (m_graph) {
         // The old graph goes entirely; its messages still queued are dropped by generation.
@@ -264,12 +269,14 @@ bool MediaPlayer::Close()
     return true;
 }
 
-bool MediaPlayer::PrepareStandby(const QString& path, int a, int b)
+bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
 {
     if (m_standby || !m_panels[0])
         return false;
     auto standby = std::make_unique<Standby>();
-    if (!FileIdentity(path, standby->device, standby->inode))
+    if (path.IsCard())
+        standby->card = path;
+    else if (!FileIdentity(path.Path(), standby->device, standby->inode))
         return false;
     standby->a = a;
     standby->b = b;
@@ -302,7 +309,7 @@ void MediaPlayer::DropStandby()
     Retire(std::move(graph), std::move(standby));
 }
 
-bool MediaPlayer::TakeStandby(const QString& path, int a, int b)
+bool MediaPlayer::TakeStandby(const MediaSource& path, int a, int b)
 {
     if (!m_standby)
         return false;

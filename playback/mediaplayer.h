@@ -27,6 +27,7 @@
 
 #include "playback/filterfactories.h"
 #include "playback/mediagraph.h"
+#include "playback/mediasource.h"
 #include "playback/videopanel.h"
 #include "skin/notify.h"
 
@@ -81,7 +82,8 @@ public:
     // True when the file loaded and the graph was built as far as it goes; false when
     // nothing usable was loaded (the player is then left without a graph). A build that
     // failed on the way leaves the graph Empty, and Play refuses it.
-    bool Open(const QString& path, int a, int b);
+    // The source is a playable file (a path converts to one) or a card recording.
+    bool Open(const MediaSource& path, int a, int b);
     // Refused (false) while running; at the end it starts again at 0.
     bool Play();
     bool Pause();
@@ -111,7 +113,9 @@ public:
 
     // Starts loading path aside as the standby (see above), with the arguments a later
     // Open of it will give. False when a standby exists already or the file is not there.
-    bool PrepareStandby(const QString& path, int a, int b);
+    // A card recording's standby is taken over by an Open of the same recording (the same
+    // object or key, MediaSource::SameRecording).
+    bool PrepareStandby(const MediaSource& path, int a, int b);
     bool HasStandby() const { return m_standby != nullptr; }
     // The standby has loaded and rests on its first pictures.
     bool StandbyReady() const;
@@ -160,7 +164,7 @@ private:
     void NewGraph();
     bool SetOrientation(int index, int parameter, bool on);
     // The standby becomes the graph when it holds path; otherwise it is dropped.
-    bool TakeStandby(const QString& path, int a, int b);
+    bool TakeStandby(const MediaSource& path, int a, int b);
     // The graph is stopped on the worker (after loader, when given, has ended) and
     // destroyed on the UI thread once it has.
     void Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Standby> loading = {});

@@ -1,3 +1,4 @@
+#include "catalogue/cardrecording.h"
 #include "catalogue/kuvbinding.h"
 #include "support/testenv.h"
 
@@ -127,6 +128,20 @@ TEST(KuvBinding, OptionalEntryPointsMayBeMissing)
     ProgramFolder folder("fakekuv_no_optional");
     KuvBinding kuv;
     EXPECT_TRUE(kuv.Load(folder.path()));
+}
+
+// A library without the calls that hand out a recording loads as before; a recording is then
+// not played from the card (the caller makes the playable copy).
+TEST(KuvBinding, ALibraryWithoutTheRecordingCallsGivesNoCardSource)
+{
+    ProgramFolder folder("fakekuv_complete");
+    KuvBinding kuv;
+    ASSERT_TRUE(kuv.Load(folder.path()));
+    EXPECT_FALSE(kuv.HasRecordingCalls());
+    EXPECT_EQ(kuv.Open_Recording("20161231_153000_N.avi"), nullptr);
+    EXPECT_TRUE(CardMediaSource(kuv, "20161231_153000_N.avi").IsEmpty());
+    KuvBinding unloaded;
+    EXPECT_TRUE(CardMediaSource(unloaded, "20161231_153000_N.avi").IsEmpty());
 }
 
 struct FailureCase {

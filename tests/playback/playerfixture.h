@@ -38,8 +38,9 @@ struct PlayerWindow {
         player->Bind(2, panel1, panel2);
     }
 
-    // Opens the clip and waits until every built channel has its first picture.
-    bool OpenAndCue(const QString& path)
+    // Opens the clip (or card recording) and waits until every built channel has its first
+    // picture.
+    bool OpenAndCue(const MediaSource& path)
     {
         if (!player->Open(path, 0, -1))
             return false;
