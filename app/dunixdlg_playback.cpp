@@ -2,6 +2,7 @@
 // playback tick, the preparation of the next row on a worker, and the user's playback
 // actions.
 #include "app/dunixdlg.h"
+#include "app/openreader.h"
 #include "app/reviewtools.h"
 
 #include "export/snapshot.h"
@@ -22,13 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QScopeGuard>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,73 +41,6 @@ namespace
 const char kNoFileMessage[] = "       선택한 파일이 없습니다. \r\n   목록에서 파일을 선택해주세요.";
 const char kBadVideo[] = "선택된 동영상이 잘못되었습니다.";
 const char kBadImage[] = "선택된 이미지가 잘못되었습니다.";
-
-// While a recording's copy is made and the player starts, the window keeps painting (the
-// loading indicator turns, pictures arrive) and its timers run, but the user's input waits
-// in the queue, a close request is refused, and the private messages that start another
-// command (keys, card removal) are held back and delivered once the open is over.
-class OpenInProgress : public QObject
-{
-public:
-    explicit OpenInProgress(QObject* window) : m_window(window)
-    {
-        m_window->installEventFilter(this);
-    }
-    ~OpenInProgress() override
-    {
-        m_window->removeEventFilter(this);
-        for (const Held& held : m_held)
-            PostPrivateMessage(m_window, held.message, held.wParam, held.lParam, held.text);
-    }
-    OpenInProgress(const OpenInProgress&) = delete;
-    OpenInProgress& operator=(const OpenInProgress&) = delete;
-
-    // UI thread: handles what is pending now, user input excepted.
-    static void Pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-    // Runs work on a worker thread and keeps the window alive until it is done.
-    static void RunAside(const std::function<void()>& work)
-    {
-        auto done = std::async(std::launch::async, work);
-        Await(done);
-    }
-    // Keeps the window alive until work started aside is done.
-    static void Await(std::future<void>& done)
-    {
-        while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-            Pump();
-        done.get();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != m_window)
-            return false;
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            return true;
-        }
-        if (event->type() != PrivateMessage::Type())
-            return false;
-        auto* message = static_cast<PrivateMessage*>(event);
-        const unsigned id = message->message();
-        if (id != WM_KEY_ESC && id != WM_DRIVE_NOTIFY && (id < WM_KEY_SPACE || id > WM_KEY_PGDN))
-            return false;
-        m_held.push_back({id, message->wParam(), message->lParam(), message->text()});
-        return true;
-    }
-
-private:
-    struct Held {
-        unsigned message;
-        quintptr wParam;
-        qintptr lParam;
-        QString text;
-    };
-    QObject* m_window;
-    std::vector<Held> m_held;
-};
 
 } // namespace
 
@@ -125,10 +58,18 @@ void CDunixDlg::ResetRecording()
     m_strTempFile.clear();
 }
 
-bool CDunixDlg::OpenRecording(int step)
+bool CDunixDlg::OpenRecording(int step, OpenThen then)
 {
-    // The previous copy is deleted on the worker that makes the next one, or at the end of
-    // this call when no copy is made.
+    // A pending wait for the next row's preparation, and an open under way, give way to
+    // this one.
+    m_waitPrefetchTimer.stop();
+    if (m_openFlow.Open().action == OpenFlow::Action::CancelAndStart)
+        AbandonOpen();
+    m_open = OpenRequest{};
+    m_open.generation = m_openFlow.generation();
+    m_open.then = std::move(then);
+    // The previous copy is deleted on the worker that reads the next recording, or at the
+    // end of this call when nothing is read.
     QString staleCopy = m_strTempFile.size() > 13 ? m_strTempFile : QString();
     m_strTempFile.clear();
     const auto dropStale = qScopeGuard([&] {
@@ -143,34 +84,100 @@ bool CDunixDlg::OpenRecording(int step)
         r = 0;
     if (r < 0)
         r = step + n;
-    if (n == 0) {
-        ShowNotify(QStringLiteral("파일 오류"), QString::fromUtf8(kNoFileMessage), 0, 0);
-        return false;
-    }
+    if (n == 0)
+        return FailOpen(QStringLiteral("파일 오류"), QString::fromUtf8(kNoFileMessage), 0);
     m_strFileName = m_lists.FileText(r, 3);
     m_strKindLabel = m_lists.FileText(r, 4);
     m_lists.HighlightFile(-1);
     m_fileList->viewport()->update();
     const std::string name = m_strFileName.toStdString();
-    if (m_strKindLabel == QLatin1String("F")) {
-        ShowNotify(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
-        return false;
-    }
+    if (m_strKindLabel == QLatin1String("F"))
+        return FailOpen(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), kMessageFormat);
     const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(name));
     // A name that could change where a file goes is refused before anything is written.
     const bool plainName = !name.empty() && name != "." && name != ".." &&
                            name.find_first_of("/\\") == std::string::npos;
-    if (!kind || !plainName) {
-        ShowNotify(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
-        return false;
+    if (!kind || !plainName)
+        return FailOpen(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), kMessageFormat);
+    m_open.row = r;
+    m_open.kind = *kind;
+    if (*kind != PlaybackKind::Photo) {
+        BeginVideo(name, std::exchange(staleCopy, {}));
+        return true;
     }
-    const bool ready = *kind == PlaybackKind::Photo ? OpenPhoto(name)
-                                                    : OpenVideo(name, std::exchange(staleCopy, {}));
-    if (!ready)
+    const uint64_t generation = m_open.generation;
+    const bool shown = OpenPhoto(name);
+    // (A message box of the photo's open lets other commands in.)
+    if (generation != m_openFlow.generation())
         return false;
-    m_nPlaybackKind = *kind;
-    SelectFileRow(r);
-    return true;
+    if (shown) {
+        m_nPlaybackKind = *kind;
+        SelectFileRow(r);
+    }
+    EndOpen(shown);
+    return shown;
+}
+
+bool CDunixDlg::FailOpen(const QString& title, const QString& text, int format)
+{
+    EndOpen(false, [&] { ShowNotify(title, text, 0, format); });
+    return false;
+}
+
+void CDunixDlg::EndOpen(bool cued, const std::function<void()>& tell)
+{
+    const uint64_t generation = m_open.generation;
+    OpenThen then = std::exchange(m_open.then, {});
+    m_openFlow.End(cued);
+    m_open.job.reset();
+    // A message box lets other commands in; one that opened or cancelled meanwhile owns
+    // what follows.
+    if (tell)
+        tell();
+    if (generation == m_openFlow.generation() && then)
+        then(cued);
+    RunHeldSoon();
+}
+
+void CDunixDlg::AbandonOpen()
+{
+    // Whatever the open under way made is dropped when its answer comes.
+    m_reader->Cancel();
+    m_player->CancelOpen();
+    if (m_open.dragBlocked)
+        SetDragMove(true);
+    m_open = OpenRequest{};
+}
+
+void CDunixDlg::CancelOpen()
+{
+    m_waitPrefetchTimer.stop();
+    if (m_openFlow.Cancel().action != OpenFlow::Action::Cancel)
+        return;
+    qCDebug(lcOpen) << "open cancelled";
+    AbandonOpen();
+    HideLoading();
+    RunHeldSoon();
+}
+
+void CDunixDlg::RunWhenNoOpen(std::function<void()> work)
+{
+    if (m_openFlow.RunOrHold(work))
+        work();
+}
+
+void CDunixDlg::RunHeldSoon()
+{
+    if (!m_openFlow.HasHeld())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Held work that starts another open holds the rest again.
+            for (std::function<void()>& work : m_openFlow.TakeHeld())
+                RunWhenNoOpen(std::move(work));
+        },
+        Qt::QueuedConnection);
 }
 
 bool CDunixDlg::OpenPhoto(const std::string& name)
@@ -189,93 +196,104 @@ bool CDunixDlg::OpenPhoto(const std::string& name)
     return true;
 }
 
-bool CDunixDlg::OpenVideo(const std::string& name, const QString& staleCopy)
+void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
 {
-    const bool normalWindow = m_nWindowMode == kWindowNormal;
-    if (normalWindow)
+    if (m_nWindowMode == kWindowNormal) {
         SetDragMove(false);
-    const QString strPath = m_folders.working + m_strFileName;
-    // The previous copy is deleted beside the making and opening of this one (deleting a
-    // long recording takes a while); one of the same name goes before this one is made.
-    std::future<void> dropping;
-    if (!staleCopy.isEmpty() && staleCopy != strPath)
-        dropping = std::async(std::launch::async, [staleCopy] { QFile::remove(staleCopy); });
-    std::optional<int64_t> durationTime;
-    {
-        OpenInProgress opening(this);
-        MakePlayableCopy(name, strPath, staleCopy == strPath ? staleCopy : QString());
-        durationTime = OpenInPlayer(strPath);
-        if (dropping.valid())
-            OpenInProgress::Await(dropping);
+        m_open.dragBlocked = true;
     }
-    if (!durationTime) {
-        QFile::remove(strPath);
-        if (normalWindow)
-            SetDragMove(true);
-        ShowNotify(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), 0, kMessageFormat);
-        return false;
-    }
-    m_strTempFile = strPath;
-    LoadTelemetry(*durationTime);
-    if (normalWindow)
-        SetDragMove(true);
-    qCDebug(lcOpen) << "telemetry loaded";
-    return true;
-}
-
-void CDunixDlg::MakePlayableCopy(const std::string& name, const QString& path,
-                                 const QString& staleCopy)
-{
+    m_open.path = m_folders.working + m_strFileName;
     m_gsensorBuffer.fill(0);
     m_gpsBuffer.fill(0);
+    auto job = std::make_shared<ReadJob>();
+    job->name = name;
+    job->folder = OpenReader::FolderOf(m_folders.working, m_open.generation);
+    QDir().mkpath(job->folder);
+    // The previous copy is moved aside at once, so that a late deletion can never hit a
+    // new copy of the same name; the job deletes it (a long copy takes a while to delete).
+    if (!staleCopy.isEmpty())
+        QFile::rename(staleCopy, job->folder + QStringLiteral(".previous"));
     // (Taking a prepared copy replaces an old one of the same name by itself.)
-    if (m_prefetch.TakePrepared(m_strFileName, path, m_gsensorBuffer.data(), m_gpsBuffer.data())) {
+    if (m_prefetch.TakePrepared(m_strFileName, m_open.path, m_gsensorBuffer.data(),
+                                m_gpsBuffer.data())) {
         std::printf("openfile next\n");
         qCDebug(lcOpen) << "prepared copy taken";
+        m_open.prepared = true;
     } else {
-        m_kuv.Set_Pcfolder(m_folders.working.toUtf8().constData());
         std::printf("gps_index 1 [%d]\n", 0);
-        std::fflush(stdout);
-        // The copy takes a while for a long recording; the window goes on meanwhile.
-        OpenInProgress::RunAside([&] {
-            if (!staleCopy.isEmpty())
-                QFile::remove(staleCopy);
-            m_kuv.Make_Play_File(name.c_str(), m_gsensorBuffer.data(), m_gpsBuffer.data());
-        });
+        job->kuv = m_kuv.OpenSibling();
     }
+    std::fflush(stdout);
+    m_open.job = job;
+    m_reader->Start(m_open.generation, job);
+}
+
+void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
+{
+    m_reader->Finish(job);
+    if (m_openFlow.ReadDone(generation).action != OpenFlow::Action::Load) {
+        // The read of an open given up: nothing it made stays.
+        QDir(job->folder).removeRecursively();
+        return;
+    }
+    if (!m_open.prepared) {
+        QFile::remove(m_open.path);
+        if (!job->path.isEmpty())
+            QFile::rename(job->path, m_open.path);
+        std::copy(job->gsensor.begin(), job->gsensor.end(), m_gsensorBuffer.begin());
+        std::copy(job->gps.begin(), job->gps.end(), m_gpsBuffer.begin());
+    }
+    QDir(job->folder).removeRecursively();
+    m_open.job.reset();
     std::printf("gps_index 2 [%d]\n", 0);
     qCDebug(lcOpen) << "copy there";
     m_prefetch.Forget();
     qCDebug(lcOpen) << "preparation forgotten";
-    std::printf("strPath %s, \n", qPrintable(path));
+    std::printf("strPath %s, \n", qPrintable(m_open.path));
     std::fflush(stdout);
-}
-
-std::optional<int64_t> CDunixDlg::OpenInPlayer(const QString& path)
-{
     m_player->SetParserOption(1);
-    // The player's start waits for the file's streams and first pictures; the window
-    // keeps painting meanwhile.
-    m_player->SetWaitPump(&OpenInProgress::Pump);
     // The recording closed next (on Stop, or when another one opens) is taken down aside.
     m_player->SetWorkAside(true);
     qCDebug(lcOpen) << "player open";
-    if (!m_player->Open(path, 0, -1))
-        return std::nullopt;
-    qCDebug(lcOpen) << "player opened";
-    // The player reports the recording's true length for any number of channels, so the
-    // slider, the total label and the G-sensor curves all span exactly that.
-    const int64_t durationTime = static_cast<int64_t>(m_player->GetDurationMs());
-    std::printf("durationTime [%d] \n", static_cast<int>(durationTime));
-    std::fflush(stdout);
-    // A graph whose chains could not be built stays Empty and refuses to play: the copy
-    // cannot be shown, as one without a length.
-    if (durationTime == 0 || m_player->GetState() == PlayerState::Empty) {
-        m_player->Stop();
-        m_player->StopAndClose();
-        return std::nullopt;
+    m_openFlow.SetTicket(m_player->OpenAsync(m_open.path, 0, -1));
+}
+
+void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
+{
+    if (m_openFlow.LoadDone(ticket).action != OpenFlow::Action::Finish)
+        return;
+    qCDebug(lcOpen) << "player opened" << ok;
+    std::optional<int64_t> durationTime;
+    if (ok) {
+        // The player reports the recording's true length for any number of channels, so
+        // the slider, the total label and the G-sensor curves all span exactly that.
+        durationTime = static_cast<int64_t>(m_player->GetDurationMs());
+        std::printf("durationTime [%d] \n", static_cast<int>(*durationTime));
+        std::fflush(stdout);
+        // A graph whose chains could not be built stays Empty and refuses to play: the copy
+        // cannot be shown, as one without a length.
+        if (*durationTime == 0 || m_player->GetState() == PlayerState::Empty) {
+            m_player->Stop();
+            m_player->StopAndClose();
+            durationTime.reset();
+        }
     }
-    return durationTime;
+    const bool dragBlocked = std::exchange(m_open.dragBlocked, false);
+    if (!durationTime) {
+        QFile::remove(m_open.path);
+        if (dragBlocked)
+            SetDragMove(true);
+        FailOpen(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), kMessageFormat);
+        return;
+    }
+    m_strTempFile = m_open.path;
+    LoadTelemetry(*durationTime);
+    if (dragBlocked)
+        SetDragMove(true);
+    qCDebug(lcOpen) << "telemetry loaded";
+    m_nPlaybackKind = m_open.kind;
+    SelectFileRow(m_open.row);
+    EndOpen(true);
 }
 
 void CDunixDlg::LoadTelemetry(int64_t durationTime)
@@ -349,6 +367,8 @@ void CDunixDlg::SetPlayState(PlayState state)
 
 void CDunixDlg::StopPlayback()
 {
+    // An open under way, or a wait for the next row's preparation, ends with what is shown.
+    CancelOpen();
     m_playbackTimer.stop();
     m_player->Stop();
     qCDebug(lcOpen) << "player stopped";
@@ -488,15 +508,22 @@ void CDunixDlg::OnWaitPrefetchTick()
     }
     if (state == kPrefetchDone || state == kPrefetchNothing) {
         ShowLoading();
-        if (OpenRecording(+1))
-            StartPlayback();
-        else
-            HideVideo();
+        OpenRecording(+1, [this](bool ok) { AfterStepOpen(ok); });
+        return;
     }
     HideLoading();
 }
 
-void CDunixDlg::OnFileDoubleClicked(int row)
+void CDunixDlg::AfterStepOpen(bool ok)
+{
+    if (ok)
+        StartPlayback();
+    else
+        HideVideo();
+    HideLoading();
+}
+
+void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
 {
     if (row < 0)
         return;
@@ -508,12 +535,16 @@ void CDunixDlg::OnFileDoubleClicked(int row)
     qCDebug(lcOpen) << "loading shown";
     CancelPrefetch();
     qCDebug(lcOpen) << "preparation cancelled";
-    if (OpenRecording(0))
-        StartPlayback();
-    qCDebug(lcOpen) << "started";
-    HideLoading();
-    m_fileList->viewport()->update();
-    qCDebug(lcOpen) << "loading hidden";
+    OpenRecording(0, [this, whenStarted = std::move(whenStarted)](bool ok) {
+        if (ok)
+            StartPlayback();
+        qCDebug(lcOpen) << "started";
+        HideLoading();
+        m_fileList->viewport()->update();
+        qCDebug(lcOpen) << "loading hidden";
+        if (ok && whenStarted)
+            whenStarted();
+    });
 }
 
 void CDunixDlg::OnPlayPause()
@@ -524,18 +555,20 @@ void CDunixDlg::OnPlayPause()
         SetPlayState(kPlayPlaying);
     } else {
         ShowLoading();
-        if (OpenRecording(0)) {
-            StartPlayback();
-            Button(IDC_BTN_ZOOM)->SetCheck(false);
-            control(IDC_BTN_ZOOM)->setEnabled(true);
-        }
-        HideLoading();
+        OpenRecording(0, [this](bool ok) {
+            if (ok) {
+                StartPlayback();
+                Button(IDC_BTN_ZOOM)->SetCheck(false);
+                control(IDC_BTN_ZOOM)->setEnabled(true);
+            }
+            HideLoading();
+        });
     }
 }
 
 void CDunixDlg::OnStop()
 {
-    if (m_nPlayState == kPlayStopped)
+    if (m_nPlayState == kPlayStopped && !m_openFlow.Busy())
         return;
     StopPlayback();
     m_player->DropStandby();
@@ -553,11 +586,7 @@ void CDunixDlg::OnPrevious()
     StopPlayback();
     ShowLoading();
     CancelPrefetch();
-    if (OpenRecording(-1))
-        StartPlayback();
-    else
-        HideVideo();
-    HideLoading();
+    OpenRecording(-1, [this](bool ok) { AfterStepOpen(ok); });
 }
 
 void CDunixDlg::OnNext()
@@ -569,11 +598,7 @@ void CDunixDlg::OnNext()
     const int state = m_prefetch.State();
     if (state != kPrefetchStarted && state != kPrefetchCopying) {
         ShowLoading();
-        if (OpenRecording(+1))
-            StartPlayback();
-        else
-            HideVideo();
-        HideLoading();
+        OpenRecording(+1, [this](bool ok) { AfterStepOpen(ok); });
     } else {
         ShowLoading();
         m_waitPrefetchTimer.start(300, this);

@@ -49,6 +49,9 @@ protected:
     // A key pressed and released the way the window system delivers it: to the window,
     // which hands it to the focus widget.
     void Key(int key);
+    // Waits until the open under way (if any) has ended; a fatal failure when it does not
+    // within 20 s.
+    void WaitOpen();
 
     static QString* card;
     QTemporaryDir working, settings;
