@@ -141,9 +141,12 @@ void CDunixDlg::EndOpen(bool cued, const std::function<void()>& tell)
 
 void CDunixDlg::AbandonOpen()
 {
-    // Whatever the open under way made is dropped when its answer comes.
+    // Whatever the open under way made is dropped: its copy once in place (a taken
+    // preparation, or one being loaded) now, the rest when its answer comes.
     m_reader->Cancel();
     m_player->CancelOpen();
+    if (!m_open.path.isEmpty())
+        QFile::remove(m_open.path);
     if (m_open.dragBlocked)
         SetDragMove(true);
     m_open = OpenRequest{};
