@@ -10,7 +10,9 @@
 //                               one-channel build), absent for PCM;
 //   "DirectSound Audio Renderer" queue, audioconvert, audioresample and the audio sink.
 //
-// Threads: every member function is called on the UI thread. GStreamer calls back on its
+// Threads: every member function is called on the UI thread, except that a graph made
+// with PrepareDetached is loaded (Load) on another thread, and StopStreaming, each while no
+// other call touches the graph. GStreamer calls back on its
 // streaming threads only into the pad, sample and bus callbacks in mediagraph.cpp; those
 // touch the mailboxes, the discovery state and post events, never a widget.
 #pragma once
