@@ -20,7 +20,6 @@
 #include "catalogue/skinlistctrl.h"
 #include <QFile>
 
-
 #include <cstdio>
 #include <functional>
 #include <memory>
