@@ -285,7 +285,8 @@ void CDunixDlg::OnPlayPause()
         SetPlayState(kPlayPaused);
     } else if (m_nPlayState == kPlayPaused) {
         SetPlayState(kPlayPlaying);
-    } else {
+    } else if (!m_openFlow.Busy()) {
+        // (During an open Play has nothing to add: the recording plays once it is open.)
         ShowLoading();
         OpenRecording(0, [this](bool ok) {
             if (ok) {
