@@ -5,6 +5,7 @@
 #include "app/keyfilter.h"
 #include "app/language.h"
 #include "app/options.h"
+#include "app/signalexit.h"
 #include "app/singleinstance.h"
 #include "playback/tilescheme.h"
 #include "playback/webrendering.h"
@@ -87,6 +88,9 @@ int CDunixApp::Run(int argc, char** argv)
                      &CDunixDlg::RaiseAndActivate);
     QObject::connect(&instance, &SingleInstance::cardFolderRequested, dlg.get(),
                      &CDunixDlg::OpenCardFolder);
+    // A signal to end (logout, shutdown, kill) is an accepted Exit without the question.
+    SignalExit signals;
+    QObject::connect(&signals, &SignalExit::requested, dlg.get(), &CDunixDlg::EndWithoutQuestion);
     dlg->OnInitDialog();
     dlg->show();
     if (!options.cardFolder.isEmpty())

@@ -1,4 +1,5 @@
 #include "app/dunixdlg.h"
+#include "app/openreader.h"
 
 #include "app/reviewtools.h"
 #include "app/screenplace.h"
@@ -45,6 +46,11 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     m_notify = DefaultNotify(this);
     m_processExit = [] { QCoreApplication::exit(0); };
     m_player = std::make_unique<MediaPlayer>();
+    m_reader = std::make_unique<OpenReader>(
+        this, [this](uint64_t generation, std::shared_ptr<ReadJob> job) {
+            OnReadDone(generation, std::move(job));
+        });
+    connect(m_player.get(), &MediaPlayer::opened, this, &CDunixDlg::OnPlayerOpened);
     CreateLists();
     qApp->installEventFilter(this);
 }
@@ -55,6 +61,7 @@ CDunixDlg::~CDunixDlg()
     m_review.reset();
     m_playbackTimer.stop();
     m_waitPrefetchTimer.stop();
+    m_reader.reset();
     if (m_player)
         m_player->Close();
 }
@@ -280,7 +287,17 @@ void CDunixDlg::OnClockTick()
 void CDunixDlg::closeEvent(QCloseEvent* event)
 {
     // A close request from the desktop (its close button, its Alt+F4, a task bar) is the
-    // Exit button: the same question, and an accepted exit ends the same way.
+    // Exit button: the same question, and an accepted exit ends the same way. During an
+    // open the question waits until the open is over.
+    if (!m_bExiting && m_openFlow.Busy()) {
+        event->ignore();
+        if (!std::exchange(m_bCloseHeld, true))
+            RunWhenNoOpen([this] {
+                m_bCloseHeld = false;
+                close();
+            });
+        return;
+    }
     if (!m_bExiting) {
         if (!AskExit()) {
             event->ignore();

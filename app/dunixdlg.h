@@ -3,7 +3,8 @@
 // work is split over files by concern:
 //   dunixdlg.cpp           creation, start-up, events, timers
 //   dunixdlg_catalogue.cpp card choice, lists, kind filter, card removal
-//   dunixdlg_playback.cpp  opening recordings, the playback tick, the next-row preparation
+//   dunixdlg_open.cpp      opening a row: its steps, their completions, what cancels it
+//   dunixdlg_playback.cpp  playback commands, the playback tick, the next-row preparation
 //   dunixdlg_telemetry.cpp GPS, G-sensor, volume and orientation on screen
 //   dunixdlg_layout.cpp    control placement, window and GPS-panel modes, background
 //   dunixdlg_commands.cpp  buttons, keys, exit, version window, sliders
@@ -11,6 +12,7 @@
 
 #include "app/controltable.h"
 #include "app/folders.h"
+#include "app/openflow.h"
 #include "app/prefetch.h"
 #include "app/windowstate.h"
 #include "catalogue/kuvbinding.h"
@@ -52,6 +54,8 @@ class CZoomDlg;
 class DlgDisplay;
 class DriveWatch;
 class MediaPlayer;
+class OpenReader;
+struct ReadJob;
 class PrivateMessage;
 class ReviewTools;
 class SystemVolume;
@@ -92,14 +96,24 @@ public:
     void OpenCardFolder(const QString& folder);
 
     // Playback control.
-    bool OpenRecording(int step);
+    // What follows an open, with whether a recording is now shown; dropped when the open is
+    // given up.
+    using OpenThen = std::function<void(bool shown)>;
+    // Opens the row step away from the current one: a photo at once, a video's reading and
+    // loading steps on workers, then follows then. False when it ended at once without a
+    // recording (its message was shown).
+    bool OpenRecording(int step, OpenThen then = {});
+    // An open is under way (its reading or its loading step).
+    bool opening() const { return m_openFlow.Busy(); }
+    const OpenFlow& openFlow() const { return m_openFlow; }
     void StartPlayback();
     void StopPlayback();
     void SetPlayState(PlayState state);
     void HideVideo();
     void ShowLoading();
     void HideLoading();
-    void OnFileDoubleClicked(int row);
+    // whenStarted follows once the row plays (a route click seeks to its moment then).
+    void OnFileDoubleClicked(int row, std::function<void()> whenStarted = {});
     void OnPlayPause();
     void OnStop();
     void OnPrevious();
@@ -131,6 +145,9 @@ public:
     void SaveCommand();
     void PrintCommand();
     void ConfirmExit();
+    // The end of an accepted Exit without its question (a signal to end the process);
+    // nothing once the viewer is ending.
+    void EndWithoutQuestion();
     void ShowVersionInfo();
     void ToggleView();
     void ShowZoom();
@@ -241,16 +258,26 @@ private:
 
     // Playback.
     void ResetRecording();
-    // The steps of OpenRecording for a photo and for a video: true when it is ready.
+    // The steps of OpenRecording for a photo (true when it is ready) and for a video: its
+    // reading step (the finished preparation taken, else the copy made on a worker after
+    // staleCopy, the previous copy or empty, is deleted), then its loading step in the
+    // player, each answered by an event of the open's generation.
     bool OpenPhoto(const std::string& name);
-    bool OpenVideo(const std::string& name, const QString& staleCopy);
-    // The playable copy at path with its telemetry buffers: the finished preparation when
-    // there is one, else made by the library, after staleCopy (the previous copy under the
-    // same name, or empty) is deleted.
-    void MakePlayableCopy(const std::string& name, const QString& path, const QString& staleCopy);
-    // Opens the copy in the player; the recording's length in milliseconds, or no value
-    // when the player could not show it.
-    std::optional<int64_t> OpenInPlayer(const QString& path);
+    void BeginVideo(const std::string& name, const QString& staleCopy);
+    void OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job);
+    void OnPlayerOpened(uint64_t ticket, bool ok);
+    // The open ends: shows its message (tell) when failed, follows its OpenThen unless a
+    // command meanwhile took over, and lets held commands run.
+    void EndOpen(bool cued, const std::function<void()>& tell = {});
+    bool FailOpen(const QString& title, const QString& text, int format);
+    // The open under way is given up (its late answers are dropped), with the wait for
+    // the next row's preparation; the loading indicator goes.
+    void CancelOpen();
+    void AbandonOpen();
+    // A command that waits its turn: at once with no open under way, else after it.
+    void RunWhenNoOpen(std::function<void()> work);
+    void RunHeldSoon();
+    void AfterStepOpen(bool shown);
     // The slider, the total label and the G-sensor and GPS tracks for the opened copy.
     void LoadTelemetry(int64_t durationTime);
     void CancelPrefetch();
@@ -328,6 +355,21 @@ private:
     bool m_bAskingExit = false; // the exit question is open
     bool m_bExiting = false;    // an exit was accepted: the window may close
 
+    // The open under way.
+    struct OpenRequest {
+        uint64_t generation = 0;
+        int row = 0;
+        PlaybackKind kind = PlaybackKind::Event;
+        QString path;             // where the playable copy goes
+        bool prepared = false;    // the copy was the next row's preparation
+        bool dragBlocked = false; // dragging the window waits for the open
+        std::shared_ptr<ReadJob> job;
+        OpenThen then;
+    };
+    OpenFlow m_openFlow;
+    OpenRequest m_open;
+    std::unique_ptr<OpenReader> m_reader;
+    bool m_bCloseHeld = false; // a close request waits for the open
     // Playback state.
     PlayState m_nPlayState = kPlayStopped;
     PlaybackKind m_nPlaybackKind = PlaybackKind::Event;

@@ -30,7 +30,8 @@ void CDunixDlg::CreateLists()
         list->setFocusPolicy(Qt::NoFocus);
     connect(&m_lists, &RecordingLists::dateClicked, this, &CDunixDlg::OnDateClicked);
     connect(&m_lists, &RecordingLists::hourClicked, this, &CDunixDlg::OnHourClicked);
-    connect(&m_lists, &RecordingLists::fileDoubleClicked, this, &CDunixDlg::OnFileDoubleClicked);
+    connect(&m_lists, &RecordingLists::fileDoubleClicked, this,
+            [this](int row) { OnFileDoubleClicked(row); });
 }
 
 void CDunixDlg::EndEverythingShown()
@@ -139,6 +140,12 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
 
 void CDunixDlg::RebuildLists()
 {
+    // An open (or a wait for the next row's preparation) picked its row from the lists
+    // that go now: it is given up.
+    if (m_openFlow.Busy() || waitingForPreparation()) {
+        CancelOpen();
+        HideVideo();
+    }
     const ListRows rows = BuildLists(m_catalogue, m_kindMask, m_nSelDate, m_nSelHour);
     m_lists.Fill(rows);
     m_lists.SetEnabled(true);

@@ -102,9 +102,12 @@ void CDunixDlg::OnPrivateMessage(PrivateMessage& message)
     case WM_KEY_LEFT:
     case WM_KEY_RIGHT:
     case WM_KEY_PGUP:
-    case WM_KEY_PGDN:
-        OnKeyMessage(message.message());
+    case WM_KEY_PGDN: {
+        // A key waits for an open under way, then acts on what it opened.
+        const unsigned key = message.message();
+        RunWhenNoOpen([this, key] { OnKeyMessage(key); });
         break;
+    }
     default:
         break;
     }
@@ -211,7 +214,18 @@ void CDunixDlg::PrintCommand()
 
 void CDunixDlg::ConfirmExit()
 {
+    // An open under way is given up before the question.
+    if (m_openFlow.Busy()) {
+        CancelOpen();
+        HideVideo();
+    }
     if (AskExit())
+        EndViewer();
+}
+
+void CDunixDlg::EndWithoutQuestion()
+{
+    if (!m_bExiting)
         EndViewer();
 }
 

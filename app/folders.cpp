@@ -56,9 +56,15 @@ int SweepStaleCopies(const QString& workingFolder)
 {
     QDir dir(workingFolder);
     int deleted = 0;
-    const QStringList copies = dir.entryList({"*.avi"}, QDir::Files | QDir::Hidden);
+    // A copy cut off on its way (a crash, a kill) lies under the library's hidden temporary
+    // name beside the final one: "." + name + "." and six characters.
+    const QStringList copies =
+        dir.entryList({"*.avi", ".*.avi.??????"}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : copies)
         deleted += dir.remove(name) ? 1 : 0;
+    // The folders the open's reading step works in.
+    for (const QString& sub : dir.entryList({"reading-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+        deleted += QDir(dir.filePath(sub)).removeRecursively() ? 1 : 0;
     return deleted;
 }
 

@@ -481,11 +481,18 @@ bool ReviewTools::OpenAt(const QString& name, double seconds)
             fileRow = r;
     if (fileRow < 0)
         return false;
-    if (!(m_dlg.m_nPlayState != kPlayStopped && m_dlg.m_strFileName == name))
-        m_dlg.OnFileDoubleClicked(fileRow);
-    if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_strFileName != name)
-        return false;
-    m_dlg.player().SeekMs(int32_t(seconds * 1000.0));
+    const int32_t moment = int32_t(seconds * 1000.0);
+    if (!(m_dlg.m_nPlayState != kPlayStopped && m_dlg.m_strFileName == name)) {
+        // The row opens on workers; the moment is sought once it plays.
+        m_dlg.OnFileDoubleClicked(fileRow, [this, name, moment] {
+            if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_strFileName != name)
+                return;
+            m_dlg.player().SeekMs(moment);
+            FollowPosition();
+        });
+        return true;
+    }
+    m_dlg.player().SeekMs(moment);
     FollowPosition();
     return true;
 }

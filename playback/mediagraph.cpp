@@ -23,12 +23,10 @@ namespace tovra
 namespace
 {
 
-// How long the UI thread waits, at most, for the file's streams and for the first
-// pictures. A file that takes longer is treated as not loadable or left black.
+// How long a load waits, at most, for the file's streams and for the first pictures. A
+// file that takes longer is treated as not loadable or left black.
 constexpr auto kDiscoveryWait = std::chrono::seconds(5);
 constexpr GstClockTime kPrerollWait = 3 * GST_SECOND;
-// With a wait pump, how long each single wait lasts before the pump runs again.
-constexpr auto kPumpSlice = std::chrono::milliseconds(5);
 
 const QEvent::Type kFrameWakeType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -870,31 +868,14 @@ bool MediaGraph::WaitForStreams()
 {
     const auto deadline = std::chrono::steady_clock::now() + kDiscoveryWait;
     std::unique_lock<std::mutex> lock(m_shared->mutex);
-    auto found = [this] { return m_shared->noMorePads || m_shared->failed; };
-    while (!found() && std::chrono::steady_clock::now() < deadline) {
-        if (!m_waitPump) {
-            m_shared->changed.wait_until(lock, deadline, found);
-            break;
-        }
-        m_shared->changed.wait_for(lock, kPumpSlice, found);
-        lock.unlock();
-        m_waitPump();
-        lock.lock();
-    }
+    m_shared->changed.wait_until(lock, deadline,
+                                 [this] { return m_shared->noMorePads || m_shared->failed; });
     return m_shared->noMorePads && !m_shared->pads.empty();
 }
 
 void MediaGraph::WaitForPreroll()
 {
-    if (!m_waitPump) {
-        gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollWait);
-    const GstClockTime slice = std::chrono::nanoseconds(kPumpSlice).count();
-    while (gst_element_get_state(m_pipeline, nullptr, nullptr, slice) == GST_STATE_CHANGE_ASYNC &&
-           std::chrono::steady_clock::now() < deadline)
-        m_waitPump();
+    gst_element_get_state(m_pipeline, nullptr, nullptr, kPrerollWait);
 }
 
 // The first picture of every channel is cued: the graph rests Stopped on it.

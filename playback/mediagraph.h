@@ -11,7 +11,9 @@
 //                               one-channel build), absent for PCM;
 //   "DirectSound Audio Renderer" queue, audioconvert, audioresample and the audio sink.
 //
-// Threads: every member function is called on the UI thread. GStreamer calls back on its
+// Threads: every member function is called on the UI thread, except that a graph made
+// with PrepareDetached is loaded (Load) on another thread, and StopStreaming, each while no
+// other call touches the graph. GStreamer calls back on its
 // streaming threads only into the pad, sample and bus callbacks in mediagraph.cpp; those
 // touch the mailboxes, the discovery state and post events, never a widget.
 #pragma once
@@ -92,10 +94,6 @@ public:
 
     // Ready for use, state Empty, nothing built.
     void Reset(std::uint8_t parserOption);
-    // Called again and again on the UI thread while Load waits for the file's streams and
-    // first pictures, so that the caller's window keeps painting; it must not call back
-    // into the graph. Without one, Load simply blocks.
-    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     void SetParserOption(std::uint8_t option) { m_parserOption = option; }
     // The thread that takes this graph's pipeline down and seeks it while stopped; must
     // outlive the graph. Without one, both happen on the calling thread.
@@ -103,7 +101,9 @@ public:
 
     // Loads the file or card recording and builds the chains. kGraphNotLoadable when
     // nothing usable was found; otherwise kGraphOk, or the failure that ended the build (the
-    // graph then keeps what was built). Waits, bounded, for the first pictures.
+    // graph then keeps what was built). Blocks, bounded, until the first pictures are cued:
+    // the player runs it on its worker after PrepareDetached, or (the synchronous open) in
+    // the call.
     int Load(const MediaSource& source, int a, int b);
 
     int Play();
@@ -230,7 +230,6 @@ private:
     std::array<std::unique_ptr<Chain>, 4> m_chains;
     std::unique_ptr<Shared> m_shared;
     QObject* m_waker = nullptr;
-    std::function<void()> m_waitPump;
     GraphWorker* m_worker = nullptr;
     bool m_queuedSeek = false; // a seek is with the worker
     bool m_fresh = false;      // built, resting on the first picture, not moved since

@@ -1,6 +1,7 @@
 #include "playback/mediaplayer.h"
 #include "playback/opentrace.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <QFile>
@@ -45,11 +46,29 @@ bool FileIdentity(const QString& path, dev_t& device, ino_t& inode)
     return true;
 }
 
+// A graph loaded aside has answered its Load. Posted by the thread that loaded it.
+const QEvent::Type kLoadedType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class LoadedEvent : public QEvent
+{
+public:
+    explicit LoadedEvent(std::uint64_t generation) : QEvent(kLoadedType), m_generation(generation)
+    {
+    }
+    std::uint64_t generation() const { return m_generation; }
+
+private:
+    std::uint64_t m_generation;
+};
+
 } // namespace
 
 struct MediaPlayer::Standby {
     std::unique_ptr<MediaGraph> graph;
-    std::thread loader;
+    std::thread loader; // the standby's own loader; an open loads on the player's worker
+    // Set when the load is given up; a load that has not begun yet then never begins.
+    std::atomic<bool> cancelled{false};
+    std::uint64_t ticket = 0; // the open it answers; 0 for a standby
     // Set by the loader once Load has answered; the graph is the UI thread's from then on.
     std::atomic<bool> loaded{false};
     int result = kGraphNotLoadable;
@@ -97,7 +116,6 @@ void MediaPlayer::NewGraph()
     m_graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
     m_graph->Reset(m_parserOption);
-    m_graph->SetWaitPump(m_waitPump);
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
@@ -149,6 +167,7 @@ void MediaPlayer::SetParserOption(std::uint8_t option)
 
 bool MediaPlayer::Open(const MediaSource& path, int a, int b)
 {
+    CancelOpen();
     if (!m_panels[0] || path.IsEmpty())
         return false;
     if (m_graph) {
@@ -168,6 +187,93 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
     if (m_speed != 1.0)
         m_graph->SetSpeed(m_speed);
     return true;
+}
+
+std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
+{
+    CancelOpen();
+    if (m_graph) {
+        // The old graph goes entirely; its messages still queued are dropped by generation.
+        m_graph->Stop();
+        Close();
+    }
+    const std::uint64_t ticket = ++m_lastTicket;
+    m_openTicket = ticket;
+    if (!m_panels[0] || path.IsEmpty()) {
+        AnswerLater(ticket, false);
+        return ticket;
+    }
+    if (m_standby && m_standby->Holds(path, a, b)) {
+        if (m_standby->loaded.load(std::memory_order_acquire)) {
+            AnswerLater(ticket, TakeStandby(path, a, b));
+        } else {
+            // Still loading: what is left of its load is shorter than a new one; its
+            // loader's news answers this open.
+            m_opening = std::move(m_standby);
+            m_opening->ticket = ticket;
+        }
+        return ticket;
+    }
+    DropStandby();
+    auto loading = std::make_unique<Standby>();
+    loading->ticket = ticket;
+    loading->a = a;
+    loading->b = b;
+    loading->graph =
+        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
+    loading->graph->Reset(m_parserOption);
+    loading->graph->PrepareDetached();
+    Standby* raw = loading.get();
+    // The load waits behind the teardown of the graph closed above. Once it has posted its
+    // news it no longer touches the load: a cancelled one is kept alive by its retirement,
+    // which the worker runs after it.
+    MediaGraph* graph = loading->graph.get();
+    const std::uint64_t generation = graph->Generation();
+    m_worker->Post([this, raw, graph, generation, path, a, b] {
+        if (!raw->cancelled.load(std::memory_order_acquire))
+            raw->result = graph->Load(path, a, b);
+        raw->loaded.store(true, std::memory_order_release);
+        QCoreApplication::postEvent(this, new LoadedEvent(generation));
+    });
+    m_opening = std::move(loading);
+    return ticket;
+}
+
+void MediaPlayer::CancelOpen()
+{
+    m_openTicket = 0;
+    if (!m_opening)
+        return;
+    std::unique_ptr<Standby> opening = std::move(m_opening);
+    opening->cancelled.store(true, std::memory_order_release);
+    std::unique_ptr<MediaGraph> graph = std::move(opening->graph);
+    Retire(std::move(graph), std::move(opening));
+}
+
+void MediaPlayer::FinishOpen()
+{
+    std::unique_ptr<Standby> opening = std::move(m_opening);
+    const std::uint64_t ticket = opening->ticket;
+    const bool fromStandby = opening->loader.joinable();
+    m_openTicket = 0;
+    const bool ok = Adopt(std::move(opening));
+    if (ok && fromStandby)
+        ++m_takeovers;
+    qCDebug(lcOpen) << "graph loaded aside" << ok;
+    Q_EMIT opened(ticket, ok);
+}
+
+void MediaPlayer::AnswerLater(std::uint64_t ticket, bool ok)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, ok] {
+            if (ticket != m_openTicket)
+                return;
+            m_openTicket = 0;
+            Q_EMIT opened(ticket, ok);
+        },
+        Qt::QueuedConnection);
 }
 
 bool MediaPlayer::Play()
@@ -259,6 +365,7 @@ bool MediaPlayer::StopAndClose()
 
 bool MediaPlayer::Close()
 {
+    CancelOpen();
     // The binding stays, so that the next Open builds on the same panels. With a standby
     // waiting to take over, the graph's teardown must not hold the hand-over up; otherwise
     // the pipeline is taken down on the worker and what earlier ones left behind goes now.
@@ -286,9 +393,12 @@ bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
     MediaGraph* graph = standby->graph.get();
-    standby->loader = std::thread([raw, graph, path, a, b] {
+    standby->loader = std::thread([this, raw, graph, path, a, b] {
+        const std::uint64_t generation = graph->Generation();
         raw->result = graph->Load(path, a, b);
         raw->loaded.store(true, std::memory_order_release);
+        // An open that takes this standby over before it has loaded is answered by this.
+        QCoreApplication::postEvent(this, new LoadedEvent(generation));
     });
     m_standby = std::move(standby);
     return true;
@@ -317,16 +427,21 @@ bool MediaPlayer::TakeStandby(const MediaSource& path, int a, int b)
         DropStandby();
         return false;
     }
-    // Still loading: what is left of its load is shorter than a new one.
-    while (m_standby && !m_standby->loaded.load(std::memory_order_acquire)) {
-        if (m_waitPump)
-            m_waitPump();
+    // Still loading: what is left of its load is shorter than a new one. (The synchronous
+    // open simply blocks until it has loaded.)
+    while (!m_standby->loaded.load(std::memory_order_acquire))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!m_standby)
-        return false;
     std::unique_ptr<Standby> standby = std::move(m_standby);
-    standby->loader.join();
+    if (!Adopt(std::move(standby)))
+        return false;
+    ++m_takeovers;
+    return true;
+}
+
+bool MediaPlayer::Adopt(std::unique_ptr<Standby> standby)
+{
+    if (standby->loader.joinable())
+        standby->loader.join();
     if (standby->result == kGraphNotLoadable) {
         Retire(std::move(standby->graph));
         return false;
@@ -335,12 +450,10 @@ bool MediaPlayer::TakeStandby(const MediaSource& path, int a, int b)
     for (GstMessage* message : standby->pending)
         m_graph->HandleBusMessage(message);
     m_graph->SetParserOption(m_parserOption);
-    m_graph->SetWaitPump(m_waitPump);
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
     m_graph->Attach();
     if (m_speed != 1.0)
         m_graph->SetSpeed(m_speed);
-    ++m_takeovers;
     return true;
 }
 
@@ -438,6 +551,13 @@ std::uint64_t MediaPlayer::FramesDelivered(int index) const
 
 bool MediaPlayer::event(QEvent* event)
 {
+    if (event->type() == kLoadedType) {
+        // The news of a load given up since, or of a standby nobody waits for, is dropped.
+        const auto* loaded = static_cast<LoadedEvent*>(event);
+        if (m_opening && m_opening->graph->Generation() == loaded->generation())
+            FinishOpen();
+        return true;
+    }
     if (event->type() != GraphBusEvent::EventType())
         return QObject::event(event);
     auto* bus = static_cast<GraphBusEvent*>(event);
@@ -453,6 +573,9 @@ bool MediaPlayer::event(QEvent* event)
             m_standby->graph->HandleBusMessage(bus->message());
         else
             m_standby->pending.push_back(gst_message_ref(bus->message()));
+    } else if (m_opening && bus->generation() == m_opening->graph->Generation()) {
+        // A graph still loading is not touched here; its news waits for the answer.
+        m_opening->pending.push_back(gst_message_ref(bus->message()));
     }
     return true;
 }

@@ -2,8 +2,10 @@
 // video channel per panel, and plays its sound. Positions and durations cross this
 // interface in milliseconds.
 //
-// Threads: every function is called on the UI thread and answers at once or after a
-// bounded wait (Open waits at most a few seconds for a file's streams and first pictures).
+// Threads: every function is called on the UI thread and answers at once, except the
+// synchronous Open (tests and tools), which blocks, bounded, while the file loads. The
+// window opens with OpenAsync: the graph loads on the player's worker and the answer comes
+// back later as the signal opened, with the ticket OpenAsync gave.
 // GStreamer's streaming threads never call into the player: pictures reach the panels
 // through each channel's mailbox, and bus messages arrive as events on this object, tagged
 // with the graph's generation so that those of a closed graph are dropped.
@@ -23,6 +25,11 @@
 // over instead of loading the file again, so the panels show its first pictures at once.
 // While a standby waits, a closed graph is torn down on the player's worker. At most one
 // standby exists; it goes with every Open of another file, DropStandby and the player.
+//
+// An asynchronous open (OpenAsync) is cancelled by the next OpenAsync or Open, by Close,
+// StopAndClose, CancelOpen and the player's end: its late answer is then never given, and
+// its graph is stopped on the worker once its load has ended (never under its own load).
+// Bus messages of a graph still loading wait and are handled when the open is answered.
 #pragma once
 
 #include "playback/filterfactories.h"
@@ -71,19 +78,23 @@ public:
     bool HasBrightnessFilter();
 
     void SetParserOption(std::uint8_t option);
-    // While Open waits for a file's streams and first pictures it calls pump again and
-    // again (every few milliseconds), so that the window can keep painting; empty: Open
-    // blocks. The pump must not call into the player.
-    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     // On: the graphs opened from now on are taken down, and seeked while stopped, on the
     // player's own worker, so that closing never holds up the caller; their descriptors
     // and memory go a little later. Off (the default): both happen in the call.
     void SetWorkAside(bool on) { m_workAside = on; }
     // True when the file loaded and the graph was built as far as it goes; false when
     // nothing usable was loaded (the player is then left without a graph). A build that
-    // failed on the way leaves the graph Empty, and Play refuses it.
+    // failed on the way leaves the graph Empty, and Play refuses it. Blocks while loading.
     // The source is a playable file (a path converts to one) or a card recording.
-    bool Open(const MediaSource& path, int a, int b);
+    bool Open(const MediaSource& source, int a, int b);
+    // The same open without waiting: the current graph closes at once, the source loads on
+    // the player's worker (or the standby that holds it is taken over), and opened(ticket,
+    // ok) follows on the UI thread, ok as Open would answer. Answers the ticket (never 0).
+    std::uint64_t OpenAsync(const MediaSource& source, int a, int b);
+    // An asynchronous open has not been answered yet.
+    bool Opening() const { return m_openTicket != 0; }
+    // The open under way is given up: its answer never comes.
+    void CancelOpen();
     // Refused (false) while running; at the end it starts again at 0.
     bool Play();
     bool Pause();
@@ -153,6 +164,9 @@ Q_SIGNALS:
     // UI thread: the recording has just played to its end, or a stream failed on the way
     // (what could still play of it is over).
     void endReached();
+    // UI thread: the answer to OpenAsync's ticket; with ok the graph is the player's now
+    // and rests Stopped on its first pictures.
+    void opened(std::uint64_t ticket, bool ok);
 
 protected:
     bool event(QEvent* event) override;
@@ -164,7 +178,13 @@ private:
     void NewGraph();
     bool SetOrientation(int index, int parameter, bool on);
     // The standby becomes the graph when it holds path; otherwise it is dropped.
-    bool TakeStandby(const MediaSource& path, int a, int b);
+    bool TakeStandby(const MediaSource& source, int a, int b);
+    // A graph loaded aside becomes the player's graph (false when it did not load).
+    bool Adopt(std::unique_ptr<Standby> loaded);
+    // The open under way has loaded: it is answered.
+    void FinishOpen();
+    // opened(ticket, ok) on a later turn of the event loop, unless cancelled by then.
+    void AnswerLater(std::uint64_t ticket, bool ok);
     // The graph is stopped on the worker (after loader, when given, has ended) and
     // destroyed on the UI thread once it has.
     void Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Standby> loading = {});
@@ -178,9 +198,12 @@ private:
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
     double m_speed = 1.0;
-    std::function<void()> m_waitPump;
     bool m_workAside = false;
     std::unique_ptr<Standby> m_standby;
+    // The graph loading for OpenAsync, and the ticket waiting for its answer (0: none).
+    std::unique_ptr<Standby> m_opening;
+    std::uint64_t m_openTicket = 0;
+    std::uint64_t m_lastTicket = 0;
     int m_takeovers = 0;
 };
 

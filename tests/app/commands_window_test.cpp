@@ -85,6 +85,7 @@ TEST_F(CommandsWindow, CancelInTheExitQuestionLeavesTheRecordingPausedAndOkEndsI
 {
     dlg->OpenCardFolder(*card);
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), 1);
     answer = 2;
     Click(IDC_BTN_EXIT);
@@ -122,6 +123,7 @@ TEST_F(CommandsWindow, SaveTicksIntoAFolderAndPrintWritesTheReport)
     Click(IDC_BTN_PRINT); // nothing while stopped
     EXPECT_TRUE(dlg->lastReport().report.isEmpty());
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->player().GetPositionMs() > 800; }, 20000));
     Click(IDC_BTN_PRINT);
     EXPECT_EQ(dlg->playState(), -1);
@@ -145,6 +147,7 @@ TEST_F(CommandsWindow, PullingTheCardDuringFullScreenRearMirroredLargePlaybackRe
     dlg->setSystemTables(sys.Tables());
     dlg->OpenCardFolder(*card);
     dlg->OnFileDoubleClicked(0); // two channels with GPS and G-sensor data
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), 1);
     Click(IDC_SWITCH_VIEW);
     EXPECT_EQ(dlg->view(), 2);

@@ -62,6 +62,7 @@ TEST_F(DesktopWindow, SpaceAndTheArrowsActOnTheWindowWhateverWasClickedLast)
 {
     dlg->OpenCardFolder(*card);
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), 1);
     auto* position = static_cast<CBitmapSlider*>(dlg->control(IDC_SLIDER_POSITION));
 
@@ -162,6 +163,7 @@ TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
         }
         if (c.photo) {
             dlg->OnFileDoubleClicked(3);
+            WaitOpen();
             ASSERT_EQ(dlg->photoState(), 1) << c.what;
             ASSERT_TRUE(DisplayA()->isVisible()) << c.what;
         } else {
@@ -169,6 +171,7 @@ TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
             // copy that was quicker than that is tried again.
             for (int attempt = 0; attempt < 5 && !dlg->waitingForPreparation(); ++attempt) {
                 dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
+                WaitOpen();
                 ASSERT_TRUE(QTest::qWaitFor(
                     [&] {
                         const int state = dlg->prefetchState();
@@ -261,6 +264,7 @@ TEST_P(ExitWay, AsksTheQuestionNoKeepsAndYesLeavesNoWorkingCopy)
 {
     dlg->OpenCardFolder(*card);
     dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->prefetchState() >= 1; }, 40000));
 

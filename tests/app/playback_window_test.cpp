@@ -55,6 +55,7 @@ TEST_F(PlaybackWindow, DoubleClickPlaysAndSpacePausesAndResumesInPlace)
 {
     OpenHour(0, 0);
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
     EXPECT_EQ(dlg->playState(), 1);
     EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
@@ -81,6 +82,7 @@ TEST_F(PlaybackWindow, NextOnTheLastRowOpensTheFirstAndPreviousOnTheFirstOpensTh
 {
     OpenHour(0, 0); // 2016-12-31 15h: three videos and a photo
     dlg->OnFileDoubleClicked(3);
+    WaitOpen();
     EXPECT_EQ(dlg->playbackKind(), 3);
     EXPECT_EQ(dlg->photoState(), 1);
     EXPECT_EQ(dlg->playState(), 0);
@@ -104,6 +106,7 @@ TEST_F(PlaybackWindow, TheEndOfTheLastRowStopsAndHidesAndShortRecordingsAreNever
 {
     OpenHour(0, 1); // 16h: one parking recording of 8 s, one channel, no GPS
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), 1);
     EXPECT_FALSE(dlg->control(IDC_SWITCH_VIEW)->isEnabled()); // one channel
     EXPECT_EQ(dlg->view(), 1);
@@ -123,6 +126,7 @@ TEST_F(PlaybackWindow, PreparedNextRowIsTakenAndAThrownAwayOneLeavesNothing)
 {
     OpenHour(0, 0);
     dlg->OnFileDoubleClicked(0); // 60 s: prepared after 5 s
+    WaitOpen();
     ASSERT_TRUE(WaitFor([&] { return dlg->prefetchState() == 3; }, 40000));
     PostPrivateMessage(dlg.get(), WM_KEY_RIGHT);
     ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
@@ -132,6 +136,7 @@ TEST_F(PlaybackWindow, PreparedNextRowIsTakenAndAThrownAwayOneLeavesNothing)
     // A preparation under way is thrown away by a double-click on another row.
     ASSERT_TRUE(WaitFor([&] { return dlg->prefetchState() >= 1; }, 40000));
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     EXPECT_EQ(dlg->prefetchState(), 0);
     EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
     QTest::qWait(3000); // a late worker must not bring anything back
@@ -158,6 +163,7 @@ TEST_F(PlaybackWindow, EmptyListAndMissingLibraryGiveTheirMessages)
     dlg->OpenCardFolder(*card);
     dlg->kuv().Unload();
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_EQ(notices.size(), 2);
     EXPECT_EQ(notices[1], QString::fromUtf8("필터 오류|선택된 동영상이 잘못되었습니다.|37"));
     EXPECT_EQ(dlg->playState(), 0);
@@ -171,6 +177,7 @@ TEST_F(PlaybackWindow, ARecordingWhoseGraphCannotBeBuiltIsRefusedAndPlayThenWork
     broken.convertor = {"no-such-element-anywhere"};
     dlg->player().SetFilterFactories(broken);
     dlg->OnFileDoubleClicked(0);
+    WaitOpen();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0], QString::fromUtf8("필터 오류|선택된 동영상이 잘못되었습니다.|37"));
     EXPECT_EQ(dlg->playState(), 0);
@@ -180,6 +187,7 @@ TEST_F(PlaybackWindow, ARecordingWhoseGraphCannotBeBuiltIsRefusedAndPlayThenWork
     // With the filters back, Play opens the chosen row and it plays.
     dlg->player().SetFilterFactories(all);
     dlg->OnPlayPause();
+    WaitOpen();
     ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
     EXPECT_EQ(dlg->playState(), 1);
     EXPECT_EQ(dlg->player().GetState(), Running);
@@ -190,6 +198,7 @@ TEST_F(PlaybackWindow, ATwoChannelRecordingShowsItsWholeLengthOnTheTimeLine)
 {
     OpenHour(0, 0);
     dlg->OnFileDoubleClicked(0); // 60 s, two channels
+    WaitOpen();
     ASSERT_EQ(dlg->player().GetVideoChannelCount(), 2);
     const auto duration = static_cast<int>(dlg->player().GetDurationMs());
     ASSERT_GT(duration, 59000);
@@ -233,16 +242,24 @@ TEST_F(PlaybackWindow, WhileARecordingOpensTheWindowKeepsGoingAndHoldsTheKeys)
             keyPosted = true;
         }
     });
+    // The name of the recording the first open ended with (a held key may start the next
+    // open as soon as it is over).
+    QString firstOpened;
+    QObject::connect(&dlg->player(), &MediaPlayer::opened, dlg.get(), [&] {
+        if (firstOpened.isEmpty())
+            firstOpened = dlg->fileName();
+    });
     during.start(0);
     opening = true;
     dlg->OnFileDoubleClicked(0);
+    ASSERT_TRUE(WaitFor([&] { return !firstOpened.isEmpty(); }));
     opening = false;
     during.stop();
     // Timers ran and the indicator turned while the copy was made and the player started.
     EXPECT_GT(timerRuns, 0);
     EXPECT_GE(indicatorFrame, 1);
     // The key waited for the open to finish, then went on to the next row.
-    EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
+    EXPECT_EQ(firstOpened, "20161231_153000_N.avi");
     ASSERT_TRUE(keyPosted);
     ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
     EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
@@ -260,6 +277,8 @@ int OpenDescriptors()
 bool PlayUntilTheNextRowWaits(CDunixDlg& dlg)
 {
     dlg.OnFileDoubleClicked(0);
+    if (!QTest::qWaitFor([&] { return !dlg.opening(); }, 20000))
+        return false;
     // The preparation starts past 4 s.
     dlg.player().SeekMs(5000);
     return QTest::qWaitFor([&] { return dlg.prefetchState() == 3; }, 40000) &&
@@ -327,6 +346,7 @@ TEST_P(PlaybackWindowStandbyDrop, ThrowsTheWaitingNextRowAway)
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(PlayUntilTheNextRowWaits(*dlg));
         c.act(*dlg);
+        WaitOpen();
         EXPECT_FALSE(dlg->player().HasStandby());
         EXPECT_EQ(dlg->fileRow(), c.row);
         EXPECT_EQ(dlg->playState(), c.playState);

@@ -70,6 +70,7 @@ protected:
             for (int r = 0; r < dlg->lists().FileCount(); ++r)
                 if (dlg->lists().FileText(r, 3) == name) {
                     dlg->OnFileDoubleClicked(r);
+                    WaitOpen();
                     return dlg->playState() == 1 && dlg->fileName() == name;
                 }
         }
@@ -147,6 +148,7 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
     ASSERT_TRUE(Open(kDrive1530));
     ASSERT_TRUE(WaitFor([&] { return dlg->player().GetPositionMs() > 2500; }));
     dlg->OnPlayPause();
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), -1);
     const QList<QSize> sizes = StreamSizes(dlg->tempFile());
     ASSERT_EQ(sizes.size(), 2);
@@ -210,6 +212,7 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
     PressKey(Qt::Key_BracketRight);
     EXPECT_EQ(dlg->review().speed(), 4.0);
     dlg->OnNext();
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), 1);
     EXPECT_NE(dlg->fileName(), QString(kDrive1530));
     EXPECT_EQ(dlg->player().GetPlaybackSpeed(), 4.0);
@@ -232,6 +235,7 @@ TEST_F(ReviewWindow, EventMarksOfTheEventRecordingAndTheKeyThatJumpsThere)
     EXPECT_NEAR(double(marks[0]), expected, 400.0);
 
     dlg->OnPlayPause(); // paused at the start
+    WaitOpen();
     ASSERT_EQ(dlg->playState(), -1);
     PressKey(Qt::Key_M);
     ASSERT_TRUE(WaitFor([&] {
@@ -410,6 +414,7 @@ TEST_F(ReviewWindow, ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
         QWebEngineView* view = map->browser();
         ASSERT_TRUE(WaitFor([&] { return map->isVisible() && map->shownPage() != 0; }));
         dlg->OnPlayPause(); // keep the map still while the point is found
+        WaitOpen();
 
         // A point 20 s into the event recording.
         const auto& routes = dlg->review().dayRoute()->routes();
@@ -437,7 +442,7 @@ TEST_F(ReviewWindow, ClickOnAnotherRecordingsRouteOpensItAtThatMoment)
             ASSERT_TRUE(view->rect().contains(at)) << where.toStdString();
             QTest::mouseMove(target, at);
             QTest::mouseClick(target, Qt::LeftButton, {}, at);
-            opened = WaitFor([&] { return dlg->fileName() == kEvent; }, 8000);
+            opened = WaitFor([&] { return dlg->fileName() == kEvent && !dlg->opening(); }, 8000);
         }
         ASSERT_TRUE(opened) << where.toStdString();
         if (QByteArray(online) == "1")

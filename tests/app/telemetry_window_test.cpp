@@ -38,6 +38,7 @@ TEST_F(TelemetryWindow, LabelsMapAndGraphFollowThePlayback)
     int invalidAt = -1;
     for (int row = 0; row < dlg->lists().FileCount() && invalidAt < 0; ++row) {
         dlg->OnFileDoubleClicked(row);
+        WaitOpen();
         if (dlg->playState() != 1 || dlg->gpsTrack().GpsPresent() == 0)
             continue;
         const GpsTrack& track = dlg->gpsTrack();

@@ -7,7 +7,7 @@ and by the files it leaves behind.
     journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                      --work DIR
 
---points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -729,9 +729,16 @@ JOURNEYS = {
 }
 
 
+def all_journeys():
+    import openjourneys
+
+    return dict(JOURNEYS, **openjourneys.JOURNEYS)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("name", choices=sorted(JOURNEYS))
+    journeys = all_journeys()
+    parser.add_argument("name", choices=sorted(journeys))
     parser.add_argument("--program-dir", required=True)
     parser.add_argument("--points", required=True, help="the window-geometry helper")
     parser.add_argument("--work", required=True)
@@ -744,7 +751,7 @@ def main():
     j = None
     try:
         j = Journey(args)
-        summary = JOURNEYS[args.name](j)
+        summary = journeys[args.name](j)
         print("journey %s passed: %s" % (args.name, summary))
         return 0
     except JourneyFailed as e:

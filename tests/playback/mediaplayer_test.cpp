@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace tovra
 {
@@ -622,6 +623,140 @@ TEST(MediaPlayerStandby, TheNextFileTakesOverWithItsFirstPictures)
     EXPECT_EQ(ends, 1);
     EXPECT_GT(w.player->FramesDelivered(1), 10u);
     EXPECT_EQ(w.player->GetPositionMs(), w.player->GetDurationMs());
+}
+
+// ---- The open without waiting: answers by ticket, and what cancels it.
+
+struct Answer {
+    std::uint64_t ticket;
+    bool ok;
+};
+
+// Each way of giving an open up: the late answer never comes, nothing of the cancelled
+// graph reaches the panels, and the player stays usable.
+struct CancelCase {
+    const char* label;
+    // Gives the open up; answers the ticket whose answer is expected afterwards (0: none).
+    std::uint64_t (*cancel)(MediaPlayer& player, const QString& other);
+    bool otherShown = false; // the other file is open afterwards
+};
+
+class MediaPlayerOpenCancel : public ::testing::TestWithParam<CancelCase>
+{
+};
+
+TEST_P(MediaPlayerOpenCancel, DropsTheLateAnswer)
+{
+    const CancelCase& c = GetParam();
+    PlayerWindow w;
+    const QString first = MakeClip({2, ClipAudio::Aac, 2.0});
+    const QString other = MakeClip({1, ClipAudio::Pcm, 3.0});
+    std::vector<Answer> answers;
+    QObject::connect(w.player.get(), &MediaPlayer::opened, [&](std::uint64_t ticket, bool ok) {
+        answers.push_back({ticket, ok});
+    });
+    const std::uint64_t ticket = w.player->OpenAsync(first, 0, -1);
+    EXPECT_NE(ticket, 0u);
+    EXPECT_TRUE(w.player->Opening());
+    EXPECT_FALSE(w.player->HasGraph()) << "the open does not wait for the load";
+    const std::uint64_t expected = c.cancel(*w.player, other);
+    if (expected == 0) {
+        EXPECT_FALSE(w.player->Opening());
+        w.player->WaitRetired();
+        WaitFor([] { return false; }, 100); // late news has time to come
+        EXPECT_TRUE(answers.empty());
+        EXPECT_EQ(w.player->HasGraph(), c.otherShown);
+        EXPECT_EQ(w.panel1->HasSource(), c.otherShown);
+        EXPECT_FALSE(w.panel2->HasSource());
+        return;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    w.player->WaitRetired();
+    WaitFor([] { return false; }, 100); // late news has time to come
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].ticket, expected);
+    EXPECT_TRUE(answers[0].ok);
+    // The other file is what is shown: one channel of three seconds.
+    EXPECT_EQ(w.player->GetVideoChannelCount(), 1);
+    EXPECT_NEAR(double(w.player->GetDurationMs()), 3000.0, 150.0);
+    EXPECT_FALSE(w.panel2->HasSource());
+    EXPECT_TRUE(w.player->Play());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MediaPlayerOpenCancel,
+    ::testing::Values(CancelCase{"AnotherOpen",
+                                 [](MediaPlayer& p, const QString& other) {
+                                     return p.OpenAsync(other, 0, -1);
+                                 }},
+                      CancelCase{"Close",
+                                 [](MediaPlayer& p, const QString&) -> std::uint64_t {
+                                     p.Close();
+                                     return 0;
+                                 }},
+                      CancelCase{"StopAndClose",
+                                 [](MediaPlayer& p, const QString&) -> std::uint64_t {
+                                     p.StopAndClose();
+                                     return 0;
+                                 }},
+                      CancelCase{"CancelOpen",
+                                 [](MediaPlayer& p, const QString&) -> std::uint64_t {
+                                     p.CancelOpen();
+                                     return 0;
+                                 }},
+                      CancelCase{"SynchronousOpen",
+                                 [](MediaPlayer& p, const QString& other) -> std::uint64_t {
+                                     EXPECT_TRUE(p.Open(other, 0, -1));
+                                     return 0;
+                                 },
+                                 true},
+                      // Cancelled once the load is under way on the worker, or its news is
+                      // already on the way, then opened again.
+                      CancelCase{"AnotherOpenLater",
+                                 [](MediaPlayer& p, const QString& other) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                                     return p.OpenAsync(other, 0, -1);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MediaPlayerOpenAsync, AnswersWithTheGraphCuedAndTakesAWaitingStandbyOver)
+{
+    PlayerWindow w;
+    QTemporaryDir dir;
+    std::vector<Answer> answers;
+    QObject::connect(w.player.get(), &MediaPlayer::opened, [&](std::uint64_t ticket, bool ok) {
+        answers.push_back({ticket, ok});
+    });
+    // A file that cannot be loaded is answered too, not ok.
+    const std::uint64_t bad = w.player->OpenAsync(dir.path() + "/missing.avi", 0, -1);
+    ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers.back().ticket, bad);
+    EXPECT_FALSE(answers.back().ok);
+    EXPECT_FALSE(w.player->HasGraph());
+
+    const std::uint64_t good = w.player->OpenAsync(MakeClip({1, ClipAudio::Pcm, 3.0}), 0, -1);
+    ASSERT_TRUE(WaitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers.back().ticket, good);
+    EXPECT_TRUE(answers.back().ok);
+    EXPECT_EQ(w.player->GetState(), Stopped);
+    ASSERT_NE(w.panel1->NewestFrame(), nullptr);
+
+    // A standby still loading is taken over by the open of its file; its own news answers.
+    ASSERT_TRUE(w.player->Play());
+    const QString prepared = PreparedCopy(MakeClip({2, ClipAudio::Aac, 2.0}), dir.path());
+    ASSERT_TRUE(w.player->PrepareStandby(prepared, 0, -1));
+    const std::uint64_t next = w.player->OpenAsync(prepared, 0, -1);
+    ASSERT_TRUE(WaitFor([&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers.back().ticket, next);
+    EXPECT_TRUE(answers.back().ok);
+    EXPECT_EQ(w.player->StandbyTakeovers(), 1);
+    EXPECT_EQ(w.player->GetVideoChannelCount(), 2);
+    EXPECT_TRUE(w.panel2->HasSource());
+    // It plays to its end like any file opened.
+    int ends = 0;
+    QObject::connect(w.player.get(), &MediaPlayer::endReached, [&] { ++ends; });
+    ASSERT_TRUE(w.player->Play());
+    ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 30000));
 }
 
 struct StandbyDropCase {

@@ -56,4 +56,10 @@ QString MainWindowTest::NoticeText(const QString& title, const QString& message,
     return title + "|" + message;
 }
 
+void MainWindowTest::WaitOpen()
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dlg || !dlg->opening(); }, 20000))
+        << "the open did not end";
+}
+
 } // namespace tovra::test

@@ -57,6 +57,9 @@ protected:
     {
         return test::WaitFor(done, ms);
     }
+    // Waits until the open under way (if any) has ended; a fatal failure when it does not
+    // within 20 s.
+    void WaitOpen();
 
     static QString* card;
     QTemporaryDir working, settings;

@@ -1,0 +1,85 @@
+// The reading step of an open: what the player's load needs of a recording is made ready
+// on a thread of its own, and the answer comes back to the UI thread with the open's
+// generation.
+//
+// Today that is the recording's playable copy and its telemetry: ReadRecording makes the
+// copy with a library handle of the job's own into a folder of the job's own under the
+// working folder, so that a read given up can never overwrite or delete the copy of a later
+// open; the window moves a finished copy into place. What the job finds in its folder when
+// it starts (the previous recording's copy, moved there by the window) is deleted first.
+//
+// Threads: Start, Cancel, Finish and the destructor are called on the UI thread;
+// ReadRecording runs on the job's thread and touches only its job.
+#pragma once
+
+#include "app/prefetch.h"
+#include "catalogue/kuvbinding.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tovra
+{
+
+struct ReadJob {
+    // In: the job's own handle on the card (null when nothing is to be copied: the copy
+    // was taken from the next row's preparation), the recording and the job's folder.
+    std::unique_ptr<KuvBinding> kuv;
+    std::string name;
+    QString folder; // ends with '/'
+    // Out: where the playable copy lies (in folder; empty without a copy) and the
+    // telemetry the library read beside it.
+    QString path;
+    std::array<uint8_t, Prefetch::kBufferSize> gsensor{};
+    std::array<uint8_t, Prefetch::kBufferSize> gps{};
+};
+
+// Job's thread: empties the job's folder, then makes the playable copy (when the job has
+// a handle) and reads its telemetry.
+void ReadRecording(ReadJob& job);
+
+class OpenReader
+{
+public:
+    // done is called on the UI thread, through receiver's event queue, with the generation
+    // given to Start and the finished job; never after the reader is gone. receiver must
+    // outlive the reader.
+    using Done = std::function<void(std::uint64_t generation, std::shared_ptr<ReadJob> job)>;
+
+    OpenReader(QObject* receiver, Done done);
+    // Stops every copy, waits for the threads and deletes what they made.
+    ~OpenReader();
+    OpenReader(const OpenReader&) = delete;
+    OpenReader& operator=(const OpenReader&) = delete;
+
+    // Runs ReadRecording(job) on a new thread; the job's folder must exist.
+    void Start(std::uint64_t generation, std::shared_ptr<ReadJob> job);
+    // The copy of the job under way is asked to stop; its answer still comes, to be
+    // dropped.
+    void Cancel();
+    // UI thread, in done: the job's thread is joined.
+    void Finish(const std::shared_ptr<ReadJob>& job);
+    // The folder of the job for generation under the working folder.
+    static QString FolderOf(const QString& workingFolder, std::uint64_t generation);
+    // (SweepStaleCopies removes the job folders an earlier run left behind.)
+
+private:
+    struct Running {
+        std::shared_ptr<ReadJob> job;
+        std::thread thread;
+    };
+    QObject* m_receiver; // outlives the reader
+    Done m_done;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::vector<std::unique_ptr<Running>> m_running;
+};
+
+} // namespace tovra

@@ -1,0 +1,154 @@
+// The open of a recording in the real window on the demo card, with what may arrive while
+// it runs: a command that cancels it at its reading or its loading step (nothing of the
+// cancelled open may show or stay), and the desktop's close request (asked after it).
+#include "app/dunixdlg.h"
+#include "playback/mediaplayer.h"
+#include "support/windowfixture.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovra
+{
+namespace
+{
+
+const char kFirst[] = "20161231_153000_N.avi";
+const char kSecond[] = "20161231_153100_N.avi";
+
+enum class Moment {
+    Reading,
+    Loading
+};
+
+struct CancelCase {
+    const char* label;
+    Moment moment;
+    void (*command)(CDunixDlg& dlg, const QString& card);
+    const char* opened; // the recording open afterwards, or null: none
+};
+
+class OpenWindowCancel : public test::MainWindowTest,
+                         public ::testing::WithParamInterface<CancelCase>
+{
+protected:
+    void SetUp() override { StartWindow(); }
+    QStringList WorkingFiles() const
+    {
+        QStringList found;
+        QDir dir(working.path());
+        for (const QString& name :
+             dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            found << name;
+            if (QFileInfo(dir.filePath(name)).isDir())
+                for (const QString& inner : QDir(dir.filePath(name)).entryList(QDir::Files))
+                    found << name + "/" + inner;
+        }
+        return found;
+    }
+};
+
+TEST_P(OpenWindowCancel, DropsWhatTheCancelledOpenWouldHaveShown)
+{
+    const CancelCase& c = GetParam();
+    dlg->OpenCardFolder(*card);
+    int answers = 0;
+    QObject::connect(&dlg->player(), &MediaPlayer::opened, dlg.get(), [&] { ++answers; });
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_TRUE(dlg->opening());
+    ASSERT_EQ(dlg->openFlow().state(), OpenFlow::State::Reading);
+    if (c.moment == Moment::Loading) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dlg->openFlow().state() == OpenFlow::State::Loading; }, 20000));
+        ASSERT_TRUE(dlg->player().Opening());
+    }
+    const std::uint64_t cancelled = dlg->openFlow().generation();
+    c.command(*dlg, *card);
+    EXPECT_NE(dlg->openFlow().generation(), cancelled);
+    WaitOpen();
+    // Whatever the cancelled open still had on its way has come and gone by now.
+    dlg->player().WaitRetired();
+    QTest::qWait(1500);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
+    if (!c.opened) {
+        EXPECT_EQ(answers, 0);
+        EXPECT_EQ(dlg->playState(), 0);
+        EXPECT_FALSE(dlg->player().HasGraph());
+        EXPECT_FALSE(dlg->control(IDC_VIDEO_1)->isVisible());
+        EXPECT_TRUE(WorkingFiles().isEmpty()) << WorkingFiles().join(",").toStdString();
+        return;
+    }
+    EXPECT_EQ(answers, 1) << "only the open that took over is answered";
+    EXPECT_EQ(dlg->playState(), 1);
+    EXPECT_EQ(dlg->fileName(), c.opened);
+    EXPECT_EQ(dlg->player().GetVideoChannelCount(), 2);
+    EXPECT_EQ(WorkingFiles(), QStringList{c.opened});
+}
+
+void HandOver(CDunixDlg& d, const QString& card)
+{
+    d.OpenCardFolder(card);
+}
+void Stop(CDunixDlg& d, const QString&)
+{
+    d.OnStop();
+}
+void DateClick(CDunixDlg& d, const QString&)
+{
+    Q_EMIT d.lists().dateClicked(0);
+}
+void Next(CDunixDlg& d, const QString&)
+{
+    d.OnNext();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OpenWindowCancel,
+    ::testing::Values(CancelCase{"HandOverWhileReading", Moment::Reading, HandOver, nullptr},
+                      CancelCase{"HandOverWhileLoading", Moment::Loading, HandOver, nullptr},
+                      CancelCase{"StopWhileLoading", Moment::Loading, Stop, nullptr},
+                      CancelCase{"DateWhileReading", Moment::Reading, DateClick, nullptr},
+                      CancelCase{"NextWhileReading", Moment::Reading, Next, kSecond},
+                      CancelCase{"NextWhileLoading", Moment::Loading, Next, kSecond}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class OpenWindowClose : public test::MainWindowTest
+{
+protected:
+    void SetUp() override { StartWindow(); }
+    QString NoticeText(const QString& t, const QString& m, int flags) const override
+    {
+        // What the window was doing when it asked.
+        asked << QString("%1 %2").arg(dlg->opening() ? "opening" : "opened").arg(dlg->fileName());
+        return MainWindowTest::NoticeText(t, m, flags);
+    }
+    mutable QStringList asked;
+};
+
+TEST_F(OpenWindowClose, ACloseRequestDuringAnOpenAsksOnceItIsOver)
+{
+    dlg->OpenCardFolder(*card);
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_TRUE(dlg->opening());
+    answer = 2; // No
+    EXPECT_FALSE(dlg->close());
+    EXPECT_FALSE(dlg->close()) << "a second request while the first waits";
+    EXPECT_TRUE(notices.isEmpty()) << "asked during the open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 20000));
+    EXPECT_EQ(notices, QStringList{"종료|종료 하시겠습니까?"});
+    EXPECT_EQ(asked, QStringList{QString("opened ") + kFirst});
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->playState(), -1) << "the question pauses the recording";
+    QTest::qWait(300);
+    EXPECT_EQ(notices.size(), 1);
+
+    // Yes ends the viewer the same way.
+    answer = 1;
+    EXPECT_TRUE(dlg->close());
+    EXPECT_EQ(exits, 1);
+}
+
+} // namespace
+} // namespace tovra

@@ -1,0 +1,118 @@
+// The open's reading step against a library whose copies take a while: the answer comes
+// on the UI thread with the open's generation, a stopped read still answers (so that the
+// window can drop it), and a reader that goes leaves nothing of its reads behind.
+#include "app/openreader.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tovra
+{
+namespace
+{
+
+const char kName[] = "20161231_153100_N.avi";
+
+class OpenReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(test::TestBinaryDir() + "/libfakekuv_slow.so",
+                                program.filePath("libKUVLib.so")));
+        ASSERT_TRUE(kuv.Load((program.path() + "/").toStdString()));
+    }
+    // A job of its own folder, with an earlier copy in it as the window leaves it there.
+    std::shared_ptr<ReadJob> Job(std::uint64_t generation, bool copy = true)
+    {
+        auto job = std::make_shared<ReadJob>();
+        job->name = kName;
+        job->folder = OpenReader::FolderOf(working.path() + "/", generation);
+        EXPECT_TRUE(QDir().mkpath(job->folder));
+        QFile previous(job->folder + ".previous");
+        EXPECT_TRUE(previous.open(QIODevice::WriteOnly));
+        if (copy)
+            job->kuv = kuv.OpenSibling();
+        return job;
+    }
+    struct Answer {
+        std::uint64_t generation;
+        std::shared_ptr<ReadJob> job;
+        bool onUiThread;
+    };
+    std::unique_ptr<OpenReader> Reader()
+    {
+        return std::make_unique<OpenReader>(
+            &receiver, [this](std::uint64_t generation, std::shared_ptr<ReadJob> job) {
+                answers.push_back({generation, job, QThread::currentThread() == qApp->thread()});
+            });
+    }
+
+    QTemporaryDir program, working;
+    KuvBinding kuv;
+    QObject receiver;
+    std::vector<Answer> answers;
+};
+
+TEST_F(OpenReaderTest, AReadAnswersWithItsCopyAndTelemetryOnTheUiThread)
+{
+    auto reader = Reader();
+    auto job = Job(7);
+    reader->Start(7, job);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 10000));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].generation, 7u);
+    EXPECT_EQ(answers[0].job, job);
+    EXPECT_TRUE(answers[0].onUiThread);
+    reader->Finish(job);
+    EXPECT_EQ(job->kuv, nullptr) << "the job's handle goes with its thread";
+    EXPECT_EQ(job->path, job->folder + kName);
+    EXPECT_GT(QFileInfo(job->path).size(), 0);
+    EXPECT_EQ(job->gsensor[0], 'G');
+    EXPECT_EQ(job->gps[0], 'P');
+    EXPECT_FALSE(QFile::exists(job->folder + ".previous"));
+}
+
+TEST_F(OpenReaderTest, AReadWithoutACopyOnlyDeletesTheEarlierOne)
+{
+    auto reader = Reader();
+    auto job = Job(1, false);
+    reader->Start(1, job);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 10000));
+    reader->Finish(job);
+    EXPECT_TRUE(job->path.isEmpty());
+    EXPECT_TRUE(QDir(job->folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(OpenReaderTest, AStoppedReadStillAnswersAndAGoneReaderLeavesNothing)
+{
+    {
+        auto reader = Reader();
+        auto stopped = Job(1);
+        reader->Start(1, stopped);
+        reader->Cancel();
+        auto next = Job(2);
+        reader->Start(2, next);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+        for (const Answer& a : answers)
+            reader->Finish(a.job);
+        // A read under way when the reader goes: stopped, waited for, its folder removed.
+        reader->Start(3, Job(3));
+        QTest::qWait(50);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(answers.size(), 2u) << "no answer after the reader is gone";
+    EXPECT_FALSE(QDir(OpenReader::FolderOf(working.path() + "/", 3)).exists());
+}
+
+} // namespace
+} // namespace tovra
