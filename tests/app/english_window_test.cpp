@@ -35,19 +35,6 @@ namespace tovra
 namespace
 {
 
-bool WaitFor(const std::function<bool()>& done, int boundMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 QStringList ActionTexts(const QMenu* menu)
 {
     QStringList texts;
