@@ -8,11 +8,11 @@
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
 #include "playback/playerfixture.h"
+#include "support/runtool.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,10 +40,7 @@ constexpr char kLongName[] = "20200101_120200_N.avi";
 
 bool RunFfmpeg(const QStringList& arguments)
 {
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    return test::RunTool("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
 }
 
 // A card holding the numbered pictures twice (front with sound 0.3 s longer, and rear):
