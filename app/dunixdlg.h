@@ -205,6 +205,7 @@ protected:
 
 private:
     friend class ReviewTools;
+    friend class ClipTools;
 
     // Creation.
     void CreateLists();
