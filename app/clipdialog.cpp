@@ -92,7 +92,7 @@ CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card,
         m_texts.from = QString::fromStdString(clip::MomentText(first));
         m_texts.to = QString::fromStdString(clip::MomentText(last));
         m_texts.length = LengthText(length);
-        m_texts.recordings = tr("%n개", nullptr, int(m_pieces.size()));
+        m_texts.recordings = QString::number(m_pieces.size());
     }
 
     int y = kTitleHeight + 10;
@@ -105,7 +105,7 @@ CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card,
         const std::pair<QString, QString> rows[] = {{tr("시작"), m_texts.from},
                                                     {tr("끝"), m_texts.to},
                                                     {tr("길이"), m_texts.length},
-                                                    {tr("녹화"), m_texts.recordings}};
+                                                    {tr("녹화 수"), m_texts.recordings}};
         for (const auto& [name, value] : rows) {
             Label(this, name, QRect(kLeft, y, kValueLeft - kLeft, 20));
             Label(this, value, QRect(kValueLeft, y, kWidth - kValueLeft - kLeft, 20), true);

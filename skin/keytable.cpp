@@ -13,7 +13,7 @@ namespace
 
 // Where the rows go: under the title strip, above the button.
 constexpr int kTop = 38;
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 18;
 constexpr int kKeysLeft = 22;
 constexpr int kWhatLeft = 118;
 
@@ -43,8 +43,7 @@ std::vector<KeyTableRow> KeyTableRows()
         {Tr(". , ,"), Tr("일시 정지 중 한 프레임 앞 / 뒤")},
         {Tr("S"), Tr("두 채널의 사진 저장")},
         {Tr("M"), Tr("다음 이벤트 표시로 이동")},
-        {Tr("I , O"), Tr("클립의 시작 / 끝 표시")},
-        {Tr("E"), Tr("클립 저장")},
+        {Tr("I , O , E"), Tr("클립의 시작 / 끝 표시, 클립 저장")},
     };
 }
 

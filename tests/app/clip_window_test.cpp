@@ -160,7 +160,7 @@ TEST_F(ClipWindow, IAndOMarkTwoRecordingsAndShowOverTheSliderAndInTheRows)
     PressKey(Qt::Key_E);
     ASSERT_NE(clips().window(), nullptr);
     EXPECT_EQ(clips().window()->windowTitle(), "클립 저장");
-    EXPECT_EQ(clips().window()->texts().recordings, "2개");
+    EXPECT_EQ(clips().window()->texts().recordings, "2");
     clips().ClearMarks();
     EXPECT_FALSE(clips().in());
     EXPECT_FALSE(clips().out());
@@ -180,12 +180,12 @@ TEST_F(ClipWindow, TheWindowShowsTheStretch)
     const Case cases[] = {
         {At(test::kClipNames[0], 1000),
          At(test::kClipNames[1], 2000),
-         {"2016-12-31 15:30:01", "2016-12-31 15:30:06", "0:05", "2개"},
+         {"2016-12-31 15:30:01", "2016-12-31 15:30:06", "0:05", "2"},
          true},
         // Across the gap: its seconds are skipped.
         {At(test::kClipNames[0], 2000),
          At(test::kClipNames[2], 2000),
-         {"2016-12-31 15:30:02", "2016-12-31 15:30:12", "0:08", "3개"},
+         {"2016-12-31 15:30:02", "2016-12-31 15:30:12", "0:08", "3"},
          true},
         {At(test::kClipNames[2], 60000), At(test::kClipNames[2], 120000), {}, false},
     };
@@ -201,12 +201,12 @@ TEST_F(ClipWindow, TheWindowShowsTheStretch)
     // The hour's and the day's menus take every recording of the card.
     CClipDialog* hour = clips().OpenHour(dlg->selectedDateRow(), dlg->selectedHourRow());
     ASSERT_NE(hour, nullptr);
-    EXPECT_EQ(hour->texts().recordings, "3개");
+    EXPECT_EQ(hour->texts().recordings, "3");
     EXPECT_EQ(hour->texts().length, "0:12");
     CClipDialog* whole = clips().OpenRecording(test::kClipNames[1]);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->texts().from, "2016-12-31 15:30:04");
-    EXPECT_EQ(whole->texts().recordings, "1개");
+    EXPECT_EQ(whole->texts().recordings, "1");
     // The file chooser starts in the videos folder.
     EXPECT_EQ(QFileInfo(whole->SuggestedPath()).absolutePath(),
               QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
