@@ -28,7 +28,8 @@ const QColor kTitleStrip{0x73, 0x7b, 0xa5};
 
 QString DefaultChooseFile(QWidget* owner, const QString& suggested, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(owner, CClipDialog::Title(), suggested, filter);
+    return QFileDialog::getSaveFileName(owner, CClipDialog::tr("클립을 저장할 파일"), suggested,
+                                        filter);
 }
 
 QString LengthText(int64_t ms)
@@ -48,6 +49,7 @@ QLabel* Label(QWidget* owner, const QString& text, QRect where, bool bold = fals
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #000000; background: transparent;"));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(where);
     return label;
 }
@@ -59,7 +61,16 @@ Button* Choice(QWidget* owner, const QString& text, QRect where)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("color: #000000; background: transparent;"));
+    button->setStyleSheet(QStringLiteral(
+        "QRadioButton, QCheckBox { color: #000000; background: transparent; spacing: 7px; }"
+        "QRadioButton:disabled, QCheckBox:disabled { color: #a08c7c; }"
+        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px;"
+        " border: 1px solid #5a5f66; background: #ffffff; }"
+        "QRadioButton::indicator { border-radius: 6px; }"
+        "QRadioButton::indicator:checked, QCheckBox::indicator:checked { background: #737ba5;"
+        " border: 3px solid #ffffff; outline: 1px solid #5a5f66; width: 7px; height: 7px; }"
+        "QRadioButton::indicator:disabled, QCheckBox::indicator:disabled {"
+        " border-color: #c0b0a0; background: #f3e4d6; }"));
     button->setGeometry(where);
     return button;
 }
@@ -142,7 +153,7 @@ CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card,
                                      QRect(kLeft, y, 400, 22));
     Label(this, tr("왼쪽 아래에 스탬프를 넣고 프레임 단위로 잘라 다시 인코딩합니다."),
           QRect(kLeft + 22, y + 22, kWidth - 2 * kLeft - 22, 32), false, 12);
-    y += 58;
+    y += 62;
     auto* forms = new QButtonGroup(this);
     forms->addButton(m_asRecorded);
     forms->addButton(m_stamped);

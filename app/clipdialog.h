@@ -39,7 +39,7 @@ class CClipDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 460;
-    static constexpr int kHeight = 436;
+    static constexpr int kHeight = 446;
 
     // The file chooser (owner, suggested path, filter): the chosen path or empty.
     using ChooseFile =

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tovra
 {
@@ -50,9 +51,24 @@ std::optional<ClipMark> ClipTools::MarkHere() const
     return mark;
 }
 
+namespace
+{
+
+void PrintMark(const char* which, const std::optional<ClipMark>& mark)
+{
+    if (!mark)
+        return;
+    std::printf("clip %s %s %lld \n", which, qPrintable(mark->name),
+                static_cast<long long>(mark->atMs));
+    std::fflush(stdout);
+}
+
+} // namespace
+
 bool ClipTools::MarkIn()
 {
     m_in = MarkHere();
+    PrintMark("in", m_in);
     Repaint();
     return m_in.has_value();
 }
@@ -60,6 +76,7 @@ bool ClipTools::MarkIn()
 bool ClipTools::MarkOut()
 {
     m_out = MarkHere();
+    PrintMark("out", m_out);
     Repaint();
     return m_out.has_value();
 }
