@@ -67,18 +67,26 @@ void PrintMark(const char* which, const std::optional<ClipMark>& mark)
 
 bool ClipTools::MarkIn()
 {
-    m_in = MarkHere();
+    // Without a video on screen the mark stays where it was.
+    std::optional<ClipMark> mark = MarkHere();
+    if (!mark)
+        return false;
+    m_in = std::move(mark);
     PrintMark("in", m_in);
     Repaint();
-    return m_in.has_value();
+    return true;
 }
 
 bool ClipTools::MarkOut()
 {
-    m_out = MarkHere();
+    // Without a video on screen the mark stays where it was.
+    std::optional<ClipMark> mark = MarkHere();
+    if (!mark)
+        return false;
+    m_out = std::move(mark);
     PrintMark("out", m_out);
     Repaint();
-    return m_out.has_value();
+    return true;
 }
 
 void ClipTools::ClearMarks()

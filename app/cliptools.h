@@ -39,8 +39,8 @@ public:
     explicit ClipTools(CDunixDlg& dlg);
     ~ClipTools() override;
 
-    // Marks the start (I) or the end (O) at the moment on screen; false when no video is
-    // open.
+    // Marks the start (I) or the end (O) at the moment on screen; false (the mark left as
+    // it was) when no video is open.
     bool MarkIn();
     bool MarkOut();
     void ClearMarks();

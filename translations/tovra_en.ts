@@ -427,6 +427,10 @@ Files that could not be saved: %1</translation>
         <source>녹화 수</source>
         <translation>Recordings</translation>
     </message>
+    <message>
+        <source>클립을 저장할 파일</source>
+        <translation>File for the Clip</translation>
+    </message>
 </context>
 <context>
     <name>tovra::CClipProgress</name>

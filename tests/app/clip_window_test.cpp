@@ -105,6 +105,15 @@ double ProbedSeconds(const QString& path)
     return probe.exitCode() == 0 ? probe.readAllStandardOutput().trimmed().toDouble() : 0;
 }
 
+QString CreationTime(const QString& path)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags=creation_time", "-of",
+                            "default=nw=1:nk=1", path});
+    probe.waitForFinished(30000);
+    return QString::fromUtf8(probe.readAllStandardOutput().trimmed());
+}
+
 TEST_F(ClipWindow, IAndOMarkTwoRecordingsAndShowOverTheSliderAndInTheRows)
 {
     const char* first = test::kClipNames[0];
@@ -152,6 +161,13 @@ TEST_F(ClipWindow, IAndOMarkTwoRecordingsAndShowOverTheSliderAndInTheRows)
         EXPECT_EQ(HasColour(rows, band, kClipInColour), name == first) << name.toStdString();
         EXPECT_EQ(HasColour(rows, band, kClipOutColour), name == second) << name.toStdString();
     }
+
+    // With nothing playing, I leaves the mark as it was.
+    const int64_t kept = clips().in()->cameraMs;
+    dlg->OnStop();
+    PressKey(Qt::Key_I);
+    ASSERT_TRUE(clips().in());
+    EXPECT_EQ(clips().in()->cameraMs, kept);
 
     // A new I moves the start; the menu's entry clears both.
     ASSERT_TRUE(OpenAt(first, 2500));
@@ -241,6 +257,10 @@ TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
         EXPECT_TRUE(notices[0].contains("클립을 저장했습니다.")) << notices[0].toStdString();
         const QString path = out.filePath(QString(c.file) + ".mp4");
         EXPECT_NEAR(ProbedSeconds(path), 5.0, 1.1);
+        // The creation time is the first picture's moment on UTC: the camera clock runs
+        // nine hours ahead.
+        EXPECT_TRUE(CreationTime(path).startsWith("2016-12-31T06:30:0"))
+            << CreationTime(path).toStdString();
     }
 
     // A stamped export stopped at once leaves no file behind.
