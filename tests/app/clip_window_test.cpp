@@ -1,7 +1,7 @@
 // The clip marks and the clip window through the real window on a card of numbered pictures:
 // I and O marks across two recordings, drawn over the slider and in the file rows, the
 // window's stretch texts, exports through the window's own path (as recorded and stamped)
-// read back by ffprobe, and a cancelled export that leaves nothing.
+// read back by ffprobe, and a cancelled or failed export that leaves nothing.
 #include "app/clipdialog.h"
 #include "app/clipprogress.h"
 #include "app/cliptools.h"
@@ -279,6 +279,26 @@ TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
     EXPECT_TRUE(notices[0].contains("멈췄습니다")) << notices[0].toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
     EXPECT_TRUE(window->isVisible()); // the window stays for another try
+}
+
+TEST_F(ClipWindow, AFailedExportSaysWhyAndLeavesNothing)
+{
+    // The card with a last recording of smaller pictures: copied as recorded, it is refused.
+    dlg->OpenCardFolder(QString::fromStdString(clipCard->mixedFolder));
+    CClipDialog* window =
+        clips().Open(At(test::kClipNames[2], 3000), At("20161231_153014_N.avi", 2000));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->texts().recordings, "2");
+    notices.clear();
+    ASSERT_TRUE(window->StartExport(out.filePath("mixed.mp4")));
+    ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 60000));
+    ASSERT_TRUE(window->lastResult());
+    EXPECT_FALSE(window->lastResult()->ok);
+    EXPECT_FALSE(window->lastResult()->cancelled);
+    EXPECT_TRUE(notices[0].contains("클립을 저장하지 못했습니다.")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("160x120")) << notices[0].toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
