@@ -105,25 +105,34 @@ void ClipTools::Repaint()
         }
 }
 
+void PaintClipSliderMarks(QPainter& painter, int height, const SliderMetrics& metrics,
+                          std::optional<int64_t> inMs, std::optional<int64_t> outMs)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (const bool in : {true, false}) {
+        const std::optional<int64_t>& at = in ? inMs : outMs;
+        if (!at)
+            continue;
+        const int x = metrics.PosToPixel(int(std::clamp<int64_t>(*at, 0, metrics.max)));
+        painter.setBrush(in ? kClipInColour : kClipOutColour);
+        // A bar across the slider with a flag pointing into the clip.
+        painter.drawRect(x - 1, 0, 2, height);
+        const int f = std::max(4, height / 3);
+        painter.drawPolygon(QPolygon({QPoint(x, 0), QPoint(in ? x + f : x - f, 0), QPoint(x, f)}));
+    }
+    painter.restore();
+}
+
 void ClipTools::PaintSlider(QPainter& p, QSize size) const
 {
     if (m_dlg.m_nPlayState == kPlayStopped || !m_dlg.m_position)
         return;
-    const SliderMetrics metrics = m_dlg.m_position->Metrics();
-    p.save();
-    p.setPen(Qt::NoPen);
-    for (const auto* mark : {&m_in, &m_out}) {
-        if (!*mark || (*mark)->name != m_dlg.m_strFileName)
-            continue;
-        const int x = metrics.PosToPixel(int(std::min<int64_t>((*mark)->atMs, metrics.max)));
-        const bool in = mark == &m_in;
-        p.setBrush(in ? kClipInColour : kClipOutColour);
-        // A bar across the slider with a flag pointing into the clip.
-        p.drawRect(x - 1, 0, 2, size.height());
-        const int f = std::max(4, size.height() / 3);
-        p.drawPolygon(QPolygon({QPoint(x, 0), QPoint(in ? x + f : x - f, 0), QPoint(x, f)}));
-    }
-    p.restore();
+    const QString& open = m_dlg.m_strFileName;
+    const auto here = [&](const std::optional<ClipMark>& mark) {
+        return mark && mark->name == open ? std::optional<int64_t>(mark->atMs) : std::nullopt;
+    };
+    PaintClipSliderMarks(p, size.height(), m_dlg.m_position->Metrics(), here(m_in), here(m_out));
 }
 
 void ClipTools::PaintList(QPainter& p) const

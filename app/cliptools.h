@@ -10,6 +10,7 @@
 
 #include "app/clipdialog.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,7 @@ namespace tovra
 
 class CDunixDlg;
 class PaintOverlay;
+struct SliderMetrics;
 
 struct ClipMark {
     QString name;         // the recording it falls in
@@ -84,5 +86,10 @@ private:
 // The colours of the start and end marks.
 inline const QColor kClipInColour{64, 200, 96};
 inline const QColor kClipOutColour{255, 176, 32};
+
+// Draws the marks that fall in the recording on the slider (ms into it) over the position
+// slider: a bar across it with a flag pointing into the clip. Any thread, any painter.
+void PaintClipSliderMarks(QPainter& painter, int height, const SliderMetrics& metrics,
+                          std::optional<int64_t> inMs, std::optional<int64_t> outMs);
 
 } // namespace tovra
