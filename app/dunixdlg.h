@@ -222,6 +222,7 @@ protected:
 
 private:
     friend class ReviewTools;
+    friend class ClipTools;
 
     // Creation.
     void CreateLists();

@@ -1,5 +1,6 @@
 #include "app/reviewtools.h"
 
+#include "app/cliptools.h"
 #include "app/dunixdlg.h"
 #include "catalogue/skinlistctrl.h"
 #include "export/evidencestill.h"
@@ -81,6 +82,7 @@ ReviewTools::ReviewTools(CDunixDlg& dlg) : m_dlg(dlg)
         connect(m_route, &DayRouteFeed::routeClicked, this,
                 [this](const QString& name, double seconds) { OpenAt(name, seconds); });
     }
+    m_clips = std::make_unique<ClipTools>(dlg);
     // The keys and the lists' right clicks are watched application-wide, as the window's
     // own key filter does.
     qApp->installEventFilter(this);
@@ -105,6 +107,7 @@ void ReviewTools::OnPlaybackStarted()
         m_route->SetOpenRecording(
             m_dlg.m_nPlaybackKind == PlaybackKind::Photo ? QString() : m_dlg.m_strFileName);
     RepaintLayers();
+    m_clips->Repaint();
 }
 
 void ReviewTools::OnGsensorReset()
@@ -115,6 +118,7 @@ void ReviewTools::OnGsensorReset()
 
 void ReviewTools::OnListsRebuilt()
 {
+    m_clips->Repaint();
     if (!m_route)
         return;
     const int date = m_dlg.m_nSelDate;
@@ -157,7 +161,7 @@ bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() != Qt::RightButton)
             return false;
         // A right click on a date or a file row offers the menus; it selects nothing.
-        for (CSkinListCtrl* list : {m_dlg.m_dateList, m_dlg.m_fileList}) {
+        for (CSkinListCtrl* list : {m_dlg.m_dateList, m_dlg.m_hourList, m_dlg.m_fileList}) {
             if (!list || watched != list->viewport())
                 continue;
             if (type == QEvent::MouseButtonPress)
@@ -202,6 +206,17 @@ bool ReviewTools::HandleKey(int key)
     case Qt::Key_M:
         JumpToNextMark();
         return true;
+    case Qt::Key_I:
+        if (m_clips->MarkIn())
+            ShowBanner(tr("클립 시작"), kBannerMs);
+        return true;
+    case Qt::Key_O:
+        if (m_clips->MarkOut())
+            ShowBanner(tr("클립 끝"), kBannerMs);
+        return true;
+    case Qt::Key_E:
+        m_clips->OpenMarked();
+        return true;
     default:
         return false;
     }
@@ -213,7 +228,9 @@ void ReviewTools::ShowContextMenu(QWidget* list, const QPoint& pos)
     const QModelIndex index = view->indexAt(pos);
     if (!index.isValid())
         return;
-    QMenu* menu = view == m_dlg.m_fileList ? FileRowMenu(index.row()) : DateRowMenu(index.row());
+    QMenu* menu = view == m_dlg.m_fileList   ? FileRowMenu(index.row())
+                  : view == m_dlg.m_hourList ? HourRowMenu(index.row())
+                                             : DateRowMenu(index.row());
     if (!menu)
         return;
     menu->exec(view->viewport()->mapToGlobal(pos));
@@ -258,6 +275,16 @@ QMenu* ReviewTools::FileRowMenu(int row)
     still->setEnabled(m_dlg.m_nPlayState != kPlayStopped &&
                       m_dlg.m_nPlaybackKind != PlaybackKind::Photo);
     connect(still, &QAction::triggered, this, [this] { SaveStills(); });
+    m_clips->AddFileRowActions(menu, row);
+    return menu;
+}
+
+QMenu* ReviewTools::HourRowMenu(int row)
+{
+    if (row < 0 || row >= m_dlg.m_lists.HourCount())
+        return nullptr;
+    QMenu* menu = NewMenu(&m_dlg);
+    m_clips->AddHourRowActions(menu, row);
     return menu;
 }
 
@@ -270,6 +297,7 @@ QMenu* ReviewTools::DateRowMenu(int row)
     QAction* kml = menu->addAction(tr("이 날의 경로를 KML 파일로 저장..."));
     connect(gpx, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Gpx); });
     connect(kml, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Kml); });
+    m_clips->AddDateRowActions(menu, row);
     return menu;
 }
 

@@ -8,6 +8,7 @@
 //   [  ]  slower / faster (0.25x 0.5x 1x 2x 4x 8x)     \  back to 1x
 //   ,  .  one frame back / forward while paused        S  evidence stills
 //   M     the next event mark
+//   I  O  the start / end of a clip at the moment on screen   E  the clip window
 //
 // Threads: UI thread. Owned by the main window, which calls the On... hooks.
 #pragma once
@@ -24,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -34,6 +36,7 @@ namespace tovra
 
 class CDunixDlg;
 class CKeyTable;
+class ClipTools;
 class DayRouteFeed;
 class PaintOverlay;
 struct DayRouteTrack;
@@ -77,6 +80,7 @@ public:
     // The menus the lists show on a right click (the caller owns them).
     QMenu* FileRowMenu(int row);
     QMenu* DateRowMenu(int row);
+    QMenu* HourRowMenu(int row);
 
     // Opens a recording of the listed day and seeks it to the moment.
     bool OpenAt(const QString& name, double seconds);
@@ -85,6 +89,8 @@ public:
     // The key table (F1 or '?'): opened, or raised when it is open already; not modal.
     void ShowKeyTable();
     CKeyTable* keyTable() const;
+    // The clip marks and the clip window.
+    ClipTools& clips() { return *m_clips; }
 
     // The text over the video now (empty when none).
     const QString& banner() const { return m_banner; }
@@ -123,6 +129,7 @@ private:
     QString m_routeKey;
     QHash<QString, RecordingTrack> m_trackCache; // by card root + name
     ChooseSaveFile m_chooseSaveFile;
+    std::unique_ptr<ClipTools> m_clips;
 };
 
 } // namespace tovra

@@ -190,7 +190,8 @@ std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::Reco
                                                  int64_t atUs)
 {
     std::map<std::string, std::string> m;
-    m["creation_time"] = CreationTimeText(job.firstMs);
+    m["creation_time"] =
+        CreationTimeText(job.firstMs, int64_t(job.request.cameraUtcOffsetMinutes) * 60000);
     std::optional<Fix> fix = FixAt(reader.Gps(), atUs / 1000);
     if (!fix) {
         const auto later = FixesWithin(reader.Gps(), atUs / 1000, INT64_MAX);

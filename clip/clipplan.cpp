@@ -214,9 +214,9 @@ std::string StampText(int64_t cameraMs, const std::optional<Fix>& fix)
            FixedText(fix->latitude, 6) + ", " + FixedText(fix->longitude, 6);
 }
 
-std::string CreationTimeText(int64_t cameraMs)
+std::string CreationTimeText(int64_t cameraMs, int64_t utcOffsetMs)
 {
-    const int64_t utc = cameraMs - kCameraUtcOffsetMs;
+    const int64_t utc = cameraMs - utcOffsetMs;
     const int64_t ms = ((utc % 1000) + 1000) % 1000;
     std::string fraction = std::to_string(ms * 1000);
     fraction.insert(0, 6 - fraction.size(), '0');

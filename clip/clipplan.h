@@ -64,8 +64,9 @@ std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msI
 // "GPS 정보 없음" without a fix: the evidence stills' stamp.
 std::string StampText(int64_t cameraMs, const std::optional<Fix>& fix);
 
-// "2016-12-31T06:30:12.000000Z": the container's creation time of a camera time.
-std::string CreationTimeText(int64_t cameraMs);
+// "2016-12-31T06:30:12.000000Z": the container's creation time of a camera time, for a
+// camera clock running utcOffsetMs ahead of UTC.
+std::string CreationTimeText(int64_t cameraMs, int64_t utcOffsetMs = kCameraUtcOffsetMs);
 // "+37.518723+127.018723/": a position in ISO 6709.
 std::string Iso6709(double latitude, double longitude);
 // Fixed-point text of a number with the given decimals, the same in every locale.

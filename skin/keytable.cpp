@@ -43,6 +43,7 @@ std::vector<KeyTableRow> KeyTableRows()
         {Tr(". , ,"), Tr("일시 정지 중 한 프레임 앞 / 뒤")},
         {Tr("S"), Tr("두 채널의 사진 저장")},
         {Tr("M"), Tr("다음 이벤트 표시로 이동")},
+        {Tr("I , O , E"), Tr("클립의 시작 / 끝 표시, 클립 저장")},
     };
 }
 

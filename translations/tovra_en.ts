@@ -330,6 +330,128 @@ Files that could not be saved: %1</translation>
     </message>
 </context>
 <context>
+    <name>tovra::CClipDialog</name>
+    <message>
+        <source>클립 저장</source>
+        <translation>Save Clip</translation>
+    </message>
+    <message>
+        <source>구간</source>
+        <translation>Stretch</translation>
+    </message>
+    <message>
+        <source>이 구간에는 녹화가 없습니다.</source>
+        <translation>No recording lies in this stretch.</translation>
+    </message>
+    <message>
+        <source>시작</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>끝</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>길이</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>채널</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>전방</source>
+        <translation>Front</translation>
+    </message>
+    <message>
+        <source>후방</source>
+        <translation>Rear</translation>
+    </message>
+    <message>
+        <source>전방과 후방 나란히</source>
+        <translation>Front and rear side by side</translation>
+    </message>
+    <message>
+        <source>전방에 후방을 작게</source>
+        <translation>Front with the rear in the corner</translation>
+    </message>
+    <message>
+        <source>형식</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>녹화된 그대로</source>
+        <translation>As recorded</translation>
+    </message>
+    <message>
+        <source>다시 인코딩하지 않습니다. 시작 앞과 끝 뒤의 키 프레임에서 자르며, 한 채널만 저장합니다.</source>
+        <translation>Not encoded again: cut at the key frames before the start and after the end, one camera only.</translation>
+    </message>
+    <message>
+        <source>스탬프 넣기 (날짜와 시간, 속도, 위치)</source>
+        <translation>With the stamp (date and time, speed, position)</translation>
+    </message>
+    <message>
+        <source>왼쪽 아래에 스탬프를 넣고 프레임 단위로 잘라 다시 인코딩합니다.</source>
+        <translation>Stamped in the lower left, cut to the frame and encoded again.</translation>
+    </message>
+    <message>
+        <source>소리 넣기</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>저장...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>MP4 동영상 (*.mp4)</source>
+        <translation>MP4 video (*.mp4)</translation>
+    </message>
+    <message>
+        <source>클립을 저장했습니다.</source>
+        <translation>The clip was saved.</translation>
+    </message>
+    <message>
+        <source>클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.</source>
+        <translation>Saving the clip was stopped. No file was left behind.</translation>
+    </message>
+    <message>
+        <source>클립을 저장하지 못했습니다.</source>
+        <translation>The clip could not be saved.</translation>
+    </message>
+    <message>
+        <source>녹화 수</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>클립을 저장할 파일</source>
+        <translation>File for the Clip</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::CClipProgress</name>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>클립 저장 중</source>
+        <translation>Saving Clip</translation>
+    </message>
+    <message>
+        <source>클립 저장 중: %1</source>
+        <translation>Saving clip: %1</translation>
+    </message>
+    <message>
+        <source>멈추는 중...</source>
+        <translation>Stopping...</translation>
+    </message>
+</context>
+<context>
     <name>tovra::CInformation</name>
     <message>
         <source>Tovra 정보</source>
@@ -345,6 +467,45 @@ Files that could not be saved: %1</translation>
     <message>
         <source>불러오는 중</source>
         <translation>Loading</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::ClipTools</name>
+    <message>
+        <source>I 키로 시작을, O 키로 끝을 표시하세요.</source>
+        <translation>Mark the start with the I key and the end with the O key.</translation>
+    </message>
+    <message>
+        <source>클립의 끝이 시작보다 뒤에 있어야 합니다.</source>
+        <translation>The end of the clip must come after its start.</translation>
+    </message>
+    <message>
+        <source>카드를 읽을 수 없습니다.</source>
+        <translation>The card cannot be read.</translation>
+    </message>
+    <message>
+        <source>이 구간에는 녹화가 없습니다.</source>
+        <translation>No recording lies in this stretch.</translation>
+    </message>
+    <message>
+        <source>클립 저장...	E</source>
+        <translation>Save clip...	E</translation>
+    </message>
+    <message>
+        <source>이 녹화를 클립으로 저장...</source>
+        <translation>Save this recording as a clip...</translation>
+    </message>
+    <message>
+        <source>클립 표시 지우기</source>
+        <translation>Clear the clip marks</translation>
+    </message>
+    <message>
+        <source>이 시간을 하나의 클립으로 저장...</source>
+        <translation>Save this hour as one clip...</translation>
+    </message>
+    <message>
+        <source>이 날을 하나의 클립으로 저장...</source>
+        <translation>Save this day as one clip...</translation>
     </message>
 </context>
 <context>
@@ -408,6 +569,14 @@ Files that could not be saved: %1</translation>
     <message>
         <source>재생 속도 %1</source>
         <translation>Playback speed %1</translation>
+    </message>
+    <message>
+        <source>클립 시작</source>
+        <translation>Clip start</translation>
+    </message>
+    <message>
+        <source>클립 끝</source>
+        <translation>Clip end</translation>
     </message>
 </context>
 <context>

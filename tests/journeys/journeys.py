@@ -7,7 +7,7 @@ and by the files it leaves behind.
     journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                      --work DIR
 
---points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -23,6 +23,7 @@ import subprocess
 import sys
 import time
 
+from clipjourney import journey_clip
 from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LARGE, GPS_LATITUDE, GPS_LONGITUDE,
                   GPS_NORMAL, GPS_RANGE,
                   KIND_PHOTO, SCREEN_H, SCREEN_W, SECOND, SKIP, SLIDER, TOTAL,
@@ -726,6 +727,7 @@ JOURNEYS = {
     "card_removal": journey_card_removal,
     "german": journey_german,
     "english": journey_english,
+    "clip": journey_clip,
 }
 
 

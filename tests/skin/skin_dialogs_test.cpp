@@ -146,7 +146,7 @@ TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
     EXPECT_EQ(table.windowTitle(), "키 목록"); // its name for task bars and screen readers
     EXPECT_EQ(table.OkButton()->geometry(), QRect(125, 256, 150, 32));
     const std::vector<KeyTableRow> rows = KeyTableRows();
-    ASSERT_EQ(rows.size(), 11u);
+    ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows.front().keys, "F1, ?");
     // Every row lies above the button, and no text is cut at its column's edge.
     EXPECT_LE(38 + int(rows.size()) * 18, 256);

@@ -1,0 +1,324 @@
+#include "app/cliptools.h"
+
+#include "app/dunixdlg.h"
+#include "catalogue/recordingname.h"
+#include "catalogue/skinlistctrl.h"
+#include "clip/clipplan.h"
+#include "playback/mediaplayer.h"
+#include "playback/reviewoverlay.h"
+#include "skin/bitmapslider.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tovra
+{
+
+ClipTools::ClipTools(CDunixDlg& dlg) : m_dlg(dlg)
+{
+    if (CBitmapSlider* slider = dlg.m_position)
+        m_sliderLayer =
+            new PaintOverlay(slider, [this](QPainter& p, QSize size) { PaintSlider(p, size); });
+    if (CSkinListCtrl* list = dlg.m_fileList) {
+        // Over the list's frame, not its viewport: the viewport moves its children when the
+        // list scrolls.
+        m_listLayer = new PaintOverlay(list, [this](QPainter& p, QSize) { PaintList(p); });
+        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Repaint(); });
+    }
+}
+
+ClipTools::~ClipTools() = default;
+
+// ---- marks ----
+
+std::optional<ClipMark> ClipTools::MarkHere() const
+{
+    if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_nPlaybackKind == PlaybackKind::Photo)
+        return std::nullopt;
+    const QString name = m_dlg.m_strFileName;
+    const std::optional<int64_t> start = clip::ParseMoment(name.toStdString());
+    if (!start)
+        return std::nullopt;
+    ClipMark mark;
+    mark.name = name;
+    mark.atMs = std::max<int64_t>(0, int64_t(m_dlg.player().GetPositionMs()));
+    mark.cameraMs = *start + mark.atMs;
+    return mark;
+}
+
+namespace
+{
+
+void PrintMark(const char* which, const std::optional<ClipMark>& mark)
+{
+    if (!mark)
+        return;
+    std::printf("clip %s %s %lld \n", which, qPrintable(mark->name),
+                static_cast<long long>(mark->atMs));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool ClipTools::MarkIn()
+{
+    // Without a video on screen the mark stays where it was.
+    std::optional<ClipMark> mark = MarkHere();
+    if (!mark)
+        return false;
+    m_in = std::move(mark);
+    PrintMark("in", m_in);
+    Repaint();
+    return true;
+}
+
+bool ClipTools::MarkOut()
+{
+    // Without a video on screen the mark stays where it was.
+    std::optional<ClipMark> mark = MarkHere();
+    if (!mark)
+        return false;
+    m_out = std::move(mark);
+    PrintMark("out", m_out);
+    Repaint();
+    return true;
+}
+
+void ClipTools::ClearMarks()
+{
+    m_in.reset();
+    m_out.reset();
+    Repaint();
+}
+
+void ClipTools::Repaint()
+{
+    for (const auto& layer : {m_sliderLayer, m_listLayer})
+        if (layer) {
+            layer->raise();
+            layer->update();
+        }
+}
+
+void PaintClipSliderMarks(QPainter& painter, int height, const SliderMetrics& metrics,
+                          std::optional<int64_t> inMs, std::optional<int64_t> outMs)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (const bool in : {true, false}) {
+        const std::optional<int64_t>& at = in ? inMs : outMs;
+        if (!at)
+            continue;
+        const int x = metrics.PosToPixel(int(std::clamp<int64_t>(*at, 0, metrics.max)));
+        painter.setBrush(in ? kClipInColour : kClipOutColour);
+        // A bar across the slider with a flag pointing into the clip.
+        painter.drawRect(x - 1, 0, 2, height);
+        const int f = std::max(4, height / 3);
+        painter.drawPolygon(QPolygon({QPoint(x, 0), QPoint(in ? x + f : x - f, 0), QPoint(x, f)}));
+    }
+    painter.restore();
+}
+
+void ClipTools::PaintSlider(QPainter& p, QSize size) const
+{
+    if (m_dlg.m_nPlayState == kPlayStopped || !m_dlg.m_position)
+        return;
+    const QString& open = m_dlg.m_strFileName;
+    const auto here = [&](const std::optional<ClipMark>& mark) {
+        return mark && mark->name == open ? std::optional<int64_t>(mark->atMs) : std::nullopt;
+    };
+    PaintClipSliderMarks(p, size.height(), m_dlg.m_position->Metrics(), here(m_in), here(m_out));
+}
+
+void ClipTools::PaintList(QPainter& p) const
+{
+    CSkinListCtrl* list = m_dlg.m_fileList;
+    if (!list || (!m_in && !m_out))
+        return;
+    const QPoint offset = list->viewport()->geometry().topLeft();
+    const int right = list->viewport()->geometry().right();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.save();
+    p.setFont(font);
+    for (int row = 0; row < m_dlg.m_lists.FileCount(); ++row) {
+        const QString name = m_dlg.m_lists.FileText(row, 3);
+        QString sign;
+        if (m_in && m_in->name == name)
+            sign += QLatin1Char('I');
+        if (m_out && m_out->name == name)
+            sign += QLatin1Char('O');
+        if (sign.isEmpty() || !list->model())
+            continue;
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        if (!r.isValid())
+            continue;
+        const int h = std::min(14, r.height() - 2);
+        const int w = 9 * int(sign.size()) + 4;
+        const QRect tag(right - w - 3, offset.y() + r.top() + (r.height() - h) / 2, w, h);
+        if (!list->viewport()->geometry().contains(tag.center()))
+            continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(sign == QLatin1String("O") ? kClipOutColour : kClipInColour);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.drawRoundedRect(tag, 3, 3);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(tag, Qt::AlignCenter, sign);
+    }
+    p.restore();
+}
+
+// ---- the clip window ----
+
+void ClipTools::Notice(const QString& message)
+{
+    m_dlg.ShowNotify(CClipDialog::Title(), message, 0, kMessageFormat);
+}
+
+CClipDialog* ClipTools::OpenMarked()
+{
+    if (!m_in || !m_out) {
+        Notice(tr("I 키로 시작을, O 키로 끝을 표시하세요."));
+        return nullptr;
+    }
+    if (m_out->cameraMs <= m_in->cameraMs) {
+        Notice(tr("클립의 끝이 시작보다 뒤에 있어야 합니다."));
+        return nullptr;
+    }
+    return Open(m_in->cameraMs, m_out->cameraMs);
+}
+
+CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
+{
+    std::shared_ptr<const kuv::Card> card =
+        kuv::Card::Open(QFile::encodeName(m_dlg.m_strDrivePath).toStdString());
+    if (!card) {
+        Notice(tr("카드를 읽을 수 없습니다."));
+        return nullptr;
+    }
+    // One clip window at a time: a new stretch takes the place of one not yet saving.
+    if (m_window && !m_window->progress())
+        m_window->close();
+    auto* window = new CClipDialog(&m_dlg, std::move(card), fromMs, toMs,
+                                   m_dlg.m_regional.cameraUtcOffsetMinutes);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_choose)
+        window->setChooseFile(m_choose);
+    window->setTell([this](const QString& title, const QString& message) {
+        m_dlg.ShowNotify(title, message, 0, 0);
+    });
+    m_window = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+CClipDialog* ClipTools::OpenRecording(const QString& name)
+{
+    std::shared_ptr<const kuv::Card> card =
+        kuv::Card::Open(QFile::encodeName(m_dlg.m_strDrivePath).toStdString());
+    const kuv::CardEntry* entry = card ? card->Find(name.toStdString()) : nullptr;
+    if (!entry)
+        return nullptr;
+    const int64_t start = int64_t(entry->entry.startTime) * 1000;
+    return Open(start, start + std::max<int64_t>(1, entry->entry.durationMs));
+}
+
+namespace
+{
+
+// The stretch of the card's recordings whose names pass the test: from the first one's
+// start to the last one's end.
+template <class Keep>
+std::optional<std::pair<int64_t, int64_t>> StretchOf(const QString& drive, Keep keep)
+{
+    const auto card = kuv::Card::Open(QFile::encodeName(drive).toStdString());
+    if (!card)
+        return std::nullopt;
+    std::optional<std::pair<int64_t, int64_t>> s;
+    for (const kuv::CardEntry& e : card->Entries()) {
+        if (!keep(e.entry.name))
+            continue;
+        const int64_t from = int64_t(e.entry.startTime) * 1000;
+        const int64_t to = from + e.entry.durationMs;
+        if (!s)
+            s = std::pair(from, to);
+        s->first = std::min(s->first, from);
+        s->second = std::max(s->second, to);
+    }
+    return s;
+}
+
+} // namespace
+
+CClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
+{
+    if (dateRow < 0 || dateRow >= m_dlg.m_lists.DateCount() || hourRow < 0 ||
+        hourRow >= m_dlg.m_lists.HourCount())
+        return nullptr;
+    const QString date = m_dlg.m_lists.DateText(dateRow), hour = m_dlg.m_lists.HourText(hourRow);
+    const auto s = StretchOf(m_dlg.m_strDrivePath, [&](const std::string& name) {
+        return DateText(std::string_view(name)) == date && HourText(std::string_view(name)) == hour;
+    });
+    if (!s) {
+        Notice(tr("이 구간에는 녹화가 없습니다."));
+        return nullptr;
+    }
+    return Open(s->first, s->second);
+}
+
+CClipDialog* ClipTools::OpenDay(int dateRow)
+{
+    if (dateRow < 0 || dateRow >= m_dlg.m_lists.DateCount())
+        return nullptr;
+    const QString date = m_dlg.m_lists.DateText(dateRow);
+    const auto s = StretchOf(m_dlg.m_strDrivePath, [&](const std::string& name) {
+        return DateText(std::string_view(name)) == date;
+    });
+    if (!s) {
+        Notice(tr("이 구간에는 녹화가 없습니다."));
+        return nullptr;
+    }
+    return Open(s->first, s->second);
+}
+
+// ---- menus ----
+
+void ClipTools::AddFileRowActions(QMenu* menu, int row)
+{
+    const QString name = m_dlg.m_lists.FileText(row, 3);
+    const bool video =
+        PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) != PlaybackKind::Photo;
+    menu->addSeparator();
+    QAction* save = menu->addAction(tr("클립 저장...\tE"));
+    save->setEnabled(m_in && m_out);
+    connect(save, &QAction::triggered, this, [this] { OpenMarked(); });
+    QAction* whole = menu->addAction(tr("이 녹화를 클립으로 저장..."));
+    whole->setEnabled(video);
+    connect(whole, &QAction::triggered, this, [this, name] { OpenRecording(name); });
+    QAction* clear = menu->addAction(tr("클립 표시 지우기"));
+    clear->setEnabled(m_in || m_out);
+    connect(clear, &QAction::triggered, this, [this] { ClearMarks(); });
+}
+
+void ClipTools::AddHourRowActions(QMenu* menu, int row)
+{
+    QAction* hour = menu->addAction(tr("이 시간을 하나의 클립으로 저장..."));
+    connect(hour, &QAction::triggered, this, [this, row] { OpenHour(m_dlg.m_nSelDate, row); });
+}
+
+void ClipTools::AddDateRowActions(QMenu* menu, int row)
+{
+    menu->addSeparator();
+    QAction* day = menu->addAction(tr("이 날을 하나의 클립으로 저장..."));
+    connect(day, &QAction::triggered, this, [this, row] { OpenDay(row); });
+}
+
+} // namespace tovra

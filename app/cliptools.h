@@ -1,0 +1,95 @@
+// The clip marks and the doors to the clip window. I marks the start and O the end of a clip
+// at the moment on screen (the recording's start from its name plus the position); the two
+// may lie in different recordings. The marks show over the position slider of the
+// recording they fall in and as a small sign in its row of the file list; a new I or O
+// moves its mark. E (or "클립 저장...") opens the clip window on the marked stretch; the
+// lists' menus offer a recording, an hour or a day as one clip, and clearing the marks.
+//
+// Threads: UI thread. Owned by the review tools, which pass on their keys and menus.
+#pragma once
+
+#include "app/clipdialog.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QMenu;
+class QPainter;
+
+namespace tovra
+{
+
+class CDunixDlg;
+class PaintOverlay;
+struct SliderMetrics;
+
+struct ClipMark {
+    QString name;         // the recording it falls in
+    int64_t atMs = 0;     // ms into the recording
+    int64_t cameraMs = 0; // on the camera's clock
+};
+
+class ClipTools : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClipTools(CDunixDlg& dlg);
+    ~ClipTools() override;
+
+    // Marks the start (I) or the end (O) at the moment on screen; false (the mark left as
+    // it was) when no video is open.
+    bool MarkIn();
+    bool MarkOut();
+    void ClearMarks();
+    const std::optional<ClipMark>& in() const { return m_in; }
+    const std::optional<ClipMark>& out() const { return m_out; }
+
+    // The clip window on the marked stretch (null, with a notice, when a mark is missing or
+    // the end does not come after the start), on a recording, an hour or a day of the lists.
+    CClipDialog* OpenMarked();
+    CClipDialog* OpenRecording(const QString& name);
+    CClipDialog* OpenHour(int dateRow, int hourRow);
+    CClipDialog* OpenDay(int dateRow);
+    CClipDialog* Open(int64_t fromMs, int64_t toMs);
+    CClipDialog* window() const { return m_window.data(); }
+
+    // The clip entries of the lists' menus.
+    void AddFileRowActions(QMenu* menu, int row);
+    void AddDateRowActions(QMenu* menu, int row);
+    void AddHourRowActions(QMenu* menu, int row);
+
+    // How the clip window asks for its file; tests answer instead.
+    void setChooseFile(CClipDialog::ChooseFile choose) { m_choose = std::move(choose); }
+
+    // Repaints the marks (a new recording, new lists).
+    void Repaint();
+
+private:
+    std::optional<ClipMark> MarkHere() const;
+    void PaintSlider(QPainter& p, QSize size) const;
+    void PaintList(QPainter& p) const;
+    void Notice(const QString& message);
+
+    CDunixDlg& m_dlg;
+    std::optional<ClipMark> m_in, m_out;
+    QPointer<PaintOverlay> m_sliderLayer;
+    QPointer<PaintOverlay> m_listLayer;
+    QPointer<CClipDialog> m_window;
+    CClipDialog::ChooseFile m_choose;
+};
+
+// The colours of the start and end marks.
+inline const QColor kClipInColour{64, 200, 96};
+inline const QColor kClipOutColour{255, 176, 32};
+
+// Draws the marks that fall in the recording on the slider (ms into it) over the position
+// slider: a bar across it with a flag pointing into the clip. Any thread, any painter.
+void PaintClipSliderMarks(QPainter& painter, int height, const SliderMetrics& metrics,
+                          std::optional<int64_t> inMs, std::optional<int64_t> outMs);
+
+} // namespace tovra
