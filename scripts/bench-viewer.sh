@@ -2,6 +2,10 @@
 # Builds and runs the viewer's benchmarks on a 1080p + 720p card (made once into the cache
 # folder, default: the user's cache folder, tovra-bench):
 #   scripts/bench-viewer.sh open    [runs]   cold open vs a first-frame decode, UI stall, warm open
+#   scripts/bench-viewer.sh open-slow [runs] the same on a copy of the card read at 20 MiB/s
+#                                            (TOVRA_SLOWCARD_MIBS), page cache dropped before
+#                                            every cold open and peer run (root; see
+#                                            scripts/slowcard.sh)
 #   scripts/bench-viewer.sh advance [runs]   gap at auto-advance to the next recording waiting
 #                                            aside, beside the recording's own picture spacing
 #   scripts/bench-viewer.sh soak    [count]  descriptors and memory while playing, with the next
@@ -18,4 +22,18 @@ fi
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target viewer_bench -j2
 export TOVRA_AUDIO_SINK=${TOVRA_AUDIO_SINK:-fakesink}
+if [ "$mode" = open-slow ]; then
+  # The card is copied onto a loop-mounted file system whose reads the kernel holds to the
+  # set speed; the peer's AVI is made there too, so both read the same slow card.
+  card=$(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bench/viewer_bench" card |
+    tail -n 1)
+  slow=${TOVRA_SLOWCARD_DIR:-/tmp/tovra-slowcard}
+  trap 'scripts/slowcard.sh down "$slow"' EXIT
+  mnt=$(scripts/slowcard.sh up "$slow" 1536)
+  [ -d "$mnt/card" ] || cp -a "$card" "$mnt/card"
+  TOVRA_BENCH_CARD="$mnt/card" TOVRA_BENCH_PEER_DIR="$mnt" TOVRA_BENCH_DROP_CACHES=1 \
+    scripts/slowcard.sh run "$slow" "${TOVRA_SLOWCARD_MIBS:-20}" \
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bench/viewer_bench" open "$@"
+  exit
+fi
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bench/viewer_bench" "$mode" "$@"

@@ -19,10 +19,17 @@
 //                                 the next recording waiting aside, and over `count`
 //                                 auto-advances to it (100 unless given)
 //   viewer_bench shot FILE.png    a picture of the window playing the first recording
+//   viewer_bench card             prints the card's folder (made first when missing)
+//
+// TOVRA_BENCH_CARD names a copy of the card to use instead, TOVRA_BENCH_PEER_DIR where the
+// peer's AVI lives (made by the library, once), and TOVRA_BENCH_DROP_CACHES=1 drops the page
+// cache before every cold open and peer run: scripts/bench-viewer.sh open-slow sets all three
+// for a card read at 20 MiB/s.
 //   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
 //                                 decoded buffer (for a look without gst-launch's own start)
 #include "app/dunixdlg.h"
 #include "bench/app/benchviewer.h"
+#include "catalogue/kuvbinding.h"
 #include "playback/mediaplayer.h"
 #include "playback/opentrace.h"
 #include "playback/videopanel.h"
@@ -115,6 +122,38 @@ QString LargeCard(const QString& programDir, const QString& cache)
             return {};
     QFile(card + "/.complete").open(QIODevice::WriteOnly);
     return card;
+}
+
+// The peer's file: the first recording's AVI copy, made once by the library into dir.
+QString PeerAvi(const QString& programDir, const QString& card, const QString& dir)
+{
+    const QString path = dir + "/copy-1080p-720p.avi";
+    if (QFileInfo(path).size() > 0)
+        return path;
+    KuvBinding kuv;
+    const QString folder = dir + "/peer-making/";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const bool made = kuv.Load(programDir.toStdString()) &&
+                      kuv.Open(QFile::encodeName(card).constData()) &&
+                      kuv.Set_Pcfolder(QFile::encodeName(folder).constData()) &&
+                      kuv.Make_Avi_File(kNames[0].toUtf8().constData());
+    const bool placed = made && QFile::rename(folder + kNames[0], path);
+    QDir(folder).removeRecursively();
+    return placed ? path : QString();
+}
+
+// With TOVRA_BENCH_DROP_CACHES=1 (root), every cold read starts from the card: the kernel's
+// page cache is written back and dropped before each timed step.
+void DropPageCache()
+{
+    static const bool wanted = qEnvironmentVariableIntValue("TOVRA_BENCH_DROP_CACHES") == 1;
+    if (!wanted)
+        return;
+    ::sync();
+    QFile drop("/proc/sys/vm/drop_caches");
+    if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2)
+        std::printf("the page cache could not be dropped (root is needed)\n");
 }
 
 using test::OpenDescriptors;
@@ -380,7 +419,14 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
     Viewer v(programDir, card);
     QTest::qWait(500);
     StallMeter stall;
-    const QString copy = cache + "/copy-1080p-720p.avi";
+    // The peer reads its AVI from where the card is (a slow card's own file system, when the
+    // card lives there).
+    const QString copy =
+        PeerAvi(programDir, card, qEnvironmentVariable("TOVRA_BENCH_PEER_DIR", cache));
+    if (copy.isEmpty()) {
+        std::printf("the peer's AVI could not be made\n");
+        return;
+    }
     std::vector<double> cold, copied, started, longest, peer, warm, copyOnly;
     for (int run = 0; run < runs; ++run) {
         // Cold: a row without a preparation (the row before the one just played). The first
@@ -390,6 +436,7 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
         clock.start();
         const double t0 = lines.Now();
         trace.Clear();
+        DropPageCache();
         stall.Start();
         const double first = UntilFirstFrame(
             v.panel, [&] { v.dlg->OnFileDoubleClicked(row); }, clock);
@@ -402,10 +449,9 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
         copied.push_back(copyDone - t0);
         started.push_back(playerDone - copyDone);
         longest.push_back(worst);
-        if (!QFile::exists(copy))
-            QFile::copy(v.dlg->tempFile(), copy);
 
         // The peer, interleaved: process start to the first decoded picture.
+        DropPageCache();
         QElapsedTimer p;
         p.start();
         const bool ok = Run("gst-launch-1.0",
@@ -439,7 +485,7 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
                   aside ? "waiting" : "not yet opened", qPrintable(warmSteps));
         lines.Say("        the open the moment the copy is there, step by step:\n%s\n",
                   qPrintable(copyOnlySteps));
-        lines.Say("run %d  cold open %7.1f ms (copy %6.1f ms from %6.1f, player start %6.1f ms, "
+        lines.Say("run %d  cold open %7.1f ms (reading %6.1f ms from %6.1f, player start %6.1f ms, "
                   "first picture %6.1f ms after it), longest UI stall %6.1f ms ending at %6.1f ms "
                   "| peer first "
                   "frame %7.1f ms | open with a finished preparation %6.1f ms (the moment the "
@@ -451,7 +497,10 @@ void OpenBench(const QString& programDir, const QString& card, const QString& ca
     lines.Say("median  cold open %7.1f ms (goal <= 450 ms and <= 1.5 x peer = %.1f ms)  peer "
               "%7.1f ms  ratio %.2f\n",
               Median(cold), 1.5 * Median(peer), Median(peer), Median(cold) / Median(peer));
-    lines.Say("median  copy %6.1f ms, player start %6.1f ms\n", Median(copied), Median(started));
+    if (qEnvironmentVariableIsSet("TOVRA_BENCH_CARD"))
+        lines.Say("        on a slow card: goal <= 1.2 x peer = %.1f ms (aim 0.5 x = %.1f ms)\n",
+                  1.2 * Median(peer), 0.5 * Median(peer));
+    lines.Say("median  reading %6.1f ms, player start %6.1f ms\n", Median(copied), Median(started));
     lines.Say("median  longest UI stall during the cold open %6.1f ms (goal <= 50 ms)\n",
               Median(longest));
     lines.Say("median  open with a finished preparation %6.1f ms (goal <= 100 ms); the moment "
@@ -574,7 +623,9 @@ int main(int argc, char** argv)
     const QString cache = qEnvironmentVariable(
         "TOVRA_BENCH_CACHE",
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/tovra-bench");
-    const QString card = LargeCard(programDir, cache);
+    // TOVRA_BENCH_CARD: a copy of the card elsewhere (scripts/bench-viewer.sh open-slow puts
+    // one on a card read at a set speed).
+    const QString card = qEnvironmentVariable("TOVRA_BENCH_CARD", LargeCard(programDir, cache));
     if (card.isEmpty()) {
         std::printf("the card could not be made\n");
         return 1;
@@ -596,6 +647,8 @@ int main(int argc, char** argv)
         AdvanceBench(programDir, card, count);
     else if (mode == "soak")
         SoakBench(programDir, card, count);
+    else if (mode == "card")
+        std::printf("%s\n", qPrintable(card));
     else if (mode == "shot" && argc >= 3)
         Shot(programDir, card, QString::fromLocal8Bit(argv[2]));
     else
