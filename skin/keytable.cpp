@@ -17,6 +17,7 @@ constexpr int kRowHeight = 18;
 constexpr int kKeysLeft = 22;
 constexpr int kWhatLeft = 118;
 
+// The keys are written as on the keyboard; what they do is in the window's language.
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("KeyTable", text);
@@ -26,24 +27,27 @@ QString Tr(const char* text)
 
 QString KeyTableTitle()
 {
-    return Tr("키 목록");
+    return Tr(QT_TRANSLATE_NOOP("KeyTable", "키 목록"));
 }
 
 std::vector<KeyTableRow> KeyTableRows()
 {
     return {
-        {Tr("F1, ?"), Tr("이 키 목록")},
-        {Tr("Space"), Tr("재생 / 일시 정지")},
-        {Tr("←, →"), Tr("이전 / 다음 녹화")},
-        {Tr("Page Up"), Tr("전체 화면")},
-        {Tr("Page Down"), Tr("최대화 / 보통 창")},
-        {Tr("Esc"), Tr("전체 화면 끝내기")},
-        {Tr("[ , ]"), Tr("느리게 / 빠르게 (0.25x ~ 8x)")},
-        {Tr("\\"), Tr("보통 속도 (1x)")},
-        {Tr(". , ,"), Tr("일시 정지 중 한 프레임 앞 / 뒤")},
-        {Tr("S"), Tr("두 채널의 사진 저장")},
-        {Tr("M"), Tr("다음 이벤트 표시로 이동")},
-        {Tr("I , O , E"), Tr("클립의 시작 / 끝 표시, 클립 저장")},
+        {QStringLiteral("F1, ?"), Tr(QT_TRANSLATE_NOOP("KeyTable", "이 키 목록"))},
+        {QStringLiteral("Space"), Tr(QT_TRANSLATE_NOOP("KeyTable", "재생 / 일시 정지"))},
+        {QStringLiteral("←, →"), Tr(QT_TRANSLATE_NOOP("KeyTable", "이전 / 다음 녹화"))},
+        {QStringLiteral("Page Up"), Tr(QT_TRANSLATE_NOOP("KeyTable", "전체 화면"))},
+        {QStringLiteral("Page Down"), Tr(QT_TRANSLATE_NOOP("KeyTable", "최대화 / 보통 창"))},
+        {QStringLiteral("Esc"), Tr(QT_TRANSLATE_NOOP("KeyTable", "전체 화면 끝내기"))},
+        {QStringLiteral("[ , ]"),
+         Tr(QT_TRANSLATE_NOOP("KeyTable", "느리게 / 빠르게 (0.25x ~ 8x)"))},
+        {QStringLiteral("\\"), Tr(QT_TRANSLATE_NOOP("KeyTable", "보통 속도 (1x)"))},
+        {QStringLiteral(". , ,"),
+         Tr(QT_TRANSLATE_NOOP("KeyTable", "일시 정지 중 한 프레임 앞 / 뒤"))},
+        {QStringLiteral("S"), Tr(QT_TRANSLATE_NOOP("KeyTable", "두 채널의 사진 저장"))},
+        {QStringLiteral("M"), Tr(QT_TRANSLATE_NOOP("KeyTable", "다음 이벤트 표시로 이동"))},
+        {QStringLiteral("I , O , E"),
+         Tr(QT_TRANSLATE_NOOP("KeyTable", "클립의 시작 / 끝 표시, 클립 저장"))},
     };
 }
 

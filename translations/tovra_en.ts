@@ -104,6 +104,61 @@
     </message>
 </context>
 <context>
+    <name>KeyTable</name>
+    <message>
+        <source>키 목록</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>이 키 목록</source>
+        <translation>This list of keys</translation>
+    </message>
+    <message>
+        <source>재생 / 일시 정지</source>
+        <translation>Play / pause</translation>
+    </message>
+    <message>
+        <source>이전 / 다음 녹화</source>
+        <translation>Previous / next recording</translation>
+    </message>
+    <message>
+        <source>전체 화면</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>최대화 / 보통 창</source>
+        <translation>Maximise / normal window</translation>
+    </message>
+    <message>
+        <source>전체 화면 끝내기</source>
+        <translation>Leave full screen</translation>
+    </message>
+    <message>
+        <source>느리게 / 빠르게 (0.25x ~ 8x)</source>
+        <translation>Slower / faster (0.25x to 8x)</translation>
+    </message>
+    <message>
+        <source>보통 속도 (1x)</source>
+        <translation>Normal speed (1x)</translation>
+    </message>
+    <message>
+        <source>일시 정지 중 한 프레임 앞 / 뒤</source>
+        <translation>While paused: one frame forward / back</translation>
+    </message>
+    <message>
+        <source>두 채널의 사진 저장</source>
+        <translation>Stills of both channels</translation>
+    </message>
+    <message>
+        <source>다음 이벤트 표시로 이동</source>
+        <translation>Go to the next event mark</translation>
+    </message>
+    <message>
+        <source>클립의 시작 / 끝 표시, 클립 저장</source>
+        <translation>Mark a clip's start / end, save the clip</translation>
+    </message>
+</context>
+<context>
     <name>Lists</name>
     <message>
         <source>날짜</source>

@@ -8,6 +8,7 @@
 #include "export/savecommand.h"
 #include "playback/bbmapdlg.h"
 #include "res/resources.h"
+#include "skin/keytable.h"
 #include "skin/notify.h"
 #include "skin/notifydlg.h"
 #include "skin/skinbutton.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -107,12 +109,28 @@ TEST_F(EnglishWindow, ControlsAndMenus)
     const std::unique_ptr<QMenu> day(dlg->review().DateRowMenu(0));
     ASSERT_TRUE(day);
     EXPECT_EQ(ActionTexts(day.get()), QStringList({"Save This Day's Route as GPX File...",
-                                                   "Save This Day's Route as KML File..."}));
+                                                   "Save This Day's Route as KML File...",
+                                                   "Save this day as one clip..."}));
     const std::unique_ptr<QMenu> file(dlg->review().FileRowMenu(0));
     ASSERT_TRUE(file);
     EXPECT_EQ(ActionTexts(file.get()),
               QStringList({"Save Route as GPX File...", "Save Route as KML File...",
-                           "Save Still Pictures\tS"}));
+                           "Save Still Pictures\tS", "Save clip...\tE",
+                           "Save this recording as a clip...", "Clear the clip marks"}));
+}
+
+TEST_F(EnglishWindow, KeyTableInEnglishFitsItsColumns)
+{
+    CKeyTable table;
+    EXPECT_EQ(table.windowTitle(), "Keys");
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    for (const KeyTableRow& row : KeyTableRows()) {
+        // The descriptions' column runs from 118 to 12 short of the window's right edge.
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(row.what), 400 - 118 - 12)
+            << row.what.toStdString();
+    }
+    EXPECT_EQ(KeyTableRows().front().what, "This list of keys");
 }
 
 TEST_F(EnglishWindow, MapPageWithoutAConnection)
