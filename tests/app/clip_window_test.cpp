@@ -57,6 +57,7 @@ protected:
         for (int r = 0; r < dlg->lists().FileCount(); ++r)
             if (dlg->lists().FileText(r, 3) == name) {
                 dlg->OnFileDoubleClicked(r);
+                WaitOpen();
                 return dlg->playState() != 0 && dlg->fileName() == name;
             }
         return false;

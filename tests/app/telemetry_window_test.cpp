@@ -108,6 +108,7 @@ TEST_F(TelemetryWindow, CameraClockAndSpeedUnitFromTheSettings)
         dlg->OpenCardFolder(*card);
         for (int row = 0; row < dlg->lists().FileCount(); ++row) {
             dlg->OnFileDoubleClicked(row);
+            WaitOpen();
             if (dlg->playState() == 1 && dlg->gpsTrack().GpsPresent() != 0)
                 break;
         }
