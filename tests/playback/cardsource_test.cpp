@@ -323,6 +323,23 @@ TEST_F(CardSource, ACardRecordingsStandbyIsTakenOverByItsOpen)
     EXPECT_EQ(w.player->StandbyTakeovers(), 1);
     EXPECT_EQ(Shown(*w.player), std::pair(0, 0));
 
+    // The same name on another card (a card handed over) is another recording: its open
+    // never takes the first card's standby over.
+    const QString other = s_dir->path() + "/other-card";
+    ASSERT_TRUE(test::RunTool("cp", {"-a", QString::fromStdString(*s_card), other}));
+    KuvBinding otherKuv;
+    ASSERT_TRUE(otherKuv.Load(test::ProgramDir().toStdString()));
+    ASSERT_EQ(otherKuv.Open(QFile::encodeName(other).constData()), 1);
+    const MediaSource first = CardMediaSource(m_kuv, kAacName);
+    const MediaSource second = CardMediaSource(otherKuv, kAacName);
+    ASSERT_TRUE(second.IsCard());
+    EXPECT_FALSE(first.SameRecording(second));
+    ASSERT_TRUE(w.player->PrepareStandby(first, 0, -1));
+    ASSERT_TRUE(WaitFor([&] { return w.player->StandbyReady(); }));
+    ASSERT_TRUE(w.player->Open(second, 0, -1));
+    EXPECT_EQ(w.player->StandbyTakeovers(), 1);
+    EXPECT_EQ(Shown(*w.player), std::pair(0, 0));
+
     // Whatever the library refuses gives an empty source, which the player does not open.
     for (const char* name : {"../20200101_120000_N.avi", "20991231_000000_N.avi", ""}) {
         const MediaSource refused = CardMediaSource(m_kuv, name);
