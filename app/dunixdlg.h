@@ -179,6 +179,7 @@ public:
     const QString& drivePath() const { return m_strDrivePath; }
     const QString& fileName() const { return m_strFileName; }
     const QString& tempFile() const { return m_strTempFile; }
+    const MediaSource& playSource() const { return m_playSource; }
     int diskNumber() const { return m_nDiskNumber; }
     bool waitingForPreparation() const { return m_waitPrefetchTimer.isActive(); }
     const QImage& photo() const { return m_photo; }
@@ -361,7 +362,8 @@ private:
         uint64_t generation = 0;
         int row = 0;
         PlaybackKind kind = PlaybackKind::Event;
-        QString path;             // where the playable copy goes
+        QString path;             // where a playable copy goes (the name the recording has)
+        MediaSource source;       // what the player opens: the card recording, or the copy
         bool prepared = false;    // the copy was the next row's preparation
         bool dragBlocked = false; // dragging the window waits for the open
         std::shared_ptr<ReadJob> job;
@@ -377,7 +379,8 @@ private:
     PhotoState m_nPhotoState = kPhotoNone;
     QString m_strFileName;
     QString m_strKindLabel;
-    QString m_strTempFile;
+    QString m_strTempFile;    // the playable copy, when the library cannot read in place
+    MediaSource m_playSource; // what the player plays (stills decode from it too)
     float m_fRate = 1.0f;
     ViewMode m_nView = kViewChannel1;
     std::array<uint8_t, kGsensorBufferSize> m_gsensorBuffer{};

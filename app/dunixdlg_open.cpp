@@ -1,7 +1,7 @@
 // The open of a row: its steps and checks in their order, a photo at once, a video's
-// reading step (its playable copy, on a worker) and loading step (in the player, on its
-// worker), each answered by an event of the open's generation; what cancels an open and
-// what waits for it.
+// reading step (its tables and telemetry read from the card, on a worker) and loading step (in the
+// player, on its worker), each answered by an event of the open's generation; what cancels an open
+// and what waits for it.
 #include "app/dunixdlg.h"
 #include "app/openreader.h"
 
@@ -52,6 +52,7 @@ void CDunixDlg::ResetRecording()
     if (m_strTempFile.size() > 13)
         QFile::remove(m_strTempFile);
     m_strTempFile.clear();
+    m_playSource = MediaSource();
 }
 
 bool CDunixDlg::OpenRecording(int step, OpenThen then)
@@ -141,7 +142,7 @@ void CDunixDlg::AbandonOpen()
     // preparation, or one being loaded) now, the rest when its answer comes.
     m_reader->Cancel();
     m_player->CancelOpen();
-    if (!m_open.path.isEmpty())
+    if (!m_open.path.isEmpty() && !m_open.source.IsCard())
         QFile::remove(m_open.path);
     if (m_open.dragBlocked)
         SetDragMove(true);
@@ -214,7 +215,7 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
         QFile::rename(staleCopy, job->folder + QStringLiteral(".previous"));
     // (Taking a prepared copy replaces an old one of the same name by itself.)
     if (m_prefetch.TakePrepared(m_strFileName, m_open.path, m_gsensorBuffer.data(),
-                                m_gpsBuffer.data())) {
+                                m_gpsBuffer.data(), m_open.source)) {
         std::printf("openfile next\n");
         qCDebug(lcOpen) << "prepared copy taken";
         m_open.prepared = true;
@@ -236,9 +237,16 @@ void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
         return;
     }
     if (!m_open.prepared) {
-        QFile::remove(m_open.path);
-        if (!job->path.isEmpty())
-            QFile::rename(job->path, m_open.path);
+        if (!job->source.IsEmpty()) {
+            m_open.source = job->source;
+        } else {
+            // The library's copy (a library without the recording calls); a refused
+            // recording leaves nothing to open, and fails as a failed copy did.
+            QFile::remove(m_open.path);
+            if (!job->path.isEmpty())
+                QFile::rename(job->path, m_open.path);
+            m_open.source = MediaSource(m_open.path);
+        }
         std::copy(job->gsensor.begin(), job->gsensor.end(), m_gsensorBuffer.begin());
         std::copy(job->gps.begin(), job->gps.end(), m_gpsBuffer.begin());
     }
@@ -254,7 +262,7 @@ void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
     // The recording closed next (on Stop, or when another one opens) is taken down aside.
     m_player->SetWorkAside(true);
     qCDebug(lcOpen) << "player open";
-    m_openFlow.SetTicket(m_player->OpenAsync(m_open.path, 0, -1));
+    m_openFlow.SetTicket(m_player->OpenAsync(m_open.source, 0, -1));
 }
 
 void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
@@ -279,13 +287,16 @@ void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
     }
     const bool dragBlocked = std::exchange(m_open.dragBlocked, false);
     if (!durationTime) {
-        QFile::remove(m_open.path);
+        if (!m_open.source.IsCard())
+            QFile::remove(m_open.path);
         if (dragBlocked)
             SetDragMove(true);
         FailOpen(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), kMessageFormat);
         return;
     }
-    m_strTempFile = m_open.path;
+    m_playSource = m_open.source;
+    if (!m_playSource.IsCard())
+        m_strTempFile = m_open.path;
     LoadTelemetry(*durationTime);
     if (dragBlocked)
         SetDragMove(true);

@@ -197,7 +197,7 @@ void CDunixDlg::OnPlaybackTick()
 
 void CDunixDlg::PrepareStandbyPlayer()
 {
-    // The prepared copy of the next row is opened aside while this recording plays, so
+    // The prepared next row is opened aside while this recording plays, so
     // that the end of this one hands over to it without a pause.
     if (m_prefetch.State() != kPrefetchDone) {
         m_player->DropStandby();
@@ -205,8 +205,8 @@ void CDunixDlg::PrepareStandbyPlayer()
     }
     if (m_player->HasStandby() || m_nFileRow + 1 >= m_lists.FileCount())
         return;
-    const QString prepared = m_prefetch.PreparedPath(m_lists.FileText(m_nFileRow + 1, 3));
-    if (!prepared.isEmpty())
+    const MediaSource prepared = m_prefetch.PreparedSource(m_lists.FileText(m_nFileRow + 1, 3));
+    if (!prepared.IsEmpty())
         m_player->PrepareStandby(prepared, 0, -1);
 }
 

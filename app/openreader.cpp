@@ -1,5 +1,7 @@
 #include "app/openreader.h"
 
+#include "catalogue/cardrecording.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,10 @@ void ReadRecording(ReadJob& job)
         folder.remove(old);
     if (!job.kuv)
         return;
+    if (job.kuv->HasRecordingCalls()) {
+        job.source = CardMediaSource(*job.kuv, job.name, job.gsensor.data(), job.gps.data());
+        return;
+    }
     job.kuv->Set_Pcfolder(QFile::encodeName(job.folder).constData());
     job.kuv->Make_Play_File(job.name.c_str(), job.gsensor.data(), job.gps.data());
     const QString made = job.folder + QString::fromStdString(job.name);

@@ -2,11 +2,14 @@
 // on a thread of its own, and the answer comes back to the UI thread with the open's
 // generation.
 //
-// Today that is the recording's playable copy and its telemetry: ReadRecording makes the
-// copy with a library handle of the job's own into a folder of the job's own under the
-// working folder, so that a read given up can never overwrite or delete the copy of a later
-// open; the window moves a finished copy into place. What the job finds in its folder when
-// it starts (the previous recording's copy, moved there by the window) is deleted first.
+// That is the recording's source and its telemetry: ReadRecording reads the recording's
+// tables from the card with a library handle of the job's own and hands out a source that
+// plays straight from the card (the recording holds no file of the card open, and stays
+// valid once the job's handle is closed). Only a library without the recording calls makes
+// the playable copy instead, into a folder of the job's own under the working folder, so
+// that a read given up can never overwrite or delete the copy of a later open; the window
+// moves a finished copy into place. What the job finds in its folder when it starts (the
+// previous recording's copy, moved there by the window) is deleted first.
 //
 // Threads: Start, Cancel, Finish and the destructor are called on the UI thread;
 // ReadRecording runs on the job's thread and touches only its job.
@@ -14,6 +17,7 @@
 
 #include "app/prefetch.h"
 #include "catalogue/kuvbinding.h"
+#include "playback/mediasource.h"
 
 #include <QObject>
 #include <QString>
@@ -35,15 +39,17 @@ struct ReadJob {
     std::unique_ptr<KuvBinding> kuv;
     std::string name;
     QString folder; // ends with '/'
-    // Out: where the playable copy lies (in folder; empty without a copy) and the
-    // telemetry the library read beside it.
+    // Out: the recording read from the card (empty when the library refused it or has no
+    // recording calls), else where the playable copy lies (in folder; empty without a
+    // copy), and the telemetry the library read beside it.
+    MediaSource source;
     QString path;
     std::array<uint8_t, Prefetch::kBufferSize> gsensor{};
     std::array<uint8_t, Prefetch::kBufferSize> gps{};
 };
 
-// Job's thread: empties the job's folder, then makes the playable copy (when the job has
-// a handle) and reads its telemetry.
+// Job's thread: empties the job's folder, then (when the job has a handle) reads the
+// recording from the card, or makes its playable copy, and reads its telemetry.
 void ReadRecording(ReadJob& job);
 
 class OpenReader

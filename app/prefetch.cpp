@@ -1,5 +1,6 @@
 #include "app/prefetch.h"
 
+#include "catalogue/cardrecording.h"
 #include "catalogue/recordingname.h"
 
 #include <QDir>
@@ -111,9 +112,16 @@ void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
         w->done = true;
         return;
     }
-    QDir().mkpath(w->folder);
-    kuv->Set_Pcfolder(folder.c_str());
-    const int ret = kuv->Make_Play_File(w->name.c_str(), w->gsensor.data(), w->gps.data());
+    int ret = 0;
+    if (kuv->HasRecordingCalls()) {
+        // Read in place: nothing is written; the player cues the source aside.
+        w->source = CardMediaSource(*kuv, w->name, w->gsensor.data(), w->gps.data());
+        ret = w->source.IsEmpty() ? 0 : 1;
+    } else {
+        QDir().mkpath(w->folder);
+        kuv->Set_Pcfolder(folder.c_str());
+        ret = kuv->Make_Play_File(w->name.c_str(), w->gsensor.data(), w->gps.data());
+    }
     std::printf("ret %d \n", ret);
     std::printf("m_strNextFile %s%s, \n", folder.c_str(), w->name.c_str());
     std::fflush(stdout);
@@ -164,11 +172,19 @@ void Prefetch::Forget()
 }
 
 bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* gsensor,
-                            uint8_t* gps)
+                            uint8_t* gps, MediaSource& source)
 {
     if (State() != kPrefetchDone || !m_current || !m_current->done ||
         m_current->name != name.toStdString())
         return false;
+    if (m_current->kuv->HasRecordingCalls()) {
+        if (m_current->source.IsEmpty())
+            return false;
+        source = m_current->source;
+        std::memcpy(gsensor, m_current->gsensor.data(), kBufferSize);
+        std::memcpy(gps, m_current->gps.data(), kBufferSize);
+        return true;
+    }
     const QString prepared = m_current->folder + name;
     if (QFileInfo(prepared).size() <= 0)
         return false;
@@ -177,16 +193,19 @@ bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* g
         return false;
     std::memcpy(gsensor, m_current->gsensor.data(), kBufferSize);
     std::memcpy(gps, m_current->gps.data(), kBufferSize);
+    source = MediaSource(path);
     return true;
 }
 
-QString Prefetch::PreparedPath(const QString& name) const
+MediaSource Prefetch::PreparedSource(const QString& name) const
 {
     if (State() != kPrefetchDone || !m_current || !m_current->done ||
         m_current->name != name.toStdString())
         return {};
+    if (!m_current->source.IsEmpty())
+        return m_current->source;
     const QString prepared = m_current->folder + name;
-    return QFileInfo(prepared).size() > 0 ? prepared : QString();
+    return QFileInfo(prepared).size() > 0 ? MediaSource(prepared) : MediaSource();
 }
 
 void Prefetch::JoinAll()

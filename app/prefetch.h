@@ -1,5 +1,8 @@
-// The preparation of the next row's playable copy on a worker thread while the current
-// recording plays. Its state (PrefetchState) is the value the playback control polls.
+// The preparation of the next row on a worker thread while the current recording plays:
+// the worker reads the recording's tables and telemetry from the card and hands out its
+// source, which the player then cues aside; only a library without the recording calls
+// makes the row's playable copy instead. Its state (PrefetchState) is the value the
+// playback control polls (kPrefetchDone: the next row is cued or copied).
 //
 // Each preparation writes into a folder of its own under the working folder, so a
 // preparation that was thrown away can never overwrite or delete a copy the user opened in
@@ -17,6 +20,7 @@
 
 #include "app/windowstate.h"
 #include "catalogue/kuvbinding.h"
+#include "playback/mediasource.h"
 
 #include <QString>
 
@@ -64,12 +68,14 @@ public:
     // Forgets a finished worker whose result is not used; the state becomes kPrefetchIdle.
     void Forget();
 
-    // When the state is kPrefetchDone and the prepared copy is the named one: moves it to path and
+    // When the state is kPrefetchDone and the prepared row is the named one: gives its
+    // source (a prepared copy is first moved to path, and the source is that file) and
     // copies its telemetry into the two buffers. Answers whether it did.
-    bool TakePrepared(const QString& name, const QString& path, uint8_t* gsensor, uint8_t* gps);
-    // When the state is kPrefetchDone and the prepared copy is the named one: where it lies
-    // until it is taken; empty otherwise.
-    QString PreparedPath(const QString& name) const;
+    bool TakePrepared(const QString& name, const QString& path, uint8_t* gsensor, uint8_t* gps,
+                      MediaSource& source);
+    // When the state is kPrefetchDone and the prepared row is the named one: its source
+    // (the card recording, or the copy where it lies until it is taken); empty otherwise.
+    MediaSource PreparedSource(const QString& name) const;
     // Where the preparations of this run live (removed at start-up with the stale copies).
     static QString FolderOf(const QString& workingFolder, uint64_t generation);
     static void SweepFolders(const QString& workingFolder);
@@ -87,6 +93,7 @@ private:
         QString folder;
         std::array<uint8_t, kBufferSize> gsensor{};
         std::array<uint8_t, kBufferSize> gps{};
+        MediaSource source; // the card recording, when the library reads it in place
     };
 
     // Worker side: sets the state only while the generation is still current.

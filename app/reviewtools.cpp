@@ -370,7 +370,7 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
 QStringList ReviewTools::SaveStills()
 {
     if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_nPlaybackKind == PlaybackKind::Photo ||
-        m_dlg.m_strTempFile.isEmpty())
+        m_dlg.m_playSource.IsEmpty())
         return {};
     MediaPlayer& player = m_dlg.player();
     const int64_t position = int64_t(player.GetPositionMs());
@@ -398,7 +398,7 @@ QStringList ReviewTools::SaveStills()
                          moment.time.toString(QStringLiteral("HHmmss"));
     QStringList saved;
     for (int k = 0; k < channels && k < 2; ++k) {
-        QImage picture = DecodeFrameAt(m_dlg.m_strTempFile, k, position);
+        QImage picture = DecodeFrameAt(m_dlg.m_playSource, k, position);
         if (picture.isNull())
             continue;
         // The rear channel as it is shown, mirrored or flipped.

@@ -81,7 +81,10 @@ MediaSource CardMediaSource(const KuvBinding& kuv, const std::string& name, std:
     auto recording = CardRecording::Open(kuv, name, gsensor, gps);
     if (!recording)
         return {};
-    return MediaSource::Card(std::move(recording), QString::fromStdString(name));
+    // The key names the card too: a standby of one card is never taken over by an open of
+    // a recording of the same name on another.
+    return MediaSource::Card(std::move(recording),
+                             QString::fromStdString(kuv.CardIdentity() + "/" + name));
 }
 
 } // namespace tovra

@@ -51,7 +51,8 @@ private:
     std::uint32_t m_durationMs = 0;
 };
 
-// The player's source for the recording of name, read from kuv's card (key: the name), with
+// The player's source for the recording of name, read from kuv's card (key: the card's
+// identity, '/' and the name), with
 // the telemetry buffers filled; an empty source when it cannot be opened that way.
 MediaSource CardMediaSource(const KuvBinding& kuv, const std::string& name,
                             std::uint8_t* gsensor = nullptr, std::uint8_t* gps = nullptr);

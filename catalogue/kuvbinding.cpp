@@ -254,6 +254,19 @@ int KuvBinding::Open(const char* path)
     }
     return opened;
 }
+std::string KuvBinding::CardIdentity() const
+{
+    switch (m_card) {
+    case Card::Folder:
+        return m_cardFolder;
+    case Card::Device:
+        return "device:" + std::string(1, char(m_cardDevice));
+    case Card::None:
+        break;
+    }
+    return {};
+}
+
 int KuvBinding::Set_Device(uint8_t* device)
 {
     const int set = KUV_CALL(kSetDevice, int (*)(KUV_HANDLE, uint8_t*), device);

@@ -51,6 +51,9 @@ public:
     std::unique_ptr<KuvBinding> OpenSibling() const;
     // The path the library was loaded from, empty when none.
     const std::string& LoadedPath() const { return m_path; }
+    // The card chosen last, as text that tells cards apart: its root folder, or "device:"
+    // and the drive's letter; empty when none was chosen.
+    std::string CardIdentity() const;
 
     int Open(const char* path);
     int Set_Device(uint8_t* device);

@@ -1,5 +1,7 @@
 #include "export/evidencestill.h"
 
+#include "playback/cardsource.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,14 +27,30 @@ struct Links {
     GstElement* decoder;
     GstElement* convert;
     QByteArray wanted; // the demuxer's pad of the channel, "video_N"
+    GstElement* pipeline;
+    bool sinkOthers; // the card source's other streams end in a sink of their own
 };
 
-// Streaming thread: the demuxer exposes a stream; only the wanted channel is decoded.
+// Streaming thread: the demuxer exposes a stream; only the wanted channel is decoded. A
+// card source's stream left unlinked would stop the pipeline with an error, so the others
+// go into a sink that takes them without waiting.
 void OnDemuxPad(GstElement*, GstPad* pad, gpointer data)
 {
     auto* links = static_cast<Links*>(data);
-    if (links->wanted != GST_PAD_NAME(pad))
+    if (links->wanted != GST_PAD_NAME(pad)) {
+        if (!links->sinkOthers)
+            return;
+        GstElement* drop = gst_element_factory_make("fakesink", nullptr);
+        if (!drop)
+            return;
+        g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+        gst_bin_add(GST_BIN(links->pipeline), drop);
+        gst_element_sync_state_with_parent(drop);
+        GstPad* dropPad = gst_element_get_static_pad(drop, "sink");
+        gst_pad_link(pad, dropPad);
+        gst_object_unref(dropPad);
         return;
+    }
     GstPad* sink = gst_element_get_static_pad(links->decoder, "sink");
     if (!gst_pad_is_linked(sink))
         gst_pad_link(pad, sink);
@@ -119,35 +137,44 @@ QImage ImageOfSample(GstSample* sample)
 
 } // namespace
 
-QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs)
+QImage DecodeFrameAt(const MediaSource& from, int channelIndex, int64_t positionMs)
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
-    if (channelIndex < 0 || !QFile::exists(path))
+    const QString& path = from.Path();
+    if (channelIndex < 0 || (!from.IsCard() && !QFile::exists(path)))
         return {};
+    // A card recording's bin stands in for both the file reader and its demuxer.
     GstElement* pipeline = gst_pipeline_new("EvidenceStill");
-    GstElement* source = gst_element_factory_make("filesrc", nullptr);
-    GstElement* demux = gst_element_factory_make("avidemux", nullptr);
+    GstElement* source = from.IsCard() ? nullptr : gst_element_factory_make("filesrc", nullptr);
+    GstElement* demux = from.IsCard() ? MakeCardSource(from.Packets())
+                                      : gst_element_factory_make("avidemux", nullptr);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    if (!pipeline || !source || !demux || !decoder || !convert || !filter || !sink) {
+    if (!pipeline || (!source && !from.IsCard()) || !demux || !decoder || !convert || !filter ||
+        !sink) {
         for (GstElement* e : {pipeline, source, demux, decoder, convert, filter, sink})
             if (e)
                 gst_object_unref(e);
         return {};
     }
     // The path is handed over as a property, never as pipeline text.
-    g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+    if (!from.IsCard())
+        g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
     GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGBx");
     g_object_set(filter, "caps", rgb, nullptr);
     gst_caps_unref(rgb);
     g_object_set(sink, "sync", FALSE, "max-buffers", 2, nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), source, demux, decoder, convert, filter, sink, nullptr);
-    gst_element_link(source, demux);
+    gst_bin_add_many(GST_BIN(pipeline), demux, decoder, convert, filter, sink, nullptr);
+    if (source) {
+        gst_bin_add(GST_BIN(pipeline), source);
+        gst_element_link(source, demux);
+    }
     gst_element_link_many(convert, filter, sink, nullptr);
-    Links links{decoder, convert, "video_" + QByteArray::number(channelIndex)};
+    Links links{decoder, convert, "video_" + QByteArray::number(channelIndex), pipeline,
+                from.IsCard()};
     g_signal_connect(demux, "pad-added", G_CALLBACK(OnDemuxPad), &links);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(OnDecodedPad), &links);
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(OnDeepElementAdded), nullptr);

@@ -1,11 +1,13 @@
 // Evidence stills: the picture of each channel at the moment on screen, decoded again
-// from the playable copy at the stream's full size, stamped with the moment (date and
+// from what the player plays (the recording on the card, or a playable file) at the
+// stream's full size, stamped with the moment (date and
 // time, speed, position) and saved as PNG into the user's pictures folder, under a new
 // name every time.
 //
 // Threads: UI thread (the decode waits for its own short-lived pipeline).
 #pragma once
 
+#include "playback/mediasource.h"
 #include "playback/regional.h"
 
 #include <QDateTime>
@@ -18,9 +20,10 @@
 namespace tovra
 {
 
-// The picture of video channel index (0 front, 1 rear) at positionMs in the AVI file, at
-// the stream's own size; a null image when the file, the channel or the decode fails.
-QImage DecodeFrameAt(const QString& path, int channelIndex, int64_t positionMs);
+// The picture of video channel index (0 front, 1 rear) at positionMs in the source (a card
+// recording, or an AVI file: a path converts), at the stream's own size; a null image when
+// the source, the channel or the decode fails.
+QImage DecodeFrameAt(const MediaSource& source, int channelIndex, int64_t positionMs);
 
 struct StillMoment {
     QDateTime time;                       // the moment on the camera's clock

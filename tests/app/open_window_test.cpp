@@ -1,7 +1,10 @@
 // The open of a recording in the real window on the demo card, with what may arrive while
 // it runs: a command that cancels it at its reading or its loading step (nothing of the
-// cancelled open may show or stay), and the desktop's close request (asked after it).
+// cancelled open may show or stay; a route click opens its recording at its moment), and
+// the desktop's close request (asked after it).
 #include "app/dunixdlg.h"
+#include "app/reviewtools.h"
+#include "playback/dayroute.h"
 #include "playback/mediaplayer.h"
 #include "support/windowfixture.h"
 
@@ -28,6 +31,7 @@ struct CancelCase {
     Moment moment;
     void (*command)(CDunixDlg& dlg, const QString& card);
     const char* opened; // the recording open afterwards, or null: none
+    int atMs = 0;       // where it plays from (a route click's moment), 0: its start
 };
 
 class OpenWindowCancel : public test::MainWindowTest,
@@ -84,7 +88,12 @@ TEST_P(OpenWindowCancel, DropsWhatTheCancelledOpenWouldHaveShown)
     EXPECT_EQ(dlg->playState(), 1);
     EXPECT_EQ(dlg->fileName(), c.opened);
     EXPECT_EQ(dlg->player().GetVideoChannelCount(), 2);
-    EXPECT_EQ(WorkingFiles(), QStringList{c.opened});
+    if (c.atMs > 0) {
+        EXPECT_GE(dlg->player().GetPositionMs(), uint64_t(c.atMs));
+        EXPECT_LT(dlg->player().GetPositionMs(), uint64_t(c.atMs + 5000));
+    }
+    // Played straight from the card: nothing of either open is in the working folder.
+    EXPECT_TRUE(WorkingFiles().isEmpty()) << WorkingFiles().join(",").toStdString();
 }
 
 void HandOver(CDunixDlg& d, const QString& card)
@@ -103,14 +112,25 @@ void Next(CDunixDlg& d, const QString&)
 {
     d.OnNext();
 }
+// A click on the second recording's route on the day's map, 8 s into it.
+void RouteClick(CDunixDlg& d, const QString&)
+{
+    if (DayRouteFeed* route = d.review().dayRoute())
+        Q_EMIT route->routeClicked(kSecond, 8.0);
+    else
+        d.review().OpenAt(kSecond, 8.0);
+}
 INSTANTIATE_TEST_SUITE_P(
     Commands, OpenWindowCancel,
-    ::testing::Values(CancelCase{"HandOverWhileReading", Moment::Reading, HandOver, nullptr},
-                      CancelCase{"HandOverWhileLoading", Moment::Loading, HandOver, nullptr},
-                      CancelCase{"StopWhileLoading", Moment::Loading, Stop, nullptr},
-                      CancelCase{"DateWhileReading", Moment::Reading, DateClick, nullptr},
-                      CancelCase{"NextWhileReading", Moment::Reading, Next, kSecond},
-                      CancelCase{"NextWhileLoading", Moment::Loading, Next, kSecond}),
+    ::testing::Values(
+        CancelCase{"HandOverWhileReading", Moment::Reading, HandOver, nullptr},
+        CancelCase{"HandOverWhileLoading", Moment::Loading, HandOver, nullptr},
+        CancelCase{"StopWhileLoading", Moment::Loading, Stop, nullptr},
+        CancelCase{"DateWhileReading", Moment::Reading, DateClick, nullptr},
+        CancelCase{"NextWhileReading", Moment::Reading, Next, kSecond},
+        CancelCase{"NextWhileLoading", Moment::Loading, Next, kSecond},
+        CancelCase{"RouteClickWhileReading", Moment::Reading, RouteClick, kSecond, 8000},
+        CancelCase{"RouteClickWhileLoading", Moment::Loading, RouteClick, kSecond, 8000}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class OpenWindowClose : public test::MainWindowTest

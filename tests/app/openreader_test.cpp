@@ -1,7 +1,9 @@
 // The open's reading step against a library whose copies take a while: the answer comes
 // on the UI thread with the open's generation, a stopped read still answers (so that the
-// window can drop it), and a reader that goes leaves nothing of its reads behind.
+// window can drop it), and a reader that goes leaves nothing of its reads behind; and
+// against the real library, which reads the recording in place.
 #include "app/openreader.h"
+#include "support/democard.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -112,6 +114,55 @@ TEST_F(OpenReaderTest, AStoppedReadStillAnswersAndAGoneReaderLeavesNothing)
     QTest::qWait(200);
     EXPECT_EQ(answers.size(), 2u) << "no answer after the reader is gone";
     EXPECT_FALSE(QDir(OpenReader::FolderOf(working.path() + "/", 3)).exists());
+}
+
+// With a library that reads recordings in place (the real one, on the demo card): the read
+// hands out the recording's source and telemetry and writes nothing; the source stays
+// readable once the job's handle is closed; a refused recording answers with neither a
+// source nor a copy, as a failed copy did.
+TEST(OpenReaderCardTest, AReadFromTheCardWritesNothingAndItsSourceOutlivesTheHandle)
+{
+    const QString card = test::DemoCard();
+    ASSERT_FALSE(card.isEmpty());
+    KuvBinding kuv;
+    ASSERT_TRUE(kuv.Load((test::ProgramDir() + "/").toStdString()));
+    ASSERT_TRUE(kuv.HasRecordingCalls());
+    ASSERT_TRUE(kuv.Open(QFile::encodeName(card).constData()));
+    QTemporaryDir working;
+    QObject receiver;
+    std::vector<std::shared_ptr<ReadJob>> answers;
+    OpenReader reader(&receiver,
+                      [&](std::uint64_t, std::shared_ptr<ReadJob> job) { answers.push_back(job); });
+    const struct {
+        const char* name;
+        bool played;
+    } cases[] = {{"20161231_153000_N.avi", true}, {"20991231_000000_N.avi", false}};
+    std::uint64_t generation = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        auto job = std::make_shared<ReadJob>();
+        job->name = c.name;
+        job->folder = OpenReader::FolderOf(working.path() + "/", ++generation);
+        ASSERT_TRUE(QDir().mkpath(job->folder));
+        job->kuv = kuv.OpenSibling();
+        reader.Start(generation, job);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 10000));
+        reader.Finish(job);
+        EXPECT_EQ(job->kuv, nullptr);
+        EXPECT_TRUE(job->path.isEmpty());
+        EXPECT_TRUE(QDir(job->folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(job->source.IsCard(), c.played);
+        if (!c.played)
+            continue;
+        EXPECT_EQ(job->source.Key(), card + "/" + c.name);
+        EXPECT_NE(job->gps, decltype(job->gps){});
+        // The job's handle is closed: the recording still reads its packets.
+        const RecordingPackets& packets = *job->source.Packets();
+        ASSERT_FALSE(packets.Packets().empty());
+        std::vector<std::uint8_t> bytes(packets.Packets().front().size);
+        EXPECT_TRUE(packets.ReadPacket(0, bytes.data()));
+    }
 }
 
 } // namespace

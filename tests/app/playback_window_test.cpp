@@ -59,7 +59,14 @@ TEST_F(PlaybackWindow, DoubleClickPlaysAndSpacePausesAndResumesInPlace)
     ASSERT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
     EXPECT_EQ(dlg->playState(), 1);
     EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
-    EXPECT_TRUE(QFile::exists(dlg->tempFile()));
+    // Played straight from the card: the working folder holds no copy of it.
+    EXPECT_TRUE(dlg->playSource().IsCard());
+    EXPECT_TRUE(dlg->tempFile().isEmpty());
+    EXPECT_TRUE(
+        QDir(working.path())
+            .entryList({"*.avi", "reading-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+            .isEmpty())
+        << WorkingFiles().join(",").toStdString();
     EXPECT_TRUE(dlg->control(IDC_VIDEO_1)->isVisible());
     EXPECT_EQ(dlg->player().GetVideoChannelCount(), 2);
     EXPECT_GT(dlg->gpsTrack().RecordCount(), 0);
@@ -131,7 +138,9 @@ TEST_F(PlaybackWindow, PreparedNextRowIsTakenAndAThrownAwayOneLeavesNothing)
     PostPrivateMessage(dlg.get(), WM_KEY_RIGHT);
     ASSERT_TRUE(WaitFor([&] { return dlg->fileRow() == 1 && dlg->playState() == 1; }));
     EXPECT_EQ(dlg->fileName(), "20161231_153100_N.avi");
-    EXPECT_EQ(WorkingFiles(), QStringList{"20161231_153100_N.avi"});
+    // The preparation cued the row from the card: taking it wrote nothing.
+    EXPECT_TRUE(dlg->playSource().IsCard());
+    EXPECT_TRUE(WorkingFiles().isEmpty()) << WorkingFiles().join(",").toStdString();
 
     // A preparation under way is thrown away by a double-click on another row.
     ASSERT_TRUE(WaitFor([&] { return dlg->prefetchState() >= 1; }, 40000));
@@ -140,7 +149,7 @@ TEST_F(PlaybackWindow, PreparedNextRowIsTakenAndAThrownAwayOneLeavesNothing)
     EXPECT_EQ(dlg->prefetchState(), 0);
     EXPECT_EQ(dlg->fileName(), "20161231_153000_N.avi");
     QTest::qWait(3000); // a late worker must not bring anything back
-    EXPECT_EQ(WorkingFiles(), QStringList{"20161231_153000_N.avi"});
+    EXPECT_TRUE(WorkingFiles().isEmpty()) << WorkingFiles().join(",").toStdString();
     EXPECT_NE(dlg->prefetchState(), 3);
 }
 
@@ -321,7 +330,9 @@ TEST_F(PlaybackWindow, AtTheEndThePreparedNextRowTakesOverWithItsFirstPictureAnd
     ASSERT_TRUE(WaitFor([&] { return slider->GetPos() > 600; }, 5000));
     EXPECT_TRUE(
         static_cast<CTPStatic*>(dlg->control(IDC_LABEL_ELAPSED))->text().startsWith("00:0"));
-    EXPECT_EQ(WorkingFiles(), QStringList{"20161231_153100_N.avi"});
+    // The hand-over went from card to card: nothing was written.
+    EXPECT_TRUE(dlg->playSource().IsCard());
+    EXPECT_TRUE(WorkingFiles().isEmpty()) << WorkingFiles().join(",").toStdString();
 }
 
 struct StandbyDropCase {

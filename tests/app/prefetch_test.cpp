@@ -1,6 +1,7 @@
 // The next-row preparation against a library whose copies take a while: a finished
 // preparation is taken, a thrown-away one never comes back, and nothing it made stays.
 #include "app/prefetch.h"
+#include "support/democard.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tovra
 {
@@ -46,8 +49,12 @@ TEST_F(PrefetchTest, FinishedPreparationIsTakenWithItsTelemetry)
     p.Start(kuv, folder, Row("20161231_153100_N.avi"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.State() == 3; }, 5000));
     uint8_t gs[Prefetch::kBufferSize] = {}, gps[Prefetch::kBufferSize] = {};
-    EXPECT_FALSE(p.TakePrepared("20161231_153200_N.avi", folder + "x.avi", gs, gps)); // other row
-    ASSERT_TRUE(p.TakePrepared("20161231_153100_N.avi", folder + "20161231_153100_N.avi", gs, gps));
+    MediaSource source;
+    EXPECT_FALSE(p.TakePrepared("20161231_153200_N.avi", folder + "x.avi", gs, gps,
+                                source)); // other row
+    ASSERT_TRUE(
+        p.TakePrepared("20161231_153100_N.avi", folder + "20161231_153100_N.avi", gs, gps, source));
+    EXPECT_EQ(source.Path(), folder + "20161231_153100_N.avi");
     EXPECT_EQ(gs[0], 'G');
     EXPECT_EQ(gps[0], 'P');
     p.Forget();
@@ -70,7 +77,8 @@ TEST_F(PrefetchTest, CancelledPreparationIsNeverTakenAsDoneAndLeavesNothing)
     p.JoinAll();
     EXPECT_NE(p.State(), 5);
     uint8_t gs[Prefetch::kBufferSize] = {}, gps[Prefetch::kBufferSize] = {};
-    EXPECT_FALSE(p.TakePrepared("20161231_153100_N.avi", folder + "a.avi", gs, gps));
+    MediaSource source;
+    EXPECT_FALSE(p.TakePrepared("20161231_153100_N.avi", folder + "a.avi", gs, gps, source));
     EXPECT_TRUE(Left().isEmpty()) << Left().join(",").toStdString();
 }
 
@@ -93,6 +101,37 @@ TEST_F(PrefetchTest, RowsThatAreNotPreparedEndInStateFour)
         p.JoinAll();
     }
     EXPECT_TRUE(Left().isEmpty());
+}
+
+// With a library that reads recordings in place (the real one, on the demo card): the
+// preparation cues the row's card source, writes nothing, and taking it hands out the
+// same source with the telemetry.
+TEST(PrefetchCardTest, APreparationCuesTheCardSourceAndWritesNothing)
+{
+    const QString card = test::DemoCard();
+    ASSERT_FALSE(card.isEmpty());
+    KuvBinding kuv;
+    ASSERT_TRUE(kuv.Load((test::ProgramDir() + "/").toStdString()));
+    ASSERT_TRUE(kuv.Open(QFile::encodeName(card).constData()));
+    QTemporaryDir working;
+    const QString folder = working.path() + "/";
+    const QString name = "20161231_153000_N.avi";
+    Prefetch p;
+    p.SetState(1);
+    p.Start(kuv, folder, {1, 3, name, QStringLiteral("상시")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.State() == 3; }, 10000));
+    const MediaSource cued = p.PreparedSource(name);
+    ASSERT_TRUE(cued.IsCard());
+    EXPECT_EQ(cued.Key(), card + "/" + name);
+    EXPECT_TRUE(p.PreparedSource("20161231_153100_N.avi").IsEmpty());
+    uint8_t gs[Prefetch::kBufferSize] = {}, gps[Prefetch::kBufferSize] = {};
+    MediaSource taken;
+    ASSERT_TRUE(p.TakePrepared(name, folder + name, gs, gps, taken));
+    EXPECT_TRUE(taken.SameRecording(cued));
+    EXPECT_TRUE(std::any_of(std::begin(gps), std::end(gps), [](uint8_t b) { return b != 0; }));
+    p.Forget();
+    EXPECT_TRUE(
+        QDir(working.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

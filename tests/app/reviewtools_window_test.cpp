@@ -4,6 +4,7 @@
 // on the map that opens another recording at that moment.
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
+#include "catalogue/kuvbinding.h"
 #include "catalogue/skinlistctrl.h"
 #include "playback/bbmapdlg.h"
 #include "playback/dayroute.h"
@@ -13,6 +14,7 @@
 #include "skin/bitmapslider.h"
 #include "skin/keytable.h"
 #include "skin/skinbutton.h"
+#include "support/testenv.h"
 #include "support/webpage.h"
 #include "support/windowfixture.h"
 
@@ -124,6 +126,21 @@ QList<QSize> StreamSizes(const QString& path)
     return sizes;
 }
 
+// The stream sizes of the recording as the library's playable copy holds them: the player
+// reads the card in place, so the copy is made here, into a folder of the test's own.
+QList<QSize> CopiedStreamSizes(const QString& card, const QString& name)
+{
+    QTemporaryDir copies;
+    KuvBinding kuv;
+    if (!kuv.Load((test::ProgramDir() + "/").toStdString()) ||
+        !kuv.Open(QFile::encodeName(card).constData()))
+        return {};
+    kuv.Set_Pcfolder(QFile::encodeName(copies.path() + "/").constData());
+    std::vector<uint8_t> gsensor(Prefetch::kBufferSize), gps(Prefetch::kBufferSize);
+    kuv.Make_Play_File(name.toStdString().c_str(), gsensor.data(), gps.data());
+    return StreamSizes(copies.filePath(name));
+}
+
 TEST_F(ReviewWindow, F1AndQuestionMarkShowOneKeyTable)
 {
     EXPECT_EQ(dlg->review().keyTable(), nullptr);
@@ -150,7 +167,10 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
     dlg->OnPlayPause();
     WaitOpen();
     ASSERT_EQ(dlg->playState(), -1);
-    const QList<QSize> sizes = StreamSizes(dlg->tempFile());
+    // Played from the card: no copy in the working folder.
+    EXPECT_TRUE(dlg->playSource().IsCard());
+    EXPECT_TRUE(dlg->tempFile().isEmpty());
+    const QList<QSize> sizes = CopiedStreamSizes(*card, dlg->fileName());
     ASSERT_EQ(sizes.size(), 2);
 
     PressKey(Qt::Key_S);

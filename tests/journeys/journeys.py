@@ -7,7 +7,8 @@ and by the files it leaves behind.
     journeys.py NAME --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                      --work DIR
 
---points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm. Screenshots of every
+--points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm,
+unmount_paused. Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -24,6 +25,7 @@ import sys
 import time
 
 from clipjourney import journey_clip
+from openjourneys import SkipJourney
 from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LARGE, GPS_LATITUDE, GPS_LONGITUDE,
                   GPS_NORMAL, GPS_RANGE,
                   KIND_PHOTO, SCREEN_H, SCREEN_W, SECOND, SKIP, SLIDER, TOTAL,
@@ -316,13 +318,14 @@ def journey_close(j):
     v, win = start_viewer(j, desk, user, j.card())
     mark = v.mark()
     win.play_first()
-    # Close once the next row's copy is prepared too, so that both kinds of working copy
-    # are there to be cleaned up.
+    # Close once the next row is prepared too: both recordings are read from the card, so
+    # the working folder holds no copy of either.
     if not poll(lambda: v.find_line(r"m_strNextFile", mark), 20):
         win.wait_shown("front", 20, "playing on", near=9, tolerance=2)
     copies = [f for _, _, files in os.walk(user.working) for f in files]
-    if not copies:
-        fail("no playable copy appeared in the working folder %s while playing" % user.working)
+    if copies:
+        fail("copies appeared in the working folder %s while playing from the card: %s"
+             % (user.working, ", ".join(copies)))
 
     def question():
         for wid, _ in desk.windows(v.proc.pid):
@@ -756,6 +759,8 @@ def main():
         summary = journeys[args.name](j)
         print("journey %s passed: %s" % (args.name, summary))
         return 0
+    except SkipJourney:
+        return SKIP
     except JourneyFailed as e:
         print("journey %s FAILED: %s" % (args.name, e))
         if j:

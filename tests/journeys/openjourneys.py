@@ -130,8 +130,8 @@ def journey_handover(j):
 
 def journey_next_fast(j):
     """Next clicked ten times in a row, fast, while the first recording plays: the viewer
-    ends on the recording ten rows on (the list wraps), it plays, and the working folder
-    holds only its copy."""
+    ends on the recording ten rows on (the list wraps), it plays (straight from the card),
+    and nothing is left in the working folder."""
     desk = Desk(j, "main")
     user = User(j, "user", j.shared_tmp())
     v, win = start_viewer(j, desk, user, j.card())
@@ -157,11 +157,11 @@ def journey_next_fast(j):
     if v.find_line(r"strPath .*%s" % re.escape(SECOND), mark) is None and \
             v.find_line(r"gps_index 1", mark) is None:
         fail("the ten clicks on Next opened nothing")
-    if not poll(lambda: working_files(user) == [expected], 10, 0.3):
-        fail("after Next clicked ten times the working folder holds %s instead of only %s"
-             % (", ".join(working_files(user)) or "nothing", expected))
+    if not poll(lambda: working_files(user) == [], 10, 0.3):
+        fail("after Next clicked ten times the working folder holds %s instead of nothing"
+             % ", ".join(working_files(user)))
     desk.shot("after-ten-next")
-    return "ten clicks on Next ended on %s with only its copy in the working folder" % expected
+    return "ten clicks on Next ended on %s with nothing in the working folder" % expected
 
 
 def question_box(desk, v):
@@ -238,8 +238,10 @@ def journey_sigterm(j):
     settings = os.path.join(user.home, ".config", "tovra-viewer", "mirror.ini")
     if os.path.exists(settings):
         os.remove(settings)
-    if not working_files(user):
-        fail("no playable copy appeared in the working folder while playing")
+    copies = [f for f in working_files(user) if f.endswith(".avi")]
+    if copies:
+        fail("a copy appeared in the working folder while playing from the card: %s"
+             % ", ".join(copies))
     os.kill(v.proc.pid, signal.SIGTERM)
     try:
         v.proc.wait(15)
@@ -260,7 +262,55 @@ def journey_sigterm(j):
     return "SIGTERM ended the viewer cleanly and wrote its settings"
 
 
+def journey_unmount_paused(j):
+    """The card is a real mount: a recording plays, the user pauses it, and the card is
+    unmounted. Paused, the viewer holds no file of the card, so the unmount succeeds, and
+    the viewer notices the card go: the lists empty and no video is shown. Where nothing
+    can be mounted the journey is skipped."""
+    from journeys import expect_paused, open_under, try_mount
+
+    point = os.path.join(j.root, "card")
+    if os.geteuid() != 0 or not try_mount(point):
+        print("journey unmount_paused: mounting a card is refused here")
+        raise SkipJourney()
+    j.mounts.append(point)
+    shutil.copytree(j.card(), point, dirs_exist_ok=True)
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp())
+    v, win = start_viewer(j, desk, user, point)
+    win.play_first()
+    time.sleep(1.5)
+    desk.key("space")
+    expect_paused(win, "front", "space while the recording plays from the mounted card")
+    desk.shot("paused")
+    held = open_under(v.proc.pid, point)
+    if held:
+        fail("paused, the viewer holds files on the card: %s" % ", ".join(held))
+    res = subprocess.run(["umount", point], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if res.returncode != 0:
+        desk.shot("unmount-refused")
+        fail("paused, the card cannot be unmounted: %s" % res.stderr.decode().strip())
+    j.mounts.remove(point)
+    if not poll(lambda: not v.alive() or not win.list_rows("file"), 15, 0.5):
+        desk.shot("lists-after-unmount")
+        fail("the card was unmounted but the lists still show its recordings")
+    win.wait_shown("none", 10, "after the paused card was unmounted")
+    time.sleep(0.5)
+    if not v.alive():
+        fail("the viewer ended when the paused card was unmounted (status %s)"
+             % v.proc.returncode)
+    if working_files(user):
+        fail("after the card went the working folder holds %s" % ", ".join(working_files(user)))
+    desk.shot("unmounted")
+    return "paused, the card unmounted at once and the viewer went idle"
+
+
+class SkipJourney(Exception):
+    """The journey cannot run here (what it needs is refused)."""
+
+
 JOURNEYS = {
+    "unmount_paused": journey_unmount_paused,
     "handover": journey_handover,
     "next_fast": journey_next_fast,
     "close_during_open": journey_close_during_open,

@@ -2,9 +2,11 @@
 // real libKUVLib.so, loaded by the viewer's binding): the first pictures, the duration,
 // seeks and frame steps that land on exact pictures of both channels, the sound, the end;
 // no descriptor of the card held while paused; a card whose store goes away or is cut while
-// playing ends the recording with an error; a card recording's standby taken over.
+// playing ends the recording with an error; a card recording's standby taken over; the
+// evidence stills decoded from the card.
 #include "catalogue/cardrecording.h"
 #include "catalogue/kuvbinding.h"
+#include "export/evidencestill.h"
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
 #include "playback/playerfixture.h"
@@ -167,6 +169,35 @@ struct RecordingCase {
     bool aac;
 };
 
+// The evidence still of each channel decoded from the card at a moment: the picture on
+// screen then (between key frames too, the last one past the pictures' end), at the
+// stream's own size; the sound stream, unused, does not stop the decode.
+TEST_F(CardSource, StillsDecodeFromTheCardAtTheMoment)
+{
+    for (const RecordingCase& c : {RecordingCase{kAacName, true}, RecordingCase{kPcmName, false}}) {
+        SCOPED_TRACE(c.name);
+        const MediaSource source = CardMediaSource(m_kuv, c.name);
+        ASSERT_TRUE(source.IsCard());
+        std::vector<QSize> sizes;
+        for (const PacketStream& s : source.Packets()->Streams())
+            if (s.kind == PacketStream::Kind::Video)
+                sizes.emplace_back(s.width, s.height);
+        ASSERT_EQ(sizes.size(), 2u);
+        for (const auto& [ms, picture] :
+             {std::pair(0, 0), std::pair(1250, 12), std::pair(2349, 23), std::pair(4200, 39)}) {
+            SCOPED_TRACE(ms);
+            const QImage front = DecodeFrameAt(source, 0, ms);
+            const QImage rear = DecodeFrameAt(source, 1, ms);
+            ASSERT_EQ(front.size(), sizes[0]);
+            ASSERT_EQ(rear.size(), sizes[1]);
+            EXPECT_EQ(PictureNumber(front, false), picture);
+            EXPECT_EQ(PictureNumber(rear, true), picture);
+        }
+        EXPECT_TRUE(DecodeFrameAt(source, 2, 0).isNull());
+    }
+    EXPECT_EQ(DescriptorsUnder(*s_card), 0);
+}
+
 TEST_F(CardSource, PlaysTheRecordingFromTheCardPictureForPicture)
 {
     for (const RecordingCase& c : {RecordingCase{kAacName, true}, RecordingCase{kPcmName, false}}) {
@@ -289,6 +320,23 @@ TEST_F(CardSource, ACardRecordingsStandbyIsTakenOverByItsOpen)
     w.player->StopAndClose();
     // Opened again by name (another object over the same recording): the standby takes over.
     ASSERT_TRUE(w.player->Open(CardMediaSource(m_kuv, kAacName), 0, -1));
+    EXPECT_EQ(w.player->StandbyTakeovers(), 1);
+    EXPECT_EQ(Shown(*w.player), std::pair(0, 0));
+
+    // The same name on another card (a card handed over) is another recording: its open
+    // never takes the first card's standby over.
+    const QString other = s_dir->path() + "/other-card";
+    ASSERT_TRUE(test::RunTool("cp", {"-a", QString::fromStdString(*s_card), other}));
+    KuvBinding otherKuv;
+    ASSERT_TRUE(otherKuv.Load(test::ProgramDir().toStdString()));
+    ASSERT_EQ(otherKuv.Open(QFile::encodeName(other).constData()), 1);
+    const MediaSource first = CardMediaSource(m_kuv, kAacName);
+    const MediaSource second = CardMediaSource(otherKuv, kAacName);
+    ASSERT_TRUE(second.IsCard());
+    EXPECT_FALSE(first.SameRecording(second));
+    ASSERT_TRUE(w.player->PrepareStandby(first, 0, -1));
+    ASSERT_TRUE(WaitFor([&] { return w.player->StandbyReady(); }));
+    ASSERT_TRUE(w.player->Open(second, 0, -1));
     EXPECT_EQ(w.player->StandbyTakeovers(), 1);
     EXPECT_EQ(Shown(*w.player), std::pair(0, 0));
 
