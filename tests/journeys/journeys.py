@@ -707,16 +707,17 @@ def journey_german(j):
     if "<time>2016-05-15T02:15:00Z</time>" not in text:
         fail("the day's GPX does not time the first fix at its UTC moment 02:15:00")
 
-    # F1 shows the key table, a window that names itself.
+    # F1 shows the key table, a window that names itself; a German session has no
+    # translation of its own, so the window speaks English.
     poll(lambda: len(desk.windows(v.proc.pid)) == 1, 5, 0.3)
     desk.key("F1")
-    table = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid) if t == "키 목록"], 5, 0.3)
+    table = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid) if t == "Keys"], 5, 0.3)
     desk.shot("key-table")
     if not table:
-        fail("F1 showed no window named '키 목록' (the viewer's windows: %s)"
+        fail("F1 showed no window named 'Keys' (the viewer's windows: %s)"
              % [t for _, t in desk.windows(v.proc.pid)])
     desk.key("Escape")
-    if not poll(lambda: not [w for w, t in desk.windows(v.proc.pid) if t == "키 목록"], 5, 0.3):
+    if not poll(lambda: not [w for w, t in desk.windows(v.proc.pid) if t == "Keys"], 5, 0.3):
         fail("Esc did not close the key table")
     return ("labels, map marker (%s), day GPX and the key table right in a German session"
             % where)
