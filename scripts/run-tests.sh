@@ -36,7 +36,10 @@ echo "== ThreadSanitizer (the tests that start threads: CTest label threads)"
 # the player, review player, skin dialog and preparation tests.
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --preset tsan >/dev/null
 mapfile -t tsan_tests < <(ctest --preset tsan --label-exclude webview --show-only=json-v1 |
-  python3 -c 'import json, sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))')
+  python3 -c 'import json, re, sys
+# A test run again in other desktop languages (NAME_de_DE, ...) runs the target NAME.
+names = [re.sub(r"_[a-z]{2}_[A-Z]{2}$", "", t["name"]) for t in json.load(sys.stdin)["tests"]]
+print("\n".join(dict.fromkeys(names)))')
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build --preset tsan --target "${tsan_tests[@]}"
 # Each test reads tests/tsan.supp (set where tests are registered).
 run_ctest tsan --label-exclude webview
