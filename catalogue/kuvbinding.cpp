@@ -143,12 +143,6 @@ bool KuvBinding::Load(const std::string& programFolder)
         dlclose(module);
         return false;
     }
-    // A library that loaded whole stays for the process's life (a later binding on the same
-    // file finds it loaded): what it set up for itself, its codecs' tables included, stays
-    // valid for every recording handle and thread still using it. One that failed above has
-    // been unloaded again.
-    if (void* kept = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE | RTLD_NOLOAD))
-        dlclose(kept);
     m_module = module;
     m_api = api;
     m_handle = handle;
