@@ -4,6 +4,7 @@
 // against the real library, which reads the recording in place.
 #include "app/openreader.h"
 #include "support/democard.h"
+#include "support/keeploaded.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -124,6 +125,7 @@ TEST(OpenReaderCardTest, AReadFromTheCardWritesNothingAndItsSourceOutlivesTheHan
 {
     const QString card = test::DemoCard();
     ASSERT_FALSE(card.isEmpty());
+    test::KeepContainerLibraryLoaded(test::ProgramDir());
     KuvBinding kuv;
     ASSERT_TRUE(kuv.Load((test::ProgramDir() + "/").toStdString()));
     ASSERT_TRUE(kuv.HasRecordingCalls());

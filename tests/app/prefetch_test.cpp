@@ -2,6 +2,7 @@
 // preparation is taken, a thrown-away one never comes back, and nothing it made stays.
 #include "app/prefetch.h"
 #include "support/democard.h"
+#include "support/keeploaded.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -110,6 +111,7 @@ TEST(PrefetchCardTest, APreparationCuesTheCardSourceAndWritesNothing)
 {
     const QString card = test::DemoCard();
     ASSERT_FALSE(card.isEmpty());
+    test::KeepContainerLibraryLoaded(test::ProgramDir());
     KuvBinding kuv;
     ASSERT_TRUE(kuv.Load((test::ProgramDir() + "/").toStdString()));
     ASSERT_TRUE(kuv.Open(QFile::encodeName(card).constData()));
