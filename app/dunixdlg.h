@@ -169,6 +169,7 @@ public:
     int windowMode() const { return m_nWindowMode; }
     GpsPanelMode gpsPanelMode() const { return m_nGpsPanelMode; }
     int prefetchState() const { return m_prefetch.State(); }
+    Prefetch& prefetch() { return m_prefetch; }
     int speed() const { return m_nSpeed; }
     const GpsTrack& gpsTrack() const { return m_gps; }
     const GsensorTrack& gsensorTrack() const { return m_gsensor; }

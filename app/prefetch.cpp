@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -112,6 +113,8 @@ void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
         w->done = true;
         return;
     }
+    if (const int pause = self->m_readingPauseMs.load(); pause > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     int ret = 0;
     if (kuv->HasRecordingCalls()) {
         // Read in place: nothing is written; the player cues the source aside.

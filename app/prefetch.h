@@ -82,8 +82,13 @@ public:
 
     // Waits for every worker to end (tests).
     void JoinAll();
+    // Tests: each worker from now on rests this long in kPrefetchCopying before it reads, so
+    // that a test can act while a preparation is under way (reading in place takes a few
+    // milliseconds).
+    void SetReadingPauseMs(int ms) { m_readingPauseMs = ms; }
 
 private:
+    std::atomic<int> m_readingPauseMs{0};
     struct Worker {
         std::thread thread;
         std::atomic<bool> done{false};

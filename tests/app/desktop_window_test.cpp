@@ -167,8 +167,10 @@ TEST_F(DesktopWindow, CardRemovedOrChangedWhileWaitingOrShowingAPhotoGoesIdle)
             ASSERT_EQ(dlg->photoState(), 1) << c.what;
             ASSERT_TRUE(DisplayA()->isVisible()) << c.what;
         } else {
-            // Next as soon as the preparation is under way, before its copy is done; a
-            // copy that was quicker than that is tried again.
+            // Next as soon as the preparation is under way, before it is done (it rests a
+            // while first: reading the next row in place takes milliseconds); one that was
+            // quicker than that is tried again.
+            dlg->prefetch().SetReadingPauseMs(3000);
             for (int attempt = 0; attempt < 5 && !dlg->waitingForPreparation(); ++attempt) {
                 dlg->OnFileDoubleClicked(0); // 60 s: its next row is prepared after 5 s
                 WaitOpen();
