@@ -221,7 +221,8 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
         m_open.prepared = true;
     } else {
         std::printf("gps_index 1 [%d]\n", 0);
-        job->kuv = m_kuv.OpenSibling();
+        // The worker chooses the card on its handle: that reads the card's index.
+        job->kuv = m_kuv.OpenSibling(false);
     }
     std::fflush(stdout);
     m_open.job = job;

@@ -20,6 +20,7 @@ void ReadRecording(ReadJob& job)
         folder.remove(old);
     if (!job.kuv)
         return;
+    job.kuv->ChooseNotedCard();
     if (job.kuv->HasRecordingCalls()) {
         job.source = CardMediaSource(*job.kuv, job.name, job.gsensor.data(), job.gps.data());
         return;

@@ -59,7 +59,8 @@ void Prefetch::Start(KuvBinding& kuv, const QString& workingFolder, const NextRo
     if (m_current)
         return;
     auto worker = std::make_shared<Worker>();
-    worker->kuv = kuv.OpenSibling();
+    // The worker chooses the card on its handle: that reads the card's index.
+    worker->kuv = kuv.OpenSibling(false);
     worker->generation = m_word.load() >> 8;
     worker->folder = FolderOf(workingFolder, worker->generation);
     worker->name = row.name.toStdString();
@@ -78,6 +79,7 @@ void Prefetch::End(Worker& w)
 void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
 {
     KuvBinding* kuv = w->kuv.get();
+    kuv->ChooseNotedCard();
     const uint64_t gen = w->generation;
     auto finish = [&](int state) {
         self->SetStateFor(gen, state);

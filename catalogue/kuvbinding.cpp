@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace tovra
 {
@@ -205,7 +206,7 @@ void KuvBinding::Unload()
     m_card = Card::None;
 }
 
-std::unique_ptr<KuvBinding> KuvBinding::OpenSibling() const
+std::unique_ptr<KuvBinding> KuvBinding::OpenSibling(bool chooseCard) const
 {
     auto sibling = std::make_unique<KuvBinding>();
     if (!m_handle)
@@ -224,13 +225,23 @@ std::unique_ptr<KuvBinding> KuvBinding::OpenSibling() const
     sibling->m_recording = m_recording;
     sibling->m_handle = handle;
     sibling->m_path = m_path;
-    if (m_card == Card::Folder) {
-        sibling->Open(m_cardFolder.c_str());
-    } else if (m_card == Card::Device) {
-        uint8_t device = m_cardDevice;
-        sibling->Set_Device(&device);
-    }
+    sibling->m_notedCard = m_card;
+    sibling->m_notedFolder = m_cardFolder;
+    sibling->m_notedDevice = m_cardDevice;
+    if (chooseCard)
+        sibling->ChooseNotedCard();
     return sibling;
+}
+
+void KuvBinding::ChooseNotedCard()
+{
+    const Card card = std::exchange(m_notedCard, Card::None);
+    if (card == Card::Folder) {
+        Open(m_notedFolder.c_str());
+    } else if (card == Card::Device) {
+        uint8_t device = m_notedDevice;
+        Set_Device(&device);
+    }
 }
 
 namespace

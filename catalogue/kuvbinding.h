@@ -47,8 +47,12 @@ public:
     // last through Open or Set_Device is chosen again on it). Workers that set their own
     // output folder use one each, so no folder set by one can redirect another's copy.
     // Without the library the answer is an unloaded binding, whose calls do nothing.
-    // UI thread; the new handle is then used by one worker at a time.
-    std::unique_ptr<KuvBinding> OpenSibling() const;
+    // UI thread; the new handle is then used by one worker at a time. Choosing the card
+    // reads it (its index), which takes a while on a slow card: with chooseCard false the
+    // choice is only noted, and the worker makes it with ChooseNotedCard.
+    std::unique_ptr<KuvBinding> OpenSibling(bool chooseCard = true) const;
+    // Chooses the card noted by OpenSibling(false); nothing when none is noted.
+    void ChooseNotedCard();
     // The path the library was loaded from, empty when none.
     const std::string& LoadedPath() const { return m_path; }
     // The card chosen last, as text that tells cards apart: its root folder, or "device:"
@@ -114,6 +118,10 @@ private:
     } m_card = Card::None;
     std::string m_cardFolder;
     uint8_t m_cardDevice = 0;
+    // The card a sibling is still to choose.
+    Card m_notedCard = Card::None;
+    std::string m_notedFolder;
+    uint8_t m_notedDevice = 0;
 };
 
 } // namespace tovra
