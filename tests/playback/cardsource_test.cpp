@@ -34,6 +34,8 @@ namespace
 using test::NumberedPictures;
 using test::PictureNumber;
 using test::PlayerWindow;
+using test::SettledOn;
+using test::Shown;
 using test::WaitFor;
 
 constexpr char kAacName[] = "20200101_120000_N.avi";
@@ -116,23 +118,6 @@ int DescriptorsUnder(const std::string& folder)
     for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
         n += QFile::symLinkTarget(fds.filePath(fd)).startsWith(QString::fromStdString(folder));
     return n;
-}
-
-std::pair<int, int> Shown(MediaPlayer& player)
-{
-    QImage front, rear;
-    player.GrabFrame(0, front);
-    player.GrabFrame(1, rear);
-    return {PictureNumber(front, false), PictureNumber(rear, true)};
-}
-
-// Waits until both channels show picture n, then a moment more: a channel that moves on
-// past it shows too.
-std::pair<int, int> SettledOn(MediaPlayer& player, int n)
-{
-    WaitFor([&] { return Shown(player) == std::pair(n, n); });
-    WaitFor([] { return false; }, 150);
-    return Shown(player);
 }
 
 class CardSource : public ::testing::Test

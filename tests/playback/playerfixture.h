@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tovra::test
 {
@@ -64,5 +65,24 @@ struct PlayerWindow {
                });
     }
 };
+
+// The numbers channels 1 and 2 show.
+inline std::pair<int, int> Shown(MediaPlayer& player)
+{
+    QImage front, rear;
+    player.GrabFrame(0, front);
+    player.GrabFrame(1, rear);
+    return {PictureNumber(front, false), PictureNumber(rear, true)};
+}
+
+// Waits until both channels show picture n (the pictures arrive on the streaming threads),
+// then gives the streaming threads a moment more: a channel that moves on past the picture
+// afterwards shows too.
+inline std::pair<int, int> SettledOn(MediaPlayer& player, int n)
+{
+    WaitFor([&] { return Shown(player) == std::pair(n, n); });
+    WaitFor([] { return false; }, 150);
+    return Shown(player);
+}
 
 } // namespace tovra::test

@@ -30,6 +30,8 @@ using test::NumberedEncoding;
 using test::NumberedPictures;
 using test::PictureNumber;
 using test::PlayerWindow;
+using test::SettledOn;
+using test::Shown;
 using test::WaitFor;
 
 bool RunFfmpeg(const QStringList& arguments)
@@ -94,25 +96,6 @@ QString LibraryCopy(const QString& folder)
                       KUV_Make_Play_File(h, kName, gsensor.data(), gps.data()) == 1;
     KUV_Delete(h);
     return made ? folder + "/" + kName : QString();
-}
-
-// The numbers channels 1 and 2 show.
-std::pair<int, int> Shown(MediaPlayer& player)
-{
-    QImage front, rear;
-    player.GrabFrame(0, front);
-    player.GrabFrame(1, rear);
-    return {PictureNumber(front, false), PictureNumber(rear, true)};
-}
-
-// Waits until both channels show picture n (the pictures arrive on the streaming threads),
-// then gives the streaming threads a moment more: a channel that moves on past the picture
-// afterwards shows too.
-std::pair<int, int> SettledOn(MediaPlayer& player, int n)
-{
-    WaitFor([&] { return Shown(player) == std::pair(n, n); });
-    WaitFor([] { return false; }, 150);
-    return Shown(player);
 }
 
 // Steps over the numbered clip, forward and back, to its last picture and off it.
