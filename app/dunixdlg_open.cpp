@@ -251,7 +251,6 @@ void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
         std::copy(job->gsensor.begin(), job->gsensor.end(), m_gsensorBuffer.begin());
         std::copy(job->gps.begin(), job->gps.end(), m_gpsBuffer.begin());
     }
-    QDir(job->folder).removeRecursively();
     m_open.job.reset();
     std::printf("gps_index 2 [%d]\n", 0);
     qCDebug(lcOpen) << "copy there";
@@ -264,6 +263,8 @@ void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
     m_player->SetWorkAside(true);
     qCDebug(lcOpen) << "player open";
     m_openFlow.SetTicket(m_player->OpenAsync(m_open.source, 0, -1));
+    // The job's folder goes once the player is under way.
+    QDir(job->folder).removeRecursively();
 }
 
 void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)

@@ -2,7 +2,9 @@
 
 #include "catalogue/cardrecording.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -11,6 +13,37 @@
 
 namespace tovra
 {
+
+namespace
+{
+
+const QEvent::Type kAnswerType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A job's answer, run by the courier on the UI thread.
+class AnswerEvent : public QEvent
+{
+public:
+    explicit AnswerEvent(std::function<void()> run) : QEvent(kAnswerType), m_run(std::move(run)) {}
+    void Run() { m_run(); }
+
+private:
+    std::function<void()> m_run;
+};
+
+class Courier : public QObject
+{
+public:
+    using QObject::QObject;
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kAnswerType)
+            return QObject::event(event);
+        static_cast<AnswerEvent*>(event)->Run();
+        return true;
+    }
+};
+
+} // namespace
 
 void ReadRecording(ReadJob& job)
 {
@@ -32,8 +65,10 @@ void ReadRecording(ReadJob& job)
         job.path = made;
 }
 
-OpenReader::OpenReader(QObject* receiver, Done done) : m_receiver(receiver), m_done(std::move(done))
+OpenReader::OpenReader(QObject* receiver, Done done)
+    : m_courier(std::make_unique<Courier>()), m_done(std::move(done))
 {
+    m_courier->moveToThread(receiver->thread());
 }
 
 OpenReader::~OpenReader()
@@ -57,20 +92,19 @@ void OpenReader::Start(std::uint64_t generation, std::shared_ptr<ReadJob> job)
 {
     auto running = std::make_unique<Running>();
     running->job = job;
-    QObject* receiver = m_receiver;
+    QObject* courier = m_courier.get();
     std::shared_ptr<bool> alive = m_alive;
     Done* done = &m_done;
-    running->thread = std::thread([job, generation, receiver, alive, done] {
+    running->thread = std::thread([job, generation, courier, alive, done] {
         ReadRecording(*job);
         // The answer runs on the UI thread; a reader gone by then (its destructor runs on
-        // the UI thread too, and joins this thread) answers nothing.
-        QMetaObject::invokeMethod(
-            receiver,
-            [job, generation, alive, done] {
-                if (*alive)
-                    (*done)(generation, job);
-            },
-            Qt::QueuedConnection);
+        // the UI thread too, joins this thread and deletes the courier with the answers
+        // still queued for it) answers nothing.
+        QCoreApplication::postEvent(courier, new AnswerEvent([job, generation, alive, done] {
+                                        if (*alive)
+                                            (*done)(generation, job);
+                                    }),
+                                    Qt::HighEventPriority);
     });
     m_running.push_back(std::move(running));
 }

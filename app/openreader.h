@@ -55,9 +55,10 @@ void ReadRecording(ReadJob& job);
 class OpenReader
 {
 public:
-    // done is called on the UI thread, through receiver's event queue, with the generation
-    // given to Start and the finished job; never after the reader is gone. receiver must
-    // outlive the reader.
+    // done is called on receiver's thread (the UI thread), through its event queue, with the
+    // generation given to Start and the finished job; never after the reader is gone. The answer is
+    // posted ahead of the window's pending repaints: the open waits for it, and a repaint can wait
+    // a few milliseconds more.
     using Done = std::function<void(std::uint64_t generation, std::shared_ptr<ReadJob> job)>;
 
     OpenReader(QObject* receiver, Done done);
@@ -82,7 +83,7 @@ private:
         std::shared_ptr<ReadJob> job;
         std::thread thread;
     };
-    QObject* m_receiver; // outlives the reader
+    std::unique_ptr<QObject> m_courier; // carries the answers to the UI thread
     Done m_done;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<Running>> m_running;
