@@ -532,16 +532,24 @@ class Journey:
     def card(self):
         """The test card, made once per build folder and card tool: two recordings of one
         hour."""
-        card = os.path.join(self.work, "card")
+        return self._made_card("card", make_card)
+
+    def long_hour_card(self):
+        """A card whose hour holds twelve recordings: the first recording, ten short grey
+        ones and, ten rows after the first, a yellow one (shown as the second recording)."""
+        return self._made_card("card-long-hour", make_long_hour_card)
+
+    def _made_card(self, name, maker):
+        card = os.path.join(self.work, name)
         tool = os.stat(os.path.join(self.program, "kuvcard"))
         # The recipe's version and the tool that wrote the card: either changing makes it anew.
         stamp = "3 %d %d\n" % (tool.st_size, tool.st_mtime_ns)
         complete = os.path.join(card, ".complete")
-        with open(os.path.join(self.work, "card.lock"), "w") as lock:
+        with open(os.path.join(self.work, name + ".lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             made = open(complete).read() if os.path.exists(complete) else ""
             if made != stamp:
-                make_card(card, self.program, self.work)
+                maker(card, self.program, os.path.join(self.work, name + "-media"))
                 with open(complete, "w") as f:
                     f.write(stamp)
         return card
@@ -552,45 +560,77 @@ class Journey:
         return tmp
 
 
-def make_card(card, program, work):
+def _clip(media, name, seconds, r, g, b):
+    path = os.path.join(media, name)
+    source = ("nullsrc=s=256x24:r=10:d=%d,geq=r='%s':g='%s':b='%s',"
+              "scale=320:240:flags=neighbor,format=yuv420p" % (seconds, r, g, b))
+    res = run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "libx264",
+               "-preset", "ultrafast", "-g", "10", path])
+    if res.returncode != 0:
+        fail("ffmpeg could not make %s: %s" % (name, res.stderr.decode()))
+    return path
+
+
+def _gsensor(media, name, seconds):
+    path = os.path.join(media, name)
+    with open(path, "w") as f:
+        for i in range(seconds * 10):
+            t = i / 10.0
+            f.write("%.4f,%.4f,%.4f\n" % (math.sin(t / 3.0), 0.5 * math.cos(t / 5.0), -0.3))
+    return path
+
+
+def _fresh(card, media):
     shutil.rmtree(card, ignore_errors=True)
-    media = os.path.join(work, "media")
     shutil.rmtree(media, ignore_errors=True)
     os.makedirs(media)
 
-    def clip(name, seconds, r, g, b):
-        path = os.path.join(media, name)
-        source = ("nullsrc=s=256x24:r=10:d=%d,geq=r='%s':g='%s':b='%s',"
-                  "scale=320:240:flags=neighbor,format=yuv420p" % (seconds, r, g, b))
-        res = run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "libx264",
-                   "-preset", "ultrafast", "-g", "10", path])
-        if res.returncode != 0:
-            fail("ffmpeg could not make %s: %s" % (name, res.stderr.decode()))
-        return path
 
-    def gsensor(name, seconds):
-        path = os.path.join(media, name)
-        with open(path, "w") as f:
-            for i in range(seconds * 10):
-                t = i / 10.0
-                f.write("%.4f,%.4f,%.4f\n" % (math.sin(t / 3.0), 0.5 * math.cos(t / 5.0), -0.3))
-        return path
-
+def _first_recording(media):
+    """The card tool's recipe of the first recording (front and rear with the walking bar)."""
     # The bar's left edge runs from 0 to W - W/BAR over the minute.
     bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, FIRST_SECONDS, BAR,
                                                           FIRST_SECONDS, BAR)
     on_bar = lambda ground: "if(%s,255,%d)" % (bar, ground)
-    front = clip("front.mp4", FIRST_SECONDS, on_bar(200), on_bar(0), on_bar(0))
-    rear = clip("rear.mp4", FIRST_SECONDS, on_bar(0), on_bar(160), on_bar(160))
-    other = clip("other.mp4", SECOND_SECONDS, "230", "230", "30")
+    front = _clip(media, "front.mp4", FIRST_SECONDS, on_bar(200), on_bar(0), on_bar(0))
+    rear = _clip(media, "rear.mp4", FIRST_SECONDS, on_bar(0), on_bar(160), on_bar(160))
+    return ["--front", front, "--rear", rear, "--gsensor",
+            _gsensor(media, "first.csv", FIRST_SECONDS), "--gsensor-rate", "10", "--name", FIRST]
+
+
+def _add_all(card, program, recipes):
     tool = os.path.join(program, "kuvcard")
-    for recipe in (["--front", front, "--rear", rear, "--gsensor",
-                    gsensor("first.csv", FIRST_SECONDS), "--gsensor-rate", "10", "--name", FIRST],
-                   ["--front", other, "--gsensor", gsensor("second.csv", SECOND_SECONDS),
-                    "--gsensor-rate", "10", "--name", SECOND]):
+    for recipe in recipes:
         res = run([tool, "add", card] + recipe)
         if res.returncode != 0:
             fail("the card tool refused a test recording: %s" % res.stderr.decode())
+
+
+def make_card(card, program, media):
+    _fresh(card, media)
+    other = _clip(media, "other.mp4", SECOND_SECONDS, "230", "230", "30")
+    _add_all(card, program, [
+        _first_recording(media),
+        ["--front", other, "--gsensor", _gsensor(media, "second.csv", SECOND_SECONDS),
+         "--gsensor-rate", "10", "--name", SECOND]])
+
+
+# The long hour: the first recording at 15:30, then one recording a minute; the one ten rows
+# after the first (15:40) is yellow and as long as the second recording, the others short
+# and grey.
+LONG_HOUR_TENTH = "20161231_154000_N.avi"
+
+
+def make_long_hour_card(card, program, media):
+    _fresh(card, media)
+    grey = _clip(media, "grey.mp4", 3, "110", "110", "110")
+    yellow = _clip(media, "yellow.mp4", SECOND_SECONDS, "230", "230", "30")
+    recipes = [_first_recording(media)]
+    for minute in range(31, 42):
+        name = "20161231_15%02d00_N.avi" % minute
+        front = yellow if name == LONG_HOUR_TENTH else grey
+        recipes.append(["--front", front, "--name", name])
+    _add_all(card, program, recipes)
 
 
 # ---------------------------------------------------------------------------------------

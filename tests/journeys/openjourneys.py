@@ -10,7 +10,8 @@ import stat
 import subprocess
 import time
 
-from desk import (FIRST, NEXT, SECOND, Desk, User, Viewer, Window, describe, fail, poll)
+from desk import (FIRST, LONG_HOUR_TENTH, NEXT, SECOND, Desk, User, Viewer, Window, describe,
+                  fail, poll)
 
 
 def start_viewer(j, desk, user, card, tag="viewer"):
@@ -129,34 +130,31 @@ def journey_handover(j):
 
 
 def journey_next_fast(j):
-    """Next clicked ten times in a row, fast, while the first recording plays: the viewer
-    ends on the recording ten rows on (the list wraps), it plays (straight from the card),
+    """Next clicked ten times in a row, fast, while the first recording of a twelve-row hour
+    plays: the viewer ends on the recording ten rows on, it plays (straight from the card),
     and nothing is left in the working folder."""
     desk = Desk(j, "main")
     user = User(j, "user", j.shared_tmp())
-    v, win = start_viewer(j, desk, user, j.card())
+    v, win = start_viewer(j, desk, user, j.long_hour_card())
     win.play_first()
     mark = v.mark()
     x, y = v.at(*win.p.centre(NEXT))
     desk.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
     time.sleep(0.1)
     desk.x(["xdotool", "click", "--repeat", "10", "--delay", "120", "1"])
-    # Two rows: ten on from the first is the first again.
-    expected, view = FIRST, "front"
+    expected = LONG_HOUR_TENTH
 
     def settled():
         opens = [m for m in re.finditer(r"strPath (.*), ", "\n".join(v.lines[mark:]))]
-        return opens and opens[-1].group(1).endswith(expected) and win.shown()[0] == view
+        return opens and opens[-1].group(1).endswith(expected) and win.shown()[0] == "second"
 
     if not poll(settled, 30, 0.3):
         desk.shot("after-ten-next")
-        fail("after Next clicked ten times the user saw %s, not %s playing"
-             % (describe(win.shown()), expected))
+        opens = re.findall(r"strPath .*/([^/]*), ", "\n".join(v.lines[mark:]))
+        fail("after Next clicked ten times the user saw %s, opened last %s, not %s playing"
+             % (describe(win.shown()), opens[-1] if opens else "nothing", expected))
     if not win.label_changes(1146):
         fail("after Next clicked ten times the recording does not play")
-    if v.find_line(r"strPath .*%s" % re.escape(SECOND), mark) is None and \
-            v.find_line(r"gps_index 1", mark) is None:
-        fail("the ten clicks on Next opened nothing")
     if not poll(lambda: working_files(user) == [], 10, 0.3):
         fail("after Next clicked ten times the working folder holds %s instead of nothing"
              % ", ".join(working_files(user)))
