@@ -5,6 +5,7 @@
 //   dunixdlg_catalogue.cpp card choice, lists, kind filter, card removal
 //   dunixdlg_open.cpp      opening a row: its steps, their completions, what cancels it
 //   dunixdlg_playback.cpp  playback commands, the playback tick, the next-row preparation
+//   dunixdlg_review.cpp    the review tools' host: what they see of the window
 //   dunixdlg_telemetry.cpp GPS, G-sensor, volume and orientation on screen
 //   dunixdlg_layout.cpp    control placement, window and GPS-panel modes, background
 //   dunixdlg_commands.cpp  buttons, keys, exit, version window, sliders
