@@ -1,6 +1,6 @@
 #include "app/cliptools.h"
 
-#include "app/dunixdlg.h"
+#include "app/reviewhost.h"
 #include "catalogue/recordingname.h"
 #include "catalogue/skinlistctrl.h"
 #include "clip/clipplan.h"
@@ -19,12 +19,13 @@
 namespace tovra
 {
 
-ClipTools::ClipTools(CDunixDlg& dlg) : m_dlg(dlg)
+ClipTools::ClipTools(ReviewHost& host) : m_host(host)
 {
-    if (CBitmapSlider* slider = dlg.m_position)
+    const ReviewSurfaces surfaces = host.surfaces();
+    if (CBitmapSlider* slider = surfaces.position)
         m_sliderLayer =
             new PaintOverlay(slider, [this](QPainter& p, QSize size) { PaintSlider(p, size); });
-    if (CSkinListCtrl* list = dlg.m_fileList) {
+    if (CSkinListCtrl* list = surfaces.fileList) {
         // Over the list's frame, not its viewport: the viewport moves its children when the
         // list scrolls.
         m_listLayer = new PaintOverlay(list, [this](QPainter& p, QSize) { PaintList(p); });
@@ -38,15 +39,16 @@ ClipTools::~ClipTools() = default;
 
 std::optional<ClipMark> ClipTools::MarkHere() const
 {
-    if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_nPlaybackKind == PlaybackKind::Photo)
+    const NowPlaying& playing = m_host.nowPlaying();
+    if (playing.m_nPlayState == kPlayStopped || playing.m_nPlaybackKind == PlaybackKind::Photo)
         return std::nullopt;
-    const QString name = m_dlg.m_strFileName;
+    const QString name = playing.m_strFileName;
     const std::optional<int64_t> start = clip::ParseMoment(name.toStdString());
     if (!start)
         return std::nullopt;
     ClipMark mark;
     mark.name = name;
-    mark.atMs = std::max<int64_t>(0, int64_t(m_dlg.player().GetPositionMs()));
+    mark.atMs = std::max<int64_t>(0, m_host.PositionMs());
     mark.cameraMs = *start + mark.atMs;
     return mark;
 }
@@ -126,18 +128,19 @@ void PaintClipSliderMarks(QPainter& painter, int height, const SliderMetrics& me
 
 void ClipTools::PaintSlider(QPainter& p, QSize size) const
 {
-    if (m_dlg.m_nPlayState == kPlayStopped || !m_dlg.m_position)
+    CBitmapSlider* slider = m_host.surfaces().position;
+    if (m_host.nowPlaying().m_nPlayState == kPlayStopped || !slider)
         return;
-    const QString& open = m_dlg.m_strFileName;
+    const QString& open = m_host.nowPlaying().m_strFileName;
     const auto here = [&](const std::optional<ClipMark>& mark) {
         return mark && mark->name == open ? std::optional<int64_t>(mark->atMs) : std::nullopt;
     };
-    PaintClipSliderMarks(p, size.height(), m_dlg.m_position->Metrics(), here(m_in), here(m_out));
+    PaintClipSliderMarks(p, size.height(), slider->Metrics(), here(m_in), here(m_out));
 }
 
 void ClipTools::PaintList(QPainter& p) const
 {
-    CSkinListCtrl* list = m_dlg.m_fileList;
+    CSkinListCtrl* list = m_host.surfaces().fileList;
     if (!list || (!m_in && !m_out))
         return;
     const QPoint offset = list->viewport()->geometry().topLeft();
@@ -147,8 +150,9 @@ void ClipTools::PaintList(QPainter& p) const
     font.setBold(true);
     p.save();
     p.setFont(font);
-    for (int row = 0; row < m_dlg.m_lists.FileCount(); ++row) {
-        const QString name = m_dlg.m_lists.FileText(row, 3);
+    const RecordingLists& lists = m_host.lists();
+    for (int row = 0; row < lists.FileCount(); ++row) {
+        const QString name = lists.FileText(row, 3);
         QString sign;
         if (m_in && m_in->name == name)
             sign += QLatin1Char('I');
@@ -178,7 +182,7 @@ void ClipTools::PaintList(QPainter& p) const
 
 void ClipTools::Notice(const QString& message)
 {
-    m_dlg.ShowNotify(CClipDialog::Title(), message, 0, kMessageFormat);
+    m_host.ShowNotify(CClipDialog::Title(), message, 0, kMessageFormat);
 }
 
 CClipDialog* ClipTools::OpenMarked()
@@ -197,7 +201,7 @@ CClipDialog* ClipTools::OpenMarked()
 CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
 {
     std::shared_ptr<const kuv::Card> card =
-        kuv::Card::Open(QFile::encodeName(m_dlg.m_strDrivePath).toStdString());
+        kuv::Card::Open(QFile::encodeName(m_host.selection().m_strDrivePath).toStdString());
     if (!card) {
         Notice(tr("카드를 읽을 수 없습니다."));
         return nullptr;
@@ -205,13 +209,13 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     // One clip window at a time: a new stretch takes the place of one not yet saving.
     if (m_window && !m_window->progress())
         m_window->close();
-    auto* window = new CClipDialog(&m_dlg, std::move(card), fromMs, toMs,
-                                   m_dlg.m_regional.cameraUtcOffsetMinutes);
+    auto* window = new CClipDialog(m_host.owner(), std::move(card), fromMs, toMs,
+                                   m_host.regional().cameraUtcOffsetMinutes);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (m_choose)
         window->setChooseFile(m_choose);
     window->setTell([this](const QString& title, const QString& message) {
-        m_dlg.ShowNotify(title, message, 0, 0);
+        m_host.ShowNotify(title, message, 0, 0);
     });
     m_window = window;
     window->show();
@@ -223,7 +227,7 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
 CClipDialog* ClipTools::OpenRecording(const QString& name)
 {
     std::shared_ptr<const kuv::Card> card =
-        kuv::Card::Open(QFile::encodeName(m_dlg.m_strDrivePath).toStdString());
+        kuv::Card::Open(QFile::encodeName(m_host.selection().m_strDrivePath).toStdString());
     const kuv::CardEntry* entry = card ? card->Find(name.toStdString()) : nullptr;
     if (!entry)
         return nullptr;
@@ -260,11 +264,11 @@ std::optional<std::pair<int64_t, int64_t>> StretchOf(const QString& drive, Keep 
 
 CClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
 {
-    if (dateRow < 0 || dateRow >= m_dlg.m_lists.DateCount() || hourRow < 0 ||
-        hourRow >= m_dlg.m_lists.HourCount())
+    const RecordingLists& lists = m_host.lists();
+    if (dateRow < 0 || dateRow >= lists.DateCount() || hourRow < 0 || hourRow >= lists.HourCount())
         return nullptr;
-    const QString date = m_dlg.m_lists.DateText(dateRow), hour = m_dlg.m_lists.HourText(hourRow);
-    const auto s = StretchOf(m_dlg.m_strDrivePath, [&](const std::string& name) {
+    const QString date = lists.DateText(dateRow), hour = lists.HourText(hourRow);
+    const auto s = StretchOf(m_host.selection().m_strDrivePath, [&](const std::string& name) {
         return DateText(std::string_view(name)) == date && HourText(std::string_view(name)) == hour;
     });
     if (!s) {
@@ -276,10 +280,10 @@ CClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
 
 CClipDialog* ClipTools::OpenDay(int dateRow)
 {
-    if (dateRow < 0 || dateRow >= m_dlg.m_lists.DateCount())
+    if (dateRow < 0 || dateRow >= m_host.lists().DateCount())
         return nullptr;
-    const QString date = m_dlg.m_lists.DateText(dateRow);
-    const auto s = StretchOf(m_dlg.m_strDrivePath, [&](const std::string& name) {
+    const QString date = m_host.lists().DateText(dateRow);
+    const auto s = StretchOf(m_host.selection().m_strDrivePath, [&](const std::string& name) {
         return DateText(std::string_view(name)) == date;
     });
     if (!s) {
@@ -293,7 +297,7 @@ CClipDialog* ClipTools::OpenDay(int dateRow)
 
 void ClipTools::AddFileRowActions(QMenu* menu, int row)
 {
-    const QString name = m_dlg.m_lists.FileText(row, 3);
+    const QString name = m_host.lists().FileText(row, 3);
     const bool video =
         PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) != PlaybackKind::Photo;
     menu->addSeparator();
@@ -311,7 +315,8 @@ void ClipTools::AddFileRowActions(QMenu* menu, int row)
 void ClipTools::AddHourRowActions(QMenu* menu, int row)
 {
     QAction* hour = menu->addAction(tr("이 시간을 하나의 클립으로 저장..."));
-    connect(hour, &QAction::triggered, this, [this, row] { OpenHour(m_dlg.m_nSelDate, row); });
+    connect(hour, &QAction::triggered, this,
+            [this, row] { OpenHour(m_host.selection().m_nSelDate, row); });
 }
 
 void ClipTools::AddDateRowActions(QMenu* menu, int row)

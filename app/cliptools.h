@@ -24,8 +24,8 @@ class QPainter;
 namespace tovra
 {
 
-class CDunixDlg;
 class PaintOverlay;
+class ReviewHost;
 struct SliderMetrics;
 
 struct ClipMark {
@@ -38,7 +38,7 @@ class ClipTools : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClipTools(CDunixDlg& dlg);
+    explicit ClipTools(ReviewHost& host);
     ~ClipTools() override;
 
     // Marks the start (I) or the end (O) at the moment on screen; false (the mark left as
@@ -75,7 +75,7 @@ private:
     void PaintList(QPainter& p) const;
     void Notice(const QString& message);
 
-    CDunixDlg& m_dlg;
+    ReviewHost& m_host;
     std::optional<ClipMark> m_in, m_out;
     QPointer<PaintOverlay> m_sliderLayer;
     QPointer<PaintOverlay> m_listLayer;

@@ -137,7 +137,7 @@ void CDunixDlg::OnInitDialog()
     LoadSkin();
     LayoutNormal();
     LayoutLists(0);
-    m_review = std::make_unique<ReviewTools>(*this);
+    CreateReviewTools();
     ResetGsensor();
     ResetGps();
     StopPlayback();
@@ -185,7 +185,7 @@ void CDunixDlg::CreateDisplays()
     m_displayB->hide();
     m_position->SetPos(0);
     SetPlayState(kPlayPaused);
-    m_nPlayState = kPlayStopped;
+    m_playing.m_nPlayState = kPlayStopped;
     m_nView = kViewChannel1;
 }
 

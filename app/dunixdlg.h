@@ -5,6 +5,7 @@
 //   dunixdlg_catalogue.cpp card choice, lists, kind filter, card removal
 //   dunixdlg_open.cpp      opening a row: its steps, their completions, what cancels it
 //   dunixdlg_playback.cpp  playback commands, the playback tick, the next-row preparation
+//   dunixdlg_review.cpp    the review tools' host: what they see of the window
 //   dunixdlg_telemetry.cpp GPS, G-sensor, volume and orientation on screen
 //   dunixdlg_layout.cpp    control placement, window and GPS-panel modes, background
 //   dunixdlg_commands.cpp  buttons, keys, exit, version window, sliders
@@ -14,7 +15,9 @@
 #include "app/folders.h"
 #include "app/openflow.h"
 #include "app/prefetch.h"
+#include "app/reviewhost.h"
 #include "app/windowstate.h"
+#include "app/windowvalues.h"
 #include "catalogue/kuvbinding.h"
 #include "catalogue/recordingcatalogue.h"
 #include "catalogue/recordinglists.h"
@@ -159,12 +162,12 @@ public:
     RecordingLists& lists() { return m_lists; }
     const RecordingCatalogue& catalogue() const { return m_catalogue; }
     KindMask kindMask() const { return m_kindMask; }
-    int selectedDateRow() const { return m_nSelDate; }
-    int selectedHourRow() const { return m_nSelHour; }
-    int fileRow() const { return m_nFileRow; }
-    int playState() const { return m_nPlayState; }
-    int playbackKind() const { return static_cast<int>(m_nPlaybackKind); }
-    int photoState() const { return m_nPhotoState; }
+    int selectedDateRow() const { return m_selection.m_nSelDate; }
+    int selectedHourRow() const { return m_selection.m_nSelHour; }
+    int fileRow() const { return m_selection.m_nFileRow; }
+    int playState() const { return m_playing.m_nPlayState; }
+    int playbackKind() const { return static_cast<int>(m_playing.m_nPlaybackKind); }
+    int photoState() const { return m_playing.m_nPhotoState; }
     int view() const { return m_nView; }
     int windowMode() const { return m_nWindowMode; }
     GpsPanelMode gpsPanelMode() const { return m_nGpsPanelMode; }
@@ -177,13 +180,13 @@ public:
     const OrientationSettings& orientation() const { return m_orientation; }
     // The footage review tools (their own keys, list menus and layers).
     ReviewTools& review() { return *m_review; }
-    const QString& drivePath() const { return m_strDrivePath; }
-    const QString& fileName() const { return m_strFileName; }
-    const QString& tempFile() const { return m_strTempFile; }
-    const MediaSource& playSource() const { return m_playSource; }
-    int diskNumber() const { return m_nDiskNumber; }
+    const QString& drivePath() const { return m_selection.m_strDrivePath; }
+    const QString& fileName() const { return m_playing.m_strFileName; }
+    const QString& tempFile() const { return m_playing.m_strTempFile; }
+    const MediaSource& playSource() const { return m_playing.m_playSource; }
+    int diskNumber() const { return m_selection.m_nDiskNumber; }
     bool waitingForPreparation() const { return m_waitPrefetchTimer.isActive(); }
-    const QImage& photo() const { return m_photo; }
+    const QImage& photo() const { return m_playing.m_photo; }
     BBMapDlg* mapPanel() const { return m_map; }
     // The map file named on the command line, before OnInitDialog; see Options::tileFile.
     void setTileFileOption(std::optional<QString> file) { m_tileFileOption = std::move(file); }
@@ -223,14 +226,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend class ReviewTools;
-    friend class ClipTools;
+    // The review tools' view of the window (dunixdlg_review.cpp).
+    class ReviewAccess;
 
     // Creation.
     void CreateLists();
     void CreateControls();
     void CreateDisplays();
     void CreateMapPanel();
+    // The review tools, with the host they see the window through.
+    void CreateReviewTools();
     void LoadSkin();
     // Gives a skinned button the pictures of its control-table entry: its first set, or
     // with `alternate` its second (the Play button while playing, the maximise button in the
@@ -326,11 +331,7 @@ private:
     CSkinListCtrl* m_fileList = nullptr;
     DriveWatch* m_driveWatch = nullptr;
     KindMask m_kindMask;
-    int m_nSelDate = 0;
-    int m_nSelHour = 0;
-    int m_nFileRow = 0;
-    QString m_strDrivePath;
-    int8_t m_nDiskNumber = 0;
+    Selection m_selection;
 
     // Controls, by number.
     QMap<int, QWidget*> m_controls;
@@ -375,19 +376,9 @@ private:
     std::unique_ptr<OpenReader> m_reader;
     bool m_bCloseHeld = false; // a close request waits for the open
     // Playback state.
-    PlayState m_nPlayState = kPlayStopped;
-    PlaybackKind m_nPlaybackKind = PlaybackKind::Event;
-    PhotoState m_nPhotoState = kPhotoNone;
-    QString m_strFileName;
-    QString m_strKindLabel;
-    QString m_strTempFile;    // the playable copy, when the library cannot read in place
-    MediaSource m_playSource; // what the player plays (stills decode from it too)
-    float m_fRate = 1.0f;
+    NowPlaying m_playing;
     ViewMode m_nView = kViewChannel1;
-    std::array<uint8_t, kGsensorBufferSize> m_gsensorBuffer{};
-    std::array<uint8_t, kGpsBufferSize> m_gpsBuffer{};
     Prefetch m_prefetch;
-    QImage m_photo;
     QImage m_background; // the painted skin background, handed to the labels
     QBasicTimer m_playbackTimer;
     QBasicTimer m_clockTimer;
@@ -402,6 +393,7 @@ private:
     OrientationSettings m_orientation;
     RegionalSettings m_regional; // the camera's clock and the speed unit
 
+    std::unique_ptr<ReviewHost> m_reviewHost;
     std::unique_ptr<ReviewTools> m_review;
 };
 

@@ -58,15 +58,15 @@ void CDunixDlg::ChooseDrive(const QString& offered)
         return;
     if (m_driveWatch)
         m_driveWatch->WatchFolder({});
-    m_strDrivePath = dialog.chosenPath();
+    m_selection.m_strDrivePath = dialog.chosenPath();
     ShowLoading();
     // Drive check: only a volume on a disk other than the system's is handed to the library.
-    const int n = QueryDiskNumber(m_strDrivePath, m_tables);
+    const int n = QueryDiskNumber(m_selection.m_strDrivePath, m_tables);
     if (n > 0) {
         uint8_t reset = '0';
         m_kuv.Set_Device(&reset);
-        m_nDiskNumber = static_cast<int8_t>(n);
-        uint8_t disk = static_cast<uint8_t>(m_nDiskNumber);
+        m_selection.m_nDiskNumber = static_cast<int8_t>(n);
+        uint8_t disk = static_cast<uint8_t>(m_selection.m_nDiskNumber);
         m_kuv.Set_Device(&disk);
     }
     ReloadCatalogue(false);
@@ -88,7 +88,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
     if (!root.endsWith('/'))
         root += '/';
     std::printf("card folder [%s] \n", qPrintable(root));
-    m_strDrivePath = root;
+    m_selection.m_strDrivePath = root;
     // A folder is opened as it is; a plain file only when the library takes it as a
     // single-recording container.
     const bool opened =
@@ -102,7 +102,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
         // may be listed under the new name.
         ClearCatalogue(m_catalogue);
         m_lists.Clear();
-        m_nFileRow = 0;
+        m_selection.m_nFileRow = 0;
     }
     EnableFileButtons(true);
     EnablePlaybackControls(true);
@@ -128,8 +128,8 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
 {
     ClearCatalogue(m_catalogue);
     CatalogueSource source;
-    source.diskNumber = m_nDiskNumber;
-    source.root = m_strDrivePath;
+    source.diskNumber = m_selection.m_nDiskNumber;
+    source.root = m_selection.m_strDrivePath;
     source.namedByUser = namedByUser;
     source.freeBytes = m_freeSpace;
     LoadCatalogue(m_catalogue, m_kuv, source);
@@ -146,11 +146,13 @@ void CDunixDlg::RebuildLists()
         CancelOpen();
         HideVideo();
     }
-    const ListRows rows = BuildLists(m_catalogue, m_kindMask, m_nSelDate, m_nSelHour);
+    const ListRows rows =
+        BuildLists(m_catalogue, m_kindMask, m_selection.m_nSelDate, m_selection.m_nSelHour);
     m_lists.Fill(rows);
     m_lists.SetEnabled(true);
-    if (m_catalogue.filled >= 1 && m_lists.SelectAfterBuild(m_nSelDate, m_nSelHour))
-        m_nFileRow = 0;
+    if (m_catalogue.filled >= 1 &&
+        m_lists.SelectAfterBuild(m_selection.m_nSelDate, m_selection.m_nSelHour))
+        m_selection.m_nFileRow = 0;
     if (m_review)
         m_review->OnListsRebuilt();
 }
@@ -167,14 +169,14 @@ void CDunixDlg::OnKindTicked(int control)
 
 void CDunixDlg::OnDateClicked(int row)
 {
-    m_nSelDate = row;
-    m_nSelHour = 0;
+    m_selection.m_nSelDate = row;
+    m_selection.m_nSelHour = 0;
     RebuildLists();
 }
 
 void CDunixDlg::OnHourClicked(int row)
 {
-    m_nSelHour = row;
+    m_selection.m_nSelHour = row;
     RebuildLists();
 }
 
@@ -186,9 +188,10 @@ void CDunixDlg::OnDriveNotify(long event, const QString& path)
     }
     if (event != SHCNE_DRIVEREMOVED)
         return;
-    std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path), qPrintable(m_strDrivePath));
+    std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path),
+                qPrintable(m_selection.m_strDrivePath));
     std::fflush(stdout);
-    if (path.isEmpty() || path != m_strDrivePath)
+    if (path.isEmpty() || path != m_selection.m_strDrivePath)
         return;
     OnDriveRemoved();
 }
@@ -218,9 +221,7 @@ void CDunixDlg::OnDriveRemoved()
     if (m_nGpsPanelMode != GpsPanelMode::Normal)
         SetGpsPanelMode(GpsPanelMode::Normal);
     m_lists.Clear();
-    m_nFileRow = 0;
-    m_nSelDate = 0;
-    m_nSelHour = 0;
+    m_selection = m_selection.WithoutRows();
     ResetOrientation();
     if (m_gsensor.GsensorSize() != 0)
         ResetGsensor();

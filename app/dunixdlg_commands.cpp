@@ -199,11 +199,12 @@ void CDunixDlg::SaveCommand()
 
 void CDunixDlg::PrintCommand()
 {
-    if (m_nPlayState == kPlayStopped)
+    if (m_playing.m_nPlayState == kPlayStopped)
         return;
     SetPlayState(kPlayPaused);
     ReportValues values;
-    values.fileName = m_nFileRow >= 0 ? m_lists.FileText(m_nFileRow, 3) : QString();
+    values.fileName =
+        m_selection.m_nFileRow >= 0 ? m_lists.FileText(m_selection.m_nFileRow, 3) : QString();
     values.hasFix = m_reportFix.valid != 0;
     values.speed = m_reportFix.speed;
     values.latitude = m_reportFix.latitude;
@@ -235,7 +236,7 @@ bool CDunixDlg::AskExit()
     // again) is not another question.
     if (m_bAskingExit)
         return false;
-    if (m_nPlayState != kPlayStopped)
+    if (m_playing.m_nPlayState != kPlayStopped)
         SetPlayState(kPlayPaused);
     m_bAskingExit = true;
     const int answer = ShowNotify(
@@ -267,16 +268,16 @@ void CDunixDlg::EndViewer()
 
 void CDunixDlg::ShowVersionInfo()
 {
-    if (m_nPlayState != kPlayStopped)
+    if (m_playing.m_nPlayState != kPlayStopped)
         SetPlayState(kPlayPaused);
     CInformation info;
-    info.SetDeviceFolder(m_strDrivePath);
+    info.SetDeviceFolder(m_selection.m_strDrivePath);
     info.exec();
 }
 
 void CDunixDlg::ToggleView()
 {
-    if (m_nPlayState == kPlayStopped)
+    if (m_playing.m_nPlayState == kPlayStopped)
         return;
     SetViewMode(m_nView == kViewChannel1 ? kViewChannel2 : kViewChannel1);
 }

@@ -155,9 +155,9 @@ void CDunixDlg::LayoutVideo()
     if (m_nWindowMode == kWindowFullScreen)
         return;
     const QRect video = VideoRect(width(), height());
-    const bool stopped = m_nPlayState == kPlayStopped;
+    const bool stopped = m_playing.m_nPlayState == kPlayStopped;
     if (m_nView == kViewChannel1) {
-        if (m_nPlaybackKind == PlaybackKind::Photo) {
+        if (m_playing.m_nPlaybackKind == PlaybackKind::Photo) {
             m_displayA->setGeometry(video);
             m_displayA->show();
             m_displayA->update();
@@ -239,7 +239,7 @@ void CDunixDlg::ApplyWindowMode(WindowMode mode)
     if (mode == kWindowFullScreen) {
         HideAllControls();
         m_map->hide();
-        QWidget* full = m_nView == kViewChannel1 ? (m_nPlaybackKind == PlaybackKind::Photo
+        QWidget* full = m_nView == kViewChannel1 ? (m_playing.m_nPlaybackKind == PlaybackKind::Photo
                                                         ? static_cast<QWidget*>(m_displayA)
                                                         : static_cast<QWidget*>(m_panel1))
                                                  : static_cast<QWidget*>(m_panel2);
@@ -303,7 +303,7 @@ void CDunixDlg::SetGpsPanelMode(GpsPanelMode mode)
     Button(IDC_BTN_GPS_HIDDEN)->SetCheck(mode == GpsPanelMode::Hidden);
     Button(IDC_BTN_GPS_NORMAL)->SetCheck(mode == GpsPanelMode::Normal);
     Button(IDC_BTN_GPS_LARGE)->SetCheck(mode == GpsPanelMode::Large);
-    const bool stopped = m_nPlayState == kPlayStopped;
+    const bool stopped = m_playing.m_nPlayState == kPlayStopped;
     const auto gpsLabels = {IDC_LABEL_GPS_RANGE, IDC_LABEL_GPS_TIME, IDC_LABEL_GPS_LATITUDE,
                             IDC_LABEL_GPS_LONGITUDE};
     if (leavingLarge) {

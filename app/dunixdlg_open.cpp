@@ -42,17 +42,13 @@ const char kBadImage[] = QT_TRANSLATE_NOOP("Message", "선택된 이미지가 �
 
 void CDunixDlg::ResetRecording()
 {
-    m_nPhotoState = kPhotoNone;
-    m_photo = QImage();
     m_displayA->SetPicture(QImage());
     m_displayA->SetContentKind(DlgDisplay::kNothing);
-    m_nPlaybackKind = PlaybackKind::Event;
     ResetGsensor();
     ResetGps();
-    if (m_strTempFile.size() > 13)
-        QFile::remove(m_strTempFile);
-    m_strTempFile.clear();
-    m_playSource = MediaSource();
+    if (m_playing.m_strTempFile.size() > 13)
+        QFile::remove(m_playing.m_strTempFile);
+    m_playing = m_playing.Closed();
 }
 
 bool CDunixDlg::OpenRecording(int step, OpenThen then)
@@ -67,8 +63,8 @@ bool CDunixDlg::OpenRecording(int step, OpenThen then)
     m_open.then = std::move(then);
     // The previous copy is deleted on the worker that reads the next recording, or at the
     // end of this call when nothing is read.
-    QString staleCopy = m_strTempFile.size() > 13 ? m_strTempFile : QString();
-    m_strTempFile.clear();
+    QString staleCopy = m_playing.m_strTempFile.size() > 13 ? m_playing.m_strTempFile : QString();
+    m_playing.m_strTempFile.clear();
     const auto dropStale = qScopeGuard([&] {
         if (!staleCopy.isEmpty())
             QFile::remove(staleCopy);
@@ -76,19 +72,19 @@ bool CDunixDlg::OpenRecording(int step, OpenThen then)
     ResetRecording();
     qCDebug(lcOpen) << "reset";
     const int n = m_lists.FileCount();
-    int r = m_nFileRow + step;
+    int r = m_selection.m_nFileRow + step;
     if (r >= n)
         r = 0;
     if (r < 0)
         r = step + n;
     if (n == 0)
         return FailOpen(QStringLiteral("파일 오류"), QString::fromUtf8(kNoFileMessage), 0);
-    m_strFileName = m_lists.FileText(r, 3);
-    m_strKindLabel = m_lists.FileText(r, 4);
+    m_playing.m_strFileName = m_lists.FileText(r, 3);
+    m_playing.m_strKindLabel = m_lists.FileText(r, 4);
     m_lists.HighlightFile(-1);
     m_fileList->viewport()->update();
-    const std::string name = m_strFileName.toStdString();
-    if (m_strKindLabel == QLatin1String("F"))
+    const std::string name = m_playing.m_strFileName.toStdString();
+    if (m_playing.m_strKindLabel == QLatin1String("F"))
         return FailOpen(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), kMessageFormat);
     const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(name));
     // A name that could change where a file goes is refused before anything is written.
@@ -108,7 +104,7 @@ bool CDunixDlg::OpenRecording(int step, OpenThen then)
     if (generation != m_openFlow.generation())
         return false;
     if (shown) {
-        m_nPlaybackKind = *kind;
+        m_playing.m_nPlaybackKind = *kind;
         SelectFileRow(r);
     }
     EndOpen(shown);
@@ -183,16 +179,16 @@ void CDunixDlg::RunHeldSoon()
 bool CDunixDlg::OpenPhoto(const std::string& name)
 {
     if (!ExtractPhoto(m_kuv, m_folders.working, name)) {
-        m_nPhotoState = kPhotoFailed;
+        m_playing.m_nPhotoState = kPhotoFailed;
         ShowNotify(QStringLiteral("필터 오류2"), QString::fromUtf8(kBadImage), 0, kMessageFormat);
         return false;
     }
-    if (!LoadPhotoAndDelete(m_folders.working, name, m_photo)) {
-        m_nPhotoState = kPhotoFailed;
+    if (!LoadPhotoAndDelete(m_folders.working, name, m_playing.m_photo)) {
+        m_playing.m_nPhotoState = kPhotoFailed;
         ShowNotify(QStringLiteral("필터 오류1"), QString::fromUtf8(kBadImage), 0, kMessageFormat);
         return false;
     }
-    m_nPhotoState = kPhotoLoaded;
+    m_playing.m_nPhotoState = kPhotoLoaded;
     return true;
 }
 
@@ -202,9 +198,9 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
         SetDragMove(false);
         m_open.dragBlocked = true;
     }
-    m_open.path = m_folders.working + m_strFileName;
-    m_gsensorBuffer.fill(0);
-    m_gpsBuffer.fill(0);
+    m_open.path = m_folders.working + m_playing.m_strFileName;
+    m_playing.m_gsensorBuffer.fill(0);
+    m_playing.m_gpsBuffer.fill(0);
     auto job = std::make_shared<ReadJob>();
     job->name = name;
     job->folder = OpenReader::FolderOf(m_folders.working, m_open.generation);
@@ -214,8 +210,9 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
     if (!staleCopy.isEmpty())
         QFile::rename(staleCopy, job->folder + QStringLiteral(".previous"));
     // (Taking a prepared copy replaces an old one of the same name by itself.)
-    if (m_prefetch.TakePrepared(m_strFileName, m_open.path, m_gsensorBuffer.data(),
-                                m_gpsBuffer.data(), m_open.source)) {
+    if (m_prefetch.TakePrepared(m_playing.m_strFileName, m_open.path,
+                                m_playing.m_gsensorBuffer.data(), m_playing.m_gpsBuffer.data(),
+                                m_open.source)) {
         std::printf("openfile next\n");
         qCDebug(lcOpen) << "prepared copy taken";
         m_open.prepared = true;
@@ -248,8 +245,8 @@ void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
                 QFile::rename(job->path, m_open.path);
             m_open.source = MediaSource(m_open.path);
         }
-        std::copy(job->gsensor.begin(), job->gsensor.end(), m_gsensorBuffer.begin());
-        std::copy(job->gps.begin(), job->gps.end(), m_gpsBuffer.begin());
+        std::copy(job->gsensor.begin(), job->gsensor.end(), m_playing.m_gsensorBuffer.begin());
+        std::copy(job->gps.begin(), job->gps.end(), m_playing.m_gpsBuffer.begin());
     }
     m_open.job.reset();
     std::printf("gps_index 2 [%d]\n", 0);
@@ -296,14 +293,14 @@ void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
         FailOpen(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), kMessageFormat);
         return;
     }
-    m_playSource = m_open.source;
-    if (!m_playSource.IsCard())
-        m_strTempFile = m_open.path;
+    m_playing.m_playSource = m_open.source;
+    if (!m_playing.m_playSource.IsCard())
+        m_playing.m_strTempFile = m_open.path;
     LoadTelemetry(*durationTime);
     if (dragBlocked)
         SetDragMove(true);
     qCDebug(lcOpen) << "telemetry loaded";
-    m_nPlaybackKind = m_open.kind;
+    m_playing.m_nPlaybackKind = m_open.kind;
     SelectFileRow(m_open.row);
     EndOpen(true);
 }

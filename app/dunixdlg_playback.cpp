@@ -35,10 +35,10 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
     m_position->update();
     SetTotalLabel(durationTime / 1000);
     m_player->SeekMs(0);
-    m_gsensor.Load(m_gsensorBuffer.data(), durationTime);
+    m_gsensor.Load(m_playing.m_gsensorBuffer.data(), durationTime);
     m_graph->SetSamples(&m_gsensor.Slots());
     std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
-    m_gps.Load(m_gpsBuffer.data());
+    m_gps.Load(m_playing.m_gpsBuffer.data());
     RefreshSpeedDigits(); // the speed digits show only with GPS data
     if (const std::optional<QString> label = m_gps.StartEndText())
         SetLabel(IDC_LABEL_GPS_RANGE, *label);
@@ -46,15 +46,15 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
 
 void CDunixDlg::SelectFileRow(int row)
 {
-    m_lists.SelectAfterBuild(m_nSelDate, m_nSelHour);
+    m_lists.SelectAfterBuild(m_selection.m_nSelDate, m_selection.m_nSelHour);
     m_lists.HighlightFile(row);
-    m_nFileRow = row;
+    m_selection.m_nFileRow = row;
 }
 
 void CDunixDlg::StartPlayback()
 {
     EnableRecordingControls(true);
-    if (m_nPlaybackKind != PlaybackKind::Photo) {
+    if (m_playing.m_nPlaybackKind != PlaybackKind::Photo) {
         SetPlayState(kPlayPlaying);
         if (m_player->GetVideoChannelCount() < 2) {
             control(IDC_SWITCH_VIEW)->setEnabled(false);
@@ -62,12 +62,12 @@ void CDunixDlg::StartPlayback()
             control(IDC_SWITCH_FLIP)->setEnabled(true);
             SetViewMode(kViewChannel1);
         }
-        m_player->SetRate(m_fRate);
+        m_player->SetRate(m_playing.m_fRate);
         qCDebug(lcOpen) << "playing";
-    } else if (m_nPhotoState == kPhotoLoaded) {
+    } else if (m_playing.m_nPhotoState == kPhotoLoaded) {
         const ViewMode before = m_nView;
         m_nView = kViewChannel1;
-        m_displayA->SetPicture(m_photo);
+        m_displayA->SetPicture(m_playing.m_photo);
         m_displayA->SetContentKind(DlgDisplay::kPhoto);
         if (before == kViewChannel2)
             SetViewMode(kViewChannel1);
@@ -76,7 +76,7 @@ void CDunixDlg::StartPlayback()
         m_position->SetPos(0);
         m_map->ShowMapPage(kMapPageNoGpsData);
     }
-    if (m_nPhotoState != kPhotoFailed)
+    if (m_playing.m_nPhotoState != kPhotoFailed)
         LayoutVideo();
     if (m_review)
         m_review->OnPlaybackStarted();
@@ -94,7 +94,7 @@ void CDunixDlg::SetPlayState(PlayState state)
         SetButtonLook(IDC_BTN_PLAY, false);
     }
     Button(IDC_BTN_PLAY)->update();
-    m_nPlayState = state;
+    m_playing.m_nPlayState = state;
 }
 
 void CDunixDlg::StopPlayback()
@@ -113,7 +113,7 @@ void CDunixDlg::StopPlayback()
     m_position->SetPos(0);
     m_position->update();
     SetPlayState(kPlayPaused);
-    m_nPlayState = kPlayStopped;
+    m_playing.m_nPlayState = kPlayStopped;
 }
 
 void CDunixDlg::SetElapsedLabel(int64_t s)
@@ -174,7 +174,7 @@ void CDunixDlg::OnPlaybackTick()
     const bool standby = m_player->StandbyReady() && state == Running;
     const int64_t handOver = standby ? static_cast<int64_t>(m_player->GetPicturesEndMs()) : d;
     if (p >= d || p < 0 || (standby && p >= handOver)) {
-        if (m_lists.FileCount() > 0 && m_nFileRow + 1 < m_lists.FileCount()) {
+        if (m_lists.FileCount() > 0 && m_selection.m_nFileRow + 1 < m_lists.FileCount()) {
             OnNext();
         } else {
             StopPlayback();
@@ -203,9 +203,10 @@ void CDunixDlg::PrepareStandbyPlayer()
         m_player->DropStandby();
         return;
     }
-    if (m_player->HasStandby() || m_nFileRow + 1 >= m_lists.FileCount())
+    if (m_player->HasStandby() || m_selection.m_nFileRow + 1 >= m_lists.FileCount())
         return;
-    const MediaSource prepared = m_prefetch.PreparedSource(m_lists.FileText(m_nFileRow + 1, 3));
+    const MediaSource prepared =
+        m_prefetch.PreparedSource(m_lists.FileText(m_selection.m_nFileRow + 1, 3));
     if (!prepared.IsEmpty())
         m_player->PrepareStandby(prepared, 0, -1);
 }
@@ -217,7 +218,7 @@ void CDunixDlg::StartPrefetchWorker()
     // The next row is read here, on the UI thread; the worker only calls the library.
     Prefetch::NextRow next;
     next.rowCount = m_lists.FileCount();
-    next.row = m_nFileRow + 1;
+    next.row = m_selection.m_nFileRow + 1;
     next.name = m_lists.FileText(next.row, 3);
     next.label = m_lists.FileText(next.row, 4);
     m_prefetch.Start(m_kuv, m_folders.working, next);
@@ -259,7 +260,7 @@ void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
 {
     if (row < 0)
         return;
-    m_nFileRow = row;
+    m_selection.m_nFileRow = row;
     qCDebug(lcOpen) << "double-click";
     StopPlayback();
     qCDebug(lcOpen) << "stopped";
@@ -281,9 +282,9 @@ void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
 
 void CDunixDlg::OnPlayPause()
 {
-    if (m_nPlayState == kPlayPlaying) {
+    if (m_playing.m_nPlayState == kPlayPlaying) {
         SetPlayState(kPlayPaused);
-    } else if (m_nPlayState == kPlayPaused) {
+    } else if (m_playing.m_nPlayState == kPlayPaused) {
         SetPlayState(kPlayPlaying);
     } else if (!m_openFlow.Busy()) {
         // (During an open Play has nothing to add: the recording plays once it is open.)
@@ -301,7 +302,7 @@ void CDunixDlg::OnPlayPause()
 
 void CDunixDlg::OnStop()
 {
-    if (m_nPlayState == kPlayStopped && !m_openFlow.Busy())
+    if (m_playing.m_nPlayState == kPlayStopped && !m_openFlow.Busy())
         return;
     StopPlayback();
     m_player->DropStandby();

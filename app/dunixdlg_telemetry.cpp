@@ -88,7 +88,7 @@ void CDunixDlg::ApplyOrientation()
 
 void CDunixDlg::ToggleMirror()
 {
-    if (m_nPlayState == kPlayStopped || m_nView != kViewChannel2)
+    if (m_playing.m_nPlayState == kPlayStopped || m_nView != kViewChannel2)
         return;
     m_orientation.m_Mirror_state = NextOrientationValue(m_orientation.m_Mirror_state);
     Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
@@ -98,7 +98,7 @@ void CDunixDlg::ToggleMirror()
 
 void CDunixDlg::ToggleFlip()
 {
-    if (m_nPlayState == kPlayStopped || m_nView != kViewChannel2)
+    if (m_playing.m_nPlayState == kPlayStopped || m_nView != kViewChannel2)
         return;
     m_orientation.m_Flip_state = NextOrientationValue(m_orientation.m_Flip_state);
     Button(IDC_SWITCH_FLIP)->SetCheck(m_orientation.m_Flip_state == 1);

@@ -1,7 +1,7 @@
 #include "app/reviewtools.h"
 
 #include "app/cliptools.h"
-#include "app/dunixdlg.h"
+#include "app/reviewhost.h"
 #include "catalogue/skinlistctrl.h"
 #include "export/evidencestill.h"
 #include "export/savecommand.h"
@@ -51,7 +51,7 @@ QString DefaultChooseSaveFile(QWidget* owner, const QString& suggested, const QS
 
 } // namespace
 
-ReviewTools::ReviewTools(CDunixDlg& dlg) : m_dlg(dlg)
+ReviewTools::ReviewTools(ReviewHost& host) : m_host(host)
 {
     m_chooseSaveFile = DefaultChooseSaveFile;
     m_bannerTimer.setSingleShot(true);
@@ -60,29 +60,28 @@ ReviewTools::ReviewTools(CDunixDlg& dlg) : m_dlg(dlg)
         RepaintLayers();
     });
 
+    const ReviewSurfaces surfaces = host.surfaces();
     // The layers over the two video panels.
-    for (int id : {IDC_VIDEO_1, IDC_VIDEO_2}) {
-        if (QWidget* panel = dlg.control(id))
-            m_videoLayers.emplace_back(new PaintOverlay(panel, [this](QPainter& p, QSize size) {
-                PaintVideoOverlay(p, size, VideoOverlayText{m_banner, cornerMark()});
-            }));
-    }
-    if (dlg.m_graph)
+    for (QWidget* panel : surfaces.videoPanels)
+        m_videoLayers.emplace_back(new PaintOverlay(panel, [this](QPainter& p, QSize size) {
+            PaintVideoOverlay(p, size, VideoOverlayText{m_banner, cornerMark()});
+        }));
+    if (surfaces.graph)
         m_graphLayer = new PaintOverlay(
-            dlg.m_graph, [this](QPainter& p, QSize) { PaintGraphMarks(p, m_marks); });
-    if (dlg.m_position) {
-        CBitmapSlider* slider = dlg.m_position;
+            surfaces.graph, [this](QPainter& p, QSize) { PaintGraphMarks(p, m_marks); });
+    if (surfaces.position) {
+        CBitmapSlider* slider = surfaces.position;
         m_sliderLayer = new PaintOverlay(slider, [this, slider](QPainter& p, QSize size) {
             PaintSliderMarks(p, size.height(), slider->Metrics(), m_marks);
         });
     }
 
-    if (dlg.m_map) {
-        m_route = new DayRouteFeed(dlg.m_map->browser(), this);
+    if (surfaces.map) {
+        m_route = new DayRouteFeed(surfaces.map->browser(), this);
         connect(m_route, &DayRouteFeed::routeClicked, this,
                 [this](const QString& name, double seconds) { OpenAt(name, seconds); });
     }
-    m_clips = std::make_unique<ClipTools>(dlg);
+    m_clips = std::make_unique<ClipTools>(host);
     // The keys and the lists' right clicks are watched application-wide, as the window's
     // own key filter does.
     qApp->installEventFilter(this);
@@ -98,14 +97,13 @@ ReviewTools::~ReviewTools()
 
 void ReviewTools::OnPlaybackStarted()
 {
-    m_marks = m_dlg.m_nPlaybackKind == PlaybackKind::Photo
-                  ? std::vector<uint32_t>{}
-                  : FindEventMarks(m_dlg.m_gsensor.Slots());
-    if (m_dlg.m_nPlaybackKind != PlaybackKind::Photo && m_speedIndex != kNormalSpeedIndex)
+    const NowPlaying& playing = m_host.nowPlaying();
+    const bool photo = playing.m_nPlaybackKind == PlaybackKind::Photo;
+    m_marks = photo ? std::vector<uint32_t>{} : FindEventMarks(m_host.gsensorTrack().Slots());
+    if (!photo && m_speedIndex != kNormalSpeedIndex)
         ApplySpeed();
     if (m_route)
-        m_route->SetOpenRecording(
-            m_dlg.m_nPlaybackKind == PlaybackKind::Photo ? QString() : m_dlg.m_strFileName);
+        m_route->SetOpenRecording(photo ? QString() : playing.m_strFileName);
     RepaintLayers();
     m_clips->Repaint();
 }
@@ -121,19 +119,20 @@ void ReviewTools::OnListsRebuilt()
     m_clips->Repaint();
     if (!m_route)
         return;
-    const int date = m_dlg.m_nSelDate;
-    if (m_dlg.m_catalogue.filled < 1 || date < 0 || date >= m_dlg.m_lists.DateCount()) {
+    const RecordingLists& lists = m_host.lists();
+    const int date = m_host.selection().m_nSelDate;
+    if (m_host.RecordingCount() < 1 || date < 0 || date >= lists.DateCount()) {
         m_routeKey.clear();
         m_route->SetRoutes({});
         return;
     }
-    const QString key = m_dlg.m_strDrivePath + '|' + m_dlg.m_lists.DateText(date) + '|' +
-                        QString::number(m_dlg.m_kindMask.bits);
+    const QString key = m_host.selection().m_strDrivePath + '|' + lists.DateText(date) + '|' +
+                        QString::number(m_host.kindMask().bits);
     if (key == m_routeKey)
         return;
     m_routeKey = key;
     std::vector<DayRouteTrack> routes;
-    const ListRows rows = BuildLists(m_dlg.m_catalogue, m_dlg.m_kindMask, date, -1);
+    const ListRows rows = m_host.DayRows(date);
     for (const FileRow& row : rows.files) {
         const QString& name = row.columns[3];
         if (PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) ==
@@ -161,7 +160,8 @@ bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() != Qt::RightButton)
             return false;
         // A right click on a date or a file row offers the menus; it selects nothing.
-        for (CSkinListCtrl* list : {m_dlg.m_dateList, m_dlg.m_hourList, m_dlg.m_fileList}) {
+        const ReviewSurfaces s = m_host.surfaces();
+        for (CSkinListCtrl* list : {s.dateList, s.hourList, s.fileList}) {
             if (!list || watched != list->viewport())
                 continue;
             if (type == QEvent::MouseButtonPress)
@@ -171,7 +171,7 @@ bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     // Like the window's other keys: on release, at the window, not while held down.
-    if (type == QEvent::KeyRelease && watched == m_dlg.windowHandle()) {
+    if (type == QEvent::KeyRelease && watched == m_host.owner()->windowHandle()) {
         auto* key = static_cast<QKeyEvent*>(event);
         // '?' is a shifted key on most keyboards.
         if (!key->isAutoRepeat() && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Question))
@@ -228,9 +228,10 @@ void ReviewTools::ShowContextMenu(QWidget* list, const QPoint& pos)
     const QModelIndex index = view->indexAt(pos);
     if (!index.isValid())
         return;
-    QMenu* menu = view == m_dlg.m_fileList   ? FileRowMenu(index.row())
-                  : view == m_dlg.m_hourList ? HourRowMenu(index.row())
-                                             : DateRowMenu(index.row());
+    const ReviewSurfaces s = m_host.surfaces();
+    QMenu* menu = view == s.fileList   ? FileRowMenu(index.row())
+                  : view == s.hourList ? HourRowMenu(index.row())
+                                       : DateRowMenu(index.row());
     if (!menu)
         return;
     menu->exec(view->viewport()->mapToGlobal(pos));
@@ -256,10 +257,10 @@ QMenu* NewMenu(QWidget* owner)
 
 QMenu* ReviewTools::FileRowMenu(int row)
 {
-    if (row < 0 || row >= m_dlg.m_lists.FileCount())
+    if (row < 0 || row >= m_host.lists().FileCount())
         return nullptr;
-    QMenu* menu = NewMenu(&m_dlg);
-    const QString name = m_dlg.m_lists.FileText(row, 3);
+    QMenu* menu = NewMenu(m_host.owner());
+    const QString name = m_host.lists().FileText(row, 3);
     const bool video =
         PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) != PlaybackKind::Photo;
     QAction* gpx = menu->addAction(tr("경로를 GPX 파일로 저장..."));
@@ -272,8 +273,8 @@ QMenu* ReviewTools::FileRowMenu(int row)
             [this, row] { SaveRecordingTrack(row, TrackFormat::Kml); });
     menu->addSeparator();
     QAction* still = menu->addAction(tr("화면 사진 저장\tS"));
-    still->setEnabled(m_dlg.m_nPlayState != kPlayStopped &&
-                      m_dlg.m_nPlaybackKind != PlaybackKind::Photo);
+    still->setEnabled(m_host.nowPlaying().m_nPlayState != kPlayStopped &&
+                      m_host.nowPlaying().m_nPlaybackKind != PlaybackKind::Photo);
     connect(still, &QAction::triggered, this, [this] { SaveStills(); });
     m_clips->AddFileRowActions(menu, row);
     return menu;
@@ -281,18 +282,18 @@ QMenu* ReviewTools::FileRowMenu(int row)
 
 QMenu* ReviewTools::HourRowMenu(int row)
 {
-    if (row < 0 || row >= m_dlg.m_lists.HourCount())
+    if (row < 0 || row >= m_host.lists().HourCount())
         return nullptr;
-    QMenu* menu = NewMenu(&m_dlg);
+    QMenu* menu = NewMenu(m_host.owner());
     m_clips->AddHourRowActions(menu, row);
     return menu;
 }
 
 QMenu* ReviewTools::DateRowMenu(int row)
 {
-    if (row < 0 || row >= m_dlg.m_lists.DateCount())
+    if (row < 0 || row >= m_host.lists().DateCount())
         return nullptr;
-    QMenu* menu = NewMenu(&m_dlg);
+    QMenu* menu = NewMenu(m_host.owner());
     QAction* gpx = menu->addAction(tr("이 날의 경로를 GPX 파일로 저장..."));
     QAction* kml = menu->addAction(tr("이 날의 경로를 KML 파일로 저장..."));
     connect(gpx, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Gpx); });
@@ -305,35 +306,34 @@ QMenu* ReviewTools::DateRowMenu(int row)
 
 RecordingTrack ReviewTools::TrackOf(const QString& name)
 {
-    const QString key = m_dlg.m_strDrivePath + '|' + name;
+    const QString key = m_host.selection().m_strDrivePath + '|' + name;
     auto it = m_trackCache.constFind(key);
     if (it != m_trackCache.constEnd())
         return *it;
-    RecordingTrack track = ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name,
-                                              m_dlg.m_regional.cameraUtcOffsetMinutes);
+    RecordingTrack track = m_host.ReadTrack(name);
     m_trackCache.insert(key, track);
     return track;
 }
 
 bool ReviewTools::SaveRecordingTrack(int fileRow, TrackFormat format)
 {
-    if (fileRow < 0 || fileRow >= m_dlg.m_lists.FileCount())
+    if (fileRow < 0 || fileRow >= m_host.lists().FileCount())
         return false;
-    const QString name = m_dlg.m_lists.FileText(fileRow, 3);
+    const QString name = m_host.lists().FileText(fileRow, 3);
     return SaveTracks({TrackOf(name)}, name, QFileInfo(name).completeBaseName(), format);
 }
 
 bool ReviewTools::SaveDayTrack(int dateRow, TrackFormat format)
 {
-    if (dateRow < 0 || dateRow >= m_dlg.m_lists.DateCount())
+    if (dateRow < 0 || dateRow >= m_host.lists().DateCount())
         return false;
     std::vector<RecordingTrack> tracks;
-    const ListRows rows = BuildLists(m_dlg.m_catalogue, m_dlg.m_kindMask, dateRow, -1);
+    const ListRows rows = m_host.DayRows(dateRow);
     for (const FileRow& row : rows.files)
         if (PlaybackKindOfName(QStringView(row.columns[3])).value_or(PlaybackKind::Photo) !=
             PlaybackKind::Photo)
             tracks.push_back(TrackOf(row.columns[3]));
-    const QString date = m_dlg.m_lists.DateText(dateRow);
+    const QString date = m_host.lists().DateText(dateRow);
     return SaveTracks(tracks, date, date, format);
 }
 
@@ -343,21 +343,21 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
     const bool any = std::any_of(tracks.begin(), tracks.end(),
                                  [](const RecordingTrack& t) { return !t.points.empty(); });
     if (!any) {
-        m_dlg.ShowNotify(tr("경로 저장"), tr("저장할 GPS 기록이 없습니다."), 0, kMessageFormat);
+        m_host.ShowNotify(tr("경로 저장"), tr("저장할 GPS 기록이 없습니다."), 0, kMessageFormat);
         return false;
     }
     const QString suffix = Suffix(format);
     const QString filter =
         format == TrackFormat::Kml ? tr("KML 파일 (*.kml)") : tr("GPX 파일 (*.gpx)");
-    QString path =
-        m_chooseSaveFile(&m_dlg, ChooserStartFolder() + suggestedStem + '.' + suffix, filter);
+    QString path = m_chooseSaveFile(m_host.owner(),
+                                    ChooserStartFolder() + suggestedStem + '.' + suffix, filter);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         path += '.' + suffix;
     if (!SaveFileAtomically(path, WriteTrackFile(format, tracks, title))) {
-        m_dlg.ShowNotify(tr("경로 저장"), tr("경로 파일을 저장하지 못했습니다."), 0,
-                         kMessageFormat);
+        m_host.ShowNotify(tr("경로 저장"), tr("경로 파일을 저장하지 못했습니다."), 0,
+                          kMessageFormat);
         return false;
     }
     std::printf("track saved %s \n", qPrintable(path));
@@ -369,16 +369,16 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
 
 QStringList ReviewTools::SaveStills()
 {
-    if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_nPlaybackKind == PlaybackKind::Photo ||
-        m_dlg.m_playSource.IsEmpty())
+    const NowPlaying& playing = m_host.nowPlaying();
+    if (playing.m_nPlayState == kPlayStopped || playing.m_nPlaybackKind == PlaybackKind::Photo ||
+        playing.m_playSource.IsEmpty())
         return {};
-    MediaPlayer& player = m_dlg.player();
-    const int64_t position = int64_t(player.GetPositionMs());
-    const int channels = player.GetVideoChannelCount();
+    const int64_t position = m_host.PositionMs();
+    const int channels = m_host.VideoChannelCount();
 
     StillMoment moment;
-    moment.speedUnit = m_dlg.m_regional.speedUnit;
-    const std::optional<GpsStep> step = m_dlg.m_gps.Step(position);
+    moment.speedUnit = m_host.regional().speedUnit;
+    const std::optional<GpsStep> step = m_host.gpsTrack().Step(position);
     if (step && step->valid) {
         const GpsFix& f = step->fix;
         moment.time =
@@ -389,22 +389,22 @@ QStringList ReviewTools::SaveStills()
     }
     if (!moment.time.isValid()) {
         const QDateTime start =
-            RecordingStart(m_dlg.m_strFileName, m_dlg.m_regional.cameraUtcOffsetMinutes);
+            RecordingStart(playing.m_strFileName, m_host.regional().cameraUtcOffsetMinutes);
         moment.time = QDateTime(start.date(), start.time()).addMSecs(position);
     }
     const QString stamp = StampText(moment);
     const QString folder = EvidenceFolder();
-    const QString stem = QFileInfo(m_dlg.m_strFileName).completeBaseName() + '_' +
+    const QString stem = QFileInfo(playing.m_strFileName).completeBaseName() + '_' +
                          moment.time.toString(QStringLiteral("HHmmss"));
     QStringList saved;
     for (int k = 0; k < channels && k < 2; ++k) {
-        QImage picture = DecodeFrameAt(m_dlg.m_playSource, k, position);
+        QImage picture = DecodeFrameAt(playing.m_playSource, k, position);
         if (picture.isNull())
             continue;
         // The rear channel as it is shown, mirrored or flipped.
         if (k == 1)
-            picture = picture.mirrored(m_dlg.m_orientation.m_Mirror_state != 0,
-                                       m_dlg.m_orientation.m_Flip_state != 0);
+            picture = picture.mirrored(m_host.orientation().m_Mirror_state != 0,
+                                       m_host.orientation().m_Flip_state != 0);
         StampPicture(picture, stamp);
         const QString path = SaveStillPng(picture, folder, stem + (k == 0 ? "_A" : "_B"));
         if (!path.isEmpty())
@@ -429,7 +429,7 @@ CKeyTable* ReviewTools::keyTable() const
 void ReviewTools::ShowKeyTable()
 {
     if (!m_keyTable) {
-        m_keyTable = new CKeyTable(&m_dlg);
+        m_keyTable = new CKeyTable(m_host.owner());
         m_keyTable->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_keyTable->show();
@@ -441,15 +441,14 @@ void ReviewTools::ShowKeyTable()
 
 bool ReviewTools::JumpToNextMark()
 {
-    if (m_dlg.m_nPlayState == kPlayStopped || m_marks.empty())
+    if (m_host.nowPlaying().m_nPlayState == kPlayStopped || m_marks.empty())
         return false;
-    const auto next = NextEventMark(m_marks, int64_t(m_dlg.player().GetPositionMs()));
+    const auto next = NextEventMark(m_marks, m_host.PositionMs());
     if (!next) {
         ShowBanner(tr("다음 이벤트 표시가 없습니다."), kBannerMs);
         return false;
     }
-    m_dlg.player().SeekMs(int32_t(*next));
-    FollowPosition();
+    m_host.Seek(int32_t(*next));
     const int index = int(std::find(m_marks.begin(), m_marks.end(), *next) - m_marks.begin());
     ShowBanner(tr("이벤트 %1/%2").arg(index + 1).arg(m_marks.size()), kBannerMs);
     return true;
@@ -475,64 +474,24 @@ void ReviewTools::ResetSpeed()
 
 void ReviewTools::ApplySpeed()
 {
-    m_dlg.player().SetPlaybackSpeed(speed());
+    m_host.SetPlaybackSpeed(speed());
     RepaintLayers();
 }
 
 bool ReviewTools::StepFrame(int direction)
 {
     // Only a paused video steps; while it plays the keys do nothing.
-    if (m_dlg.m_nPlayState != kPlayPaused || m_dlg.m_nPlaybackKind == PlaybackKind::Photo)
+    const NowPlaying& playing = m_host.nowPlaying();
+    if (playing.m_nPlayState != kPlayPaused || playing.m_nPlaybackKind == PlaybackKind::Photo)
         return false;
-    if (!m_dlg.player().StepFrame(direction))
-        return false;
-    FollowPosition();
-    return true;
+    return m_host.StepFrame(direction);
 }
 
 // ---- opening a recording at a moment ----
 
 bool ReviewTools::OpenAt(const QString& name, double seconds)
 {
-    const QString hour = HourText(QStringView(name));
-    int hourRow = -1;
-    for (int h = 0; h < m_dlg.m_lists.HourCount(); ++h)
-        if (m_dlg.m_lists.HourText(h) == hour)
-            hourRow = h;
-    if (hourRow < 0)
-        return false;
-    if (hourRow != m_dlg.m_nSelHour)
-        m_dlg.OnHourClicked(hourRow);
-    int fileRow = -1;
-    for (int r = 0; r < m_dlg.m_lists.FileCount(); ++r)
-        if (m_dlg.m_lists.FileText(r, 3) == name)
-            fileRow = r;
-    if (fileRow < 0)
-        return false;
-    const int32_t moment = int32_t(seconds * 1000.0);
-    if (!(m_dlg.m_nPlayState != kPlayStopped && m_dlg.m_strFileName == name)) {
-        // The row opens on workers; the moment is sought once it plays.
-        m_dlg.OnFileDoubleClicked(fileRow, [this, name, moment] {
-            if (m_dlg.m_nPlayState == kPlayStopped || m_dlg.m_strFileName != name)
-                return;
-            m_dlg.player().SeekMs(moment);
-            FollowPosition();
-        });
-        return true;
-    }
-    m_dlg.player().SeekMs(moment);
-    FollowPosition();
-    return true;
-}
-
-void ReviewTools::FollowPosition()
-{
-    const int64_t p = int64_t(m_dlg.player().GetPositionMs());
-    m_dlg.m_position->SetPos(int(p));
-    m_dlg.SetElapsedLabel(p / 1000);
-    m_dlg.m_position->update();
-    m_dlg.UpdateGps();
-    m_dlg.UpdateGsensor();
+    return m_host.OpenAt(name, int32_t(seconds * 1000.0));
 }
 
 // ---- the video layer ----

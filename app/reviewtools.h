@@ -10,7 +10,8 @@
 //   M     the next event mark
 //   I  O  the start / end of a clip at the moment on screen   E  the clip window
 //
-// Threads: UI thread. Owned by the main window, which calls the On... hooks.
+// Threads: UI thread. Owned by the main window, which calls the On... hooks; they see the
+// window only through its host, which outlives them.
 #pragma once
 
 #include "export/gpsexport.h"
@@ -34,11 +35,11 @@ class QWidget;
 namespace tovra
 {
 
-class CDunixDlg;
 class CKeyTable;
 class ClipTools;
 class DayRouteFeed;
 class PaintOverlay;
+class ReviewHost;
 struct DayRouteTrack;
 
 // The speeds the keys step through.
@@ -49,7 +50,7 @@ class ReviewTools : public QObject
 {
     Q_OBJECT
 public:
-    explicit ReviewTools(CDunixDlg& dlg);
+    explicit ReviewTools(ReviewHost& host);
     ~ReviewTools() override;
 
     // Hooks of the main window.
@@ -109,14 +110,12 @@ private:
     void ShowBanner(const QString& text, int ms);
     void RepaintLayers();
     void ApplySpeed();
-    // After a seek or a step: the slider, the elapsed label, GPS and G-sensor follow.
-    void FollowPosition();
     bool SaveTracks(const std::vector<RecordingTrack>& tracks, const QString& title,
                     const QString& suggestedStem, TrackFormat format);
     RecordingTrack TrackOf(const QString& name);
     void ShowContextMenu(QWidget* list, const QPoint& pos);
 
-    CDunixDlg& m_dlg;
+    ReviewHost& m_host;
     std::vector<uint32_t> m_marks;
     int m_speedIndex = kNormalSpeedIndex;
     QString m_banner;
