@@ -115,7 +115,7 @@ void MediaPlayer::NewGraph()
 {
     m_graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    m_graph->Reset(m_parserOption);
+    m_graph->Reset();
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
@@ -158,11 +158,9 @@ int MediaPlayer::CheckFilters()
     return 1;
 }
 
-void MediaPlayer::SetParserOption(std::uint8_t option)
+void MediaPlayer::SetParserOption(std::uint8_t)
 {
-    m_parserOption = option;
-    if (m_graph)
-        m_graph->SetParserOption(option);
+    // The AVI source takes no options: the call is accepted and changes nothing.
 }
 
 bool MediaPlayer::Open(const MediaSource& path, int a, int b)
@@ -179,7 +177,7 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
     if (TakeStandby(path, a, b))
         return true;
     NewGraph();
-    if (m_graph->Load(path, a, b) == kGraphNotLoadable) {
+    if (m_graph->Load(path) == kGraphNotLoadable) {
         Close();
         return false;
     }
@@ -221,7 +219,7 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
     loading->b = b;
     loading->graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    loading->graph->Reset(m_parserOption);
+    loading->graph->Reset();
     loading->graph->PrepareDetached();
     Standby* raw = loading.get();
     // The load waits behind the teardown of the graph closed above. Once it has posted its
@@ -229,9 +227,9 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
     // which the worker runs after it.
     MediaGraph* graph = loading->graph.get();
     const std::uint64_t generation = graph->Generation();
-    m_worker->Post([this, raw, graph, generation, path, a, b] {
+    m_worker->Post([this, raw, graph, generation, path] {
         if (!raw->cancelled.load(std::memory_order_acquire))
-            raw->result = graph->Load(path, a, b);
+            raw->result = graph->Load(path);
         raw->loaded.store(true, std::memory_order_release);
         QCoreApplication::postEvent(this, new LoadedEvent(generation));
     });
@@ -389,13 +387,13 @@ bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
     standby->b = b;
     standby->graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    standby->graph->Reset(m_parserOption);
+    standby->graph->Reset();
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
     MediaGraph* graph = standby->graph.get();
-    standby->loader = std::thread([this, raw, graph, path, a, b] {
+    standby->loader = std::thread([this, raw, graph, path] {
         const std::uint64_t generation = graph->Generation();
-        raw->result = graph->Load(path, a, b);
+        raw->result = graph->Load(path);
         raw->loaded.store(true, std::memory_order_release);
         // An open that takes this standby over before it has loaded is answered by this.
         QCoreApplication::postEvent(this, new LoadedEvent(generation));
@@ -449,7 +447,6 @@ bool MediaPlayer::Adopt(std::unique_ptr<Standby> standby)
     m_graph = std::move(standby->graph);
     for (GstMessage* message : standby->pending)
         m_graph->HandleBusMessage(message);
-    m_graph->SetParserOption(m_parserOption);
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
     m_graph->Attach();
     if (m_speed != 1.0)

@@ -194,7 +194,6 @@ private:
     // Declared before the graph: it outlives every graph that hands it work.
     std::unique_ptr<GraphWorker> m_worker = std::make_unique<GraphWorker>();
     std::unique_ptr<MediaGraph> m_graph;
-    std::uint8_t m_parserOption = 1;
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
     double m_speed = 1.0;
