@@ -148,14 +148,14 @@ bool MediaPlayer::HasBrightnessFilter()
 int MediaPlayer::CheckFilters()
 {
     if (!m_graph || !HasSourceFilter())
-        return -1;
+        return kNoSourceFilter;
     if (!HasVideoDecoder())
-        return -2;
+        return kNoVideoDecoder;
     if (!HasAudioDecoder())
-        return -3;
+        return kNoAudioDecoder;
     if (!HasBrightnessFilter())
-        return -4;
-    return 1;
+        return kNoBrightnessFilter;
+    return kFiltersPresent;
 }
 
 void MediaPlayer::SetParserOption(std::uint8_t)
@@ -575,34 +575,6 @@ bool MediaPlayer::event(QEvent* event)
         m_opening->pending.push_back(gst_message_ref(bus->message()));
     }
     return true;
-}
-
-// The texts of the two boxes below, for the translation tools: the message box shows them
-// in the window's language.
-[[maybe_unused]] static const char* const kFilterCheckTexts[] = {
-    QT_TRANSLATE_NOOP("Message", "필터 오류2"),
-    QT_TRANSLATE_NOOP("Message", "소스필터를 찾을 수 없습니다."),
-    QT_TRANSLATE_NOOP("Message", "필터 오류"),
-    QT_TRANSLATE_NOOP("Message",
-                      "          동영상 필터(ffdshow)를\n             찾을 수 없습니다."),
-};
-
-int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify)
-{
-    const int r = player.CheckFilters();
-    if (r == -1 && notify)
-        notify(QStringLiteral("필터 오류2"), QStringLiteral("소스필터를 찾을 수 없습니다."), 0, 37);
-    else if (r == -2 && notify)
-        notify(QStringLiteral("필터 오류"),
-               QStringLiteral("          동영상 필터(ffdshow)를\n             찾을 수 없습니다."),
-               0, 0);
-    if (r != 0)
-        std::printf("CheckFilters2 [%d] \n", r);
-    std::printf("CheckAudioDecoderFilter [%d]\n", player.HasAudioDecoder() ? 1 : 0);
-    std::printf("CheckVideoDecoderFilter [%d]\n", player.HasVideoDecoder() ? 1 : 0);
-    std::printf("CheckSourceFilter [%d]\n", player.HasSourceFilter() ? 1 : 0);
-    std::fflush(stdout);
-    return r;
 }
 
 } // namespace tovra
