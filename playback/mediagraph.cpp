@@ -136,8 +136,7 @@ bool MediaGraph::SeekMs(std::int64_t ms)
         const std::int64_t ns = std::max<std::int64_t>(ms, 0) * GST_MSECOND;
         m_atEnd = false;
         m_pendingSeekMs = ns / GST_MSECOND;
-        m_queuedSeek = true;
-        m_worker->Post([pipeline, rate, ns] {
+        m_queuedSeek = m_worker->Post(m_generation, [pipeline, rate, ns] {
             gst_element_seek(
                 pipeline, rate, GST_FORMAT_TIME,
                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -516,12 +515,13 @@ void MediaGraph::TearDown()
     if (m_worker && remains->pipeline) {
         // Joining the streaming threads takes a while; the worker does it, and the waker
         // they may still post to goes once they are gone.
-        m_worker->Post([remains] { remains->TakeDown(); }, [waker] { delete waker; });
+        m_worker->Post(
+            m_generation, [remains] { remains->TakeDown(); }, [waker] { delete waker; });
     } else {
         remains->TakeDown();
         delete waker;
     }
-    m_queuedSeek = false;
+    m_queuedSeek = 0;
     m_audioDecoder = nullptr;
     m_audioRenderer = nullptr;
     m_speedMute = nullptr;
@@ -531,8 +531,10 @@ void MediaGraph::Settle()
 {
     if (!m_queuedSeek)
         return;
-    m_worker->Drain();
-    m_queuedSeek = false;
+    // The seek alone: the graph's own lane holds nothing else, and another graph's teardown
+    // is not waited for.
+    m_worker->Wait(m_queuedSeek);
+    m_queuedSeek = 0;
 }
 
 void MediaGraph::PrepareDetached()

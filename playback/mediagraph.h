@@ -38,6 +38,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,8 +85,9 @@ public:
 
     // Ready for use, state Empty, nothing built.
     void Reset();
-    // The thread that takes this graph's pipeline down and seeks it while stopped; must
-    // outlive the graph. Without one, both happen on the calling thread.
+    // The worker that takes this graph's pipeline down and seeks it while stopped, in the
+    // graph's own lane (its generation); must outlive the graph. Without one, both happen on
+    // the calling thread.
     void SetWorker(GraphWorker* worker) { m_worker = worker; }
 
     // Loads the file or card recording and builds the chains. kGraphNotLoadable when
@@ -94,6 +96,15 @@ public:
     // the player runs it on its worker after PrepareDetached, or (the synchronous open) in
     // the call.
     int Load(const MediaSource& source);
+    // The same load in two steps, for a loader that must not wait for the file's streams:
+    // StartLoad makes the source and sets it going (kGraphNotLoadable when that fails);
+    // known is then called once, on a GStreamer thread, when the streams are known, and
+    // FinishLoad (on the loader, after known or after giving up at kDiscoveryWait) builds
+    // the chains and answers as Load does. known must not call into the graph.
+    int StartLoad(const MediaSource& source, std::function<void()> known);
+    int FinishLoad();
+    // How long a load waits, at most, for the file's streams.
+    static constexpr std::chrono::seconds kDiscoveryWait{5};
 
     int Play();
     int Pause();
@@ -212,8 +223,8 @@ private:
     std::unique_ptr<SourceBin> m_sourceBin;
     QObject* m_waker = nullptr; // the FrameWaker of the channels, on the UI thread
     GraphWorker* m_worker = nullptr;
-    bool m_queuedSeek = false; // a seek is with the worker
-    bool m_fresh = false;      // built, resting on the first picture, not moved since
+    GraphWorker::Ticket m_queuedSeek = 0; // the seek with the worker; 0 for none
+    bool m_fresh = false;                 // built, resting on the first picture, not moved since
 };
 
 } // namespace tovra

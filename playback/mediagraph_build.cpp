@@ -21,19 +21,26 @@ namespace tovra
 namespace
 {
 
-// How long a load waits, at most, for the file's streams and for the first pictures. A
-// file that takes longer is treated as not loadable or left black.
-constexpr auto kDiscoveryWait = std::chrono::seconds(5);
+// How long a load waits, at most, for the first pictures (kDiscoveryWait for the file's
+// streams). A file that takes longer is treated as not loadable or left black.
 constexpr GstClockTime kPrerollWait = 3 * GST_SECOND;
 
 } // namespace
 
 int MediaGraph::Load(const MediaSource& source)
 {
+    if (StartLoad(source, {}) == kGraphNotLoadable)
+        return kGraphNotLoadable;
+    m_sourceBin->WaitForStreams(kDiscoveryWait);
+    return FinishLoad();
+}
+
+int MediaGraph::StartLoad(const MediaSource& source, std::function<void()> known)
+{
     if (!FactoriesPresent(m_factories.source))
         return kGraphNotLoadable;
     m_pipeline = gst_pipeline_new("MediaGraph");
-    m_sourceBin = std::make_unique<SourceBin>(m_busReceiver, m_generation);
+    m_sourceBin = std::make_unique<SourceBin>(m_busReceiver, m_generation, std::move(known));
     if (!m_sourceBin->Make(source, m_factories, m_pipeline)) {
         gst_object_unref(std::exchange(m_pipeline, nullptr));
         m_sourceBin.reset();
@@ -46,7 +53,12 @@ int MediaGraph::Load(const MediaSource& source)
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphNotLoadable;
     qCDebug(lcOpen) << "source pausing";
-    if (!m_sourceBin->WaitForStreams(kDiscoveryWait))
+    return kGraphOk;
+}
+
+int MediaGraph::FinishLoad()
+{
+    if (!m_sourceBin || !m_sourceBin->Found())
         return kGraphNotLoadable;
     qCDebug(lcOpen) << "streams found";
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QTimer>
 
 #include <QFile>
 
@@ -28,7 +29,8 @@ MediaPlayer::MediaPlayer(QObject* parent)
     gst_init_check(nullptr, nullptr, nullptr);
     // The parts every recording's pipeline is built from are loaded on the worker while
     // the window starts, not on the UI thread at the first open.
-    m_worker->Post([names = GraphFactoryNames(m_factories)] { LoadFactories(names); });
+    m_partsLoaded =
+        m_worker->Post(0, [names = GraphFactoryNames(m_factories)] { LoadFactories(names); });
 }
 
 namespace
@@ -61,6 +63,15 @@ private:
     std::uint64_t m_generation;
 };
 
+// The steps of an asynchronous load, which run one after another in the graph's lane on the
+// worker: the start, then the finish once the file's streams are known (or the wait for them
+// is given up). The graph's retirement, in the same lane, ends them: a finish posted after
+// it touches nothing.
+struct LoadSteps {
+    bool finished = false;
+    bool retired = false;
+};
+
 } // namespace
 
 struct MediaPlayer::Standby {
@@ -79,6 +90,7 @@ struct MediaPlayer::Standby {
     MediaSource card; // a card recording's standby
     // Bus messages of the graph that arrived while it loaded, one reference each.
     std::vector<GstMessage*> pending;
+    std::shared_ptr<LoadSteps> steps; // an asynchronous open's load
 
     ~Standby()
     {
@@ -221,17 +233,45 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
     loading->graph->Reset();
     loading->graph->PrepareDetached();
+    // The load runs in the graph's own lane of the worker, beside the teardown of the graph
+    // closed above. Once it has posted its news it no longer touches the load: a cancelled
+    // one is kept alive by its retirement, which runs after it in the same lane.
     Standby* raw = loading.get();
-    // The load waits behind the teardown of the graph closed above. Once it has posted its
-    // news it no longer touches the load: a cancelled one is kept alive by its retirement,
-    // which the worker runs after it.
     MediaGraph* graph = loading->graph.get();
-    const std::uint64_t generation = graph->Generation();
-    m_worker->Post([this, raw, graph, generation, path] {
-        if (!raw->cancelled.load(std::memory_order_acquire))
-            raw->result = graph->Load(path);
+    const std::uint64_t lane = graph->Generation();
+    auto steps = std::make_shared<LoadSteps>();
+    loading->steps = steps;
+    GraphWorker* worker = m_worker.get();
+    const auto answer = [this, raw, lane](int result) {
+        raw->result = result;
         raw->loaded.store(true, std::memory_order_release);
-        QCoreApplication::postEvent(this, new LoadedEvent(generation));
+        QCoreApplication::postEvent(this, new LoadedEvent(lane));
+    };
+    // The streams are known: the chains are built and the open is answered.
+    const auto finish = [raw, graph, steps, answer] {
+        if (steps->retired || steps->finished)
+            return;
+        steps->finished = true;
+        answer(raw->cancelled.load(std::memory_order_acquire) ? kGraphNotLoadable
+                                                              : graph->FinishLoad());
+    };
+    worker->Post(
+        lane, [raw, graph, steps, lane, path, worker, finish, answer, parts = m_partsLoaded] {
+            // The pipeline's parts are loaded first, also for an open right after start.
+            worker->Wait(parts);
+            // No thread waits for the file's streams: their news posts the finish.
+            if (raw->cancelled.load(std::memory_order_acquire) ||
+                graph->StartLoad(path, [worker, lane, finish] { worker->Post(lane, finish); }) ==
+                    kGraphNotLoadable) {
+                steps->finished = true;
+                answer(kGraphNotLoadable);
+            }
+        });
+    // Streams not known by then: the open gives up, as the synchronous one does.
+    QTimer::singleShot(MediaGraph::kDiscoveryWait, this, [this, ticket, lane, finish] {
+        if (m_opening && m_opening->ticket == ticket &&
+            !m_opening->loaded.load(std::memory_order_acquire))
+            m_worker->Post(lane, finish);
     });
     m_opening = std::move(loading);
     return ticket;
@@ -465,8 +505,12 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
     retired->graph = std::move(graph);
     retired->loading = std::move(loading);
     Retired* raw = retired.get();
+    const std::uint64_t lane = retired->graph->Generation();
     m_worker->Post(
+        lane,
         [this, raw] {
+            if (raw->loading && raw->loading->steps)
+                raw->loading->steps->retired = true;
             if (raw->loading && raw->loading->loader.joinable())
                 raw->loading->loader.join();
             raw->graph->StopStreaming();

@@ -213,6 +213,8 @@ private:
     std::uint64_t m_openTicket = 0;
     std::uint64_t m_lastTicket = 0;
     int m_takeovers = 0;
+    // The job that loads the pipeline's parts at start; the first open waits for it.
+    GraphWorker::Ticket m_partsLoaded = 0;
 };
 
 } // namespace tovra
