@@ -14,9 +14,10 @@
 // The build is in mediagraph_build.cpp, the rest in mediagraph.cpp.
 //
 // Threads: one thread at a time calls a graph. The UI thread calls every member, except
-// that a graph made with PrepareDetached is loaded (Load, or StartLoad and Build) on the
-// player's worker or the standby's loader, and StopStreaming runs on the worker, each while
-// no other call touches the graph. GStreamer's streaming threads never call the graph: they
+// that a graph made with PrepareDetached is loaded (Load, or StartLoad and FinishLoad) in its
+// own lane of the player's worker (its one execution context there) or on the standby's
+// loader, and StopStreaming and the pipeline's teardown run in that lane, each while no other
+// call touches the graph. GStreamer's streaming threads never call the graph: they
 // run the source bin's and the channel sinks' callbacks, which touch the pad list, the
 // mailboxes and post events, never a widget.
 //

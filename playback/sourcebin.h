@@ -7,7 +7,8 @@
 // unless the caller chooses to (WaitForStreams, the synchronous open).
 //
 // Threads: the graph makes the bin and, once the streams are known, reads and links its
-// pads, on the one thread that builds the graph; the UI thread uses the pads after that.
+// pads, where it builds (one caller at a time: the UI thread, the standby's loader, or the
+// graph's lane of the player's worker); the UI thread uses the pads after that.
 // GStreamer calls in on its streaming threads (a stream exposed, the last one exposed) and
 // on the thread that posts a bus message; those callbacks touch only the pad list and the
 // discovery state under the bin's lock, and post bus events to the receiver. The graph owns
