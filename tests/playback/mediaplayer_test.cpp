@@ -390,6 +390,29 @@ TEST_P(MediaPlayerBrokenFile, IsRefusedOrLeftBlackWithoutHanging)
     EXPECT_EQ(w.player->GetState(), -1);
 }
 
+// The asynchronous open finds the streams by their news, not by waiting: every broken file is
+// answered, and one that the synchronous open refuses is refused.
+TEST_P(MediaPlayerBrokenFile, IsAnsweredByAnAsynchronousOpen)
+{
+    const BrokenCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = test::MakeBrokenFile(c.kind, dir.path());
+    PlayerWindow w;
+    std::vector<std::pair<std::uint64_t, bool>> answers;
+    QObject::connect(w.player.get(), &MediaPlayer::opened,
+                     [&](std::uint64_t ticket, bool ok) { answers.emplace_back(ticket, ok); });
+    const std::uint64_t ticket = w.player->OpenAsync(path, 0, -1);
+    ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers.front().first, ticket);
+    if (!c.mayOpen) {
+        EXPECT_FALSE(answers.front().second);
+        EXPECT_FALSE(w.player->HasGraph());
+    }
+    EXPECT_FALSE(w.player->Opening());
+    EXPECT_TRUE(w.player->StopAndClose());
+    EXPECT_EQ(w.player->GetState(), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, MediaPlayerBrokenFile,
     ::testing::Values(BrokenCase{"Missing", test::BrokenFile::Missing, false},
