@@ -1,5 +1,6 @@
 #include "app/dunixdlg.h"
 #include "app/openreader.h"
+#include "app/playbackwords.h"
 
 #include "app/reviewtools.h"
 #include "app/screenplace.h"
@@ -163,7 +164,8 @@ void CDunixDlg::LoadLibrary()
 void CDunixDlg::InitVolume()
 {
     // Mixer errors on systems without a sound server are shown as plain system boxes.
-    m_volume = std::make_unique<SystemVolume>([this](const QString& caption, const QString& text) {
+    m_volume = std::make_unique<SystemVolume>([this](VolumeFault fault) {
+        const auto [caption, text] = VolumeFaultWords(fault);
         QMessageBox::critical(this, caption, text);
     });
     VolumeSlider slider;

@@ -1,5 +1,7 @@
 #include "playback/graphworker.h"
 
+#include <algorithm>
+
 namespace tovra
 {
 
@@ -10,26 +12,38 @@ GraphWorker::~GraphWorker()
         m_quit = true;
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
     Reap();
 }
 
-void GraphWorker::Post(std::function<void()> job, std::function<void()> then)
+GraphWorker::Ticket GraphWorker::Post(std::uint64_t lane, std::function<void()> job,
+                                      std::function<void()> then)
 {
+    Ticket ticket = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.emplace_back(std::move(job), std::move(then));
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { Loop(); });
+        ticket = ++m_lastTicket;
+        m_jobs.push_back({ticket, lane, std::move(job), std::move(then)});
+        m_pending.insert(ticket);
+        // The threads start with the first job; idle, they only wait.
+        while (static_cast<int>(m_threads.size()) < kThreads)
+            m_threads.emplace_back([this] { Loop(); });
     }
     m_changed.notify_all();
+    return ticket;
+}
+
+void GraphWorker::Wait(Ticket ticket)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this, ticket] { return m_pending.count(ticket) == 0; });
 }
 
 void GraphWorker::Drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    m_changed.wait(lock, [this] { return m_pending.empty(); });
 }
 
 void GraphWorker::Reap()
@@ -47,20 +61,27 @@ void GraphWorker::Loop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        // The first job whose lane is free: the jobs of a lane run in order, one at a time.
+        auto next = m_jobs.end();
+        m_changed.wait(lock, [this, &next] {
+            next = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                [this](const Job& j) { return m_busyLanes.count(j.lane) == 0; });
+            return next != m_jobs.end() || (m_quit && m_pending.empty());
+        });
         // Every job posted runs, also when the worker is asked to end.
-        m_changed.wait(lock, [this] { return !m_jobs.empty() || m_quit; });
-        if (m_jobs.empty())
+        if (next == m_jobs.end())
             return;
-        auto [job, then] = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_busy = true;
+        Job job = std::move(*next);
+        m_jobs.erase(next);
+        m_busyLanes.insert(job.lane);
         lock.unlock();
-        job();
-        job = nullptr; // what it holds goes here; then's part goes on the UI thread
+        job.job();
+        job.job = nullptr; // what it holds goes here; then's part goes on the UI thread
         lock.lock();
-        m_busy = false;
-        if (then)
-            m_done.push_back(std::move(then));
+        m_busyLanes.erase(job.lane);
+        m_pending.erase(job.ticket);
+        if (job.then)
+            m_done.push_back(std::move(job.then));
         m_changed.notify_all();
     }
 }

@@ -1,36 +1,45 @@
-// One GStreamer pipeline per opened recording. The elements carry the names of the filters
-// the player is described with:
+// One GStreamer pipeline per opened recording: its build, transport, position and
+// teardown. The elements carry the names of the filters the player is described with:
 //   "QXStreamParseFilter"       a bin reading the AVI file (or serving a card recording,
 //                               cardsource.h), one output pad per stream, named
-//                               "Video n" / "Audio n";
+//                               "Video n" / "Audio n" (sourcebin.h);
 //   "FFDShow Decoder"k          queue, decodebin and videoflip (mirror and flip) of chain k;
 //   "Color Space Convertor "k   videoconvert of chain k;
 //   "Mixing Renderer9-"k        the appsink of chain k ("Mixing Renderer9" when the file has
-//                               a single video stream), whose pictures go to panel k;
+//                               a single video stream), whose pictures go to panel k
+//                               (channelsink.h);
 //   "CoreAAC Decoder"           decodebin for compressed sound ("COREAAC AUDIO" in the
 //                               one-channel build), absent for PCM;
 //   "DirectSound Audio Renderer" queue, audioconvert, audioresample and the audio sink.
+// The build is in mediagraph_build.cpp, the rest in mediagraph.cpp.
 //
-// Threads: every member function is called on the UI thread, except that a graph made
-// with PrepareDetached is loaded (Load) on another thread, and StopStreaming, each while no
-// other call touches the graph. GStreamer calls back on its
-// streaming threads only into the pad, sample and bus callbacks in mediagraph.cpp; those
-// touch the mailboxes, the discovery state and post events, never a widget.
+// Threads: one thread at a time calls a graph. The UI thread calls every member, except
+// that a graph made with PrepareDetached is loaded (Load, or StartLoad and FinishLoad) in its
+// own lane of the player's worker (its one execution context there) or on the standby's
+// loader, and StopStreaming and the pipeline's teardown run in that lane, each while no other
+// call touches the graph. GStreamer's streaming threads never call the graph: they
+// run the source bin's and the channel sinks' callbacks, which touch the pad list, the
+// mailboxes and post events, never a widget.
+//
+// Ownership: the graph owns its pipeline, source bin and channel sinks; at TearDown they go
+// to the worker together and are freed once the pipeline is down. The panels belong to the
+// window (guarded pointers); the bus receiver and the worker outlive the graph.
 #pragma once
 
 #include "playback/filterfactories.h"
-#include "playback/framemailbox.h"
+#include "playback/graphevents.h"
 #include "playback/graphworker.h"
+#include "playback/gstelements.h"
 #include "playback/mediasource.h"
 #include "playback/videopanel.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,25 +70,8 @@ inline constexpr int kGraphNotLoadable = 1;
 
 using PanelArray = std::array<QPointer<VideoPanel>, 4>;
 
-// Every element factory a graph may build its pipeline from.
-std::vector<std::string> GraphFactoryNames(const FilterFactories& factories);
-
-// A bus message of the pipeline with the generation of the graph that posted it, so that
-// the receiver can drop the messages of a graph that has been torn down since. Owns one
-// reference to the message.
-class GraphBusEvent : public QEvent
-{
-public:
-    GraphBusEvent(std::uint64_t generation, GstMessage* message);
-    ~GraphBusEvent() override;
-    static QEvent::Type EventType();
-    std::uint64_t generation() const { return m_generation; }
-    GstMessage* message() const { return m_message; }
-
-private:
-    std::uint64_t m_generation;
-    GstMessage* m_message;
-};
+class SourceBin;
+struct ChannelSink;
 
 class MediaGraph
 {
@@ -93,10 +85,10 @@ public:
     MediaGraph& operator=(const MediaGraph&) = delete;
 
     // Ready for use, state Empty, nothing built.
-    void Reset(std::uint8_t parserOption);
-    void SetParserOption(std::uint8_t option) { m_parserOption = option; }
-    // The thread that takes this graph's pipeline down and seeks it while stopped; must
-    // outlive the graph. Without one, both happen on the calling thread.
+    void Reset();
+    // The worker that takes this graph's pipeline down and seeks it while stopped, in the
+    // graph's own lane (its generation); must outlive the graph. Without one, both happen on
+    // the calling thread.
     void SetWorker(GraphWorker* worker) { m_worker = worker; }
 
     // Loads the file or card recording and builds the chains. kGraphNotLoadable when
@@ -104,7 +96,16 @@ public:
     // graph then keeps what was built). Blocks, bounded, until the first pictures are cued:
     // the player runs it on its worker after PrepareDetached, or (the synchronous open) in
     // the call.
-    int Load(const MediaSource& source, int a, int b);
+    int Load(const MediaSource& source);
+    // The same load in two steps, for a loader that must not wait for the file's streams:
+    // StartLoad makes the source and sets it going (kGraphNotLoadable when that fails);
+    // known is then called once, on a GStreamer thread, when the streams are known, and
+    // FinishLoad (on the loader, after known or after giving up at kDiscoveryWait) builds
+    // the chains and answers as Load does. known must not call into the graph.
+    int StartLoad(const MediaSource& source, std::function<void()> known);
+    int FinishLoad();
+    // How long a load waits, at most, for the file's streams.
+    static constexpr std::chrono::seconds kDiscoveryWait{5};
 
     int Play();
     int Pause();
@@ -170,9 +171,6 @@ public:
     // UI thread: the panel of chain index changed its size; its pictures follow.
     void ResizeChannel(int index);
 
-    struct Shared;
-    struct Chain;
-
 private:
     int BuildOneChannel();
     int BuildMultiChannel();
@@ -181,17 +179,17 @@ private:
     int BuildVideoChain(int k, const QString& decoderName, const QString& convertorName,
                         const QString& rendererName);
     void FinishBuild();
-    void ReleaseUnusedPads();
     int ApplyFlip(int index);
     bool FlushSeek(std::int64_t ms, double rate);
     bool FlushSeekNs(std::int64_t ns, double rate);
     bool FrameRate(int& num, int& den) const;
     double WantedRate() const;
     void ApplySpeedMute();
-    bool WaitForStreams();
     void WaitForPreroll();
     // Waits for a seek handed to the worker, before the pipeline is acted on again.
     void Settle();
+    // UI thread: the size of panel index in device pixels.
+    QSize PanelDeviceSize(int index) const;
 
     int m_boundChannels = 0;
     PanelArray m_panels;
@@ -214,25 +212,20 @@ private:
     std::int64_t m_cachedDurationMs = 0;
     int m_state = Empty;
     int m_videoChannels = 0;
-    QString m_path;
-    std::uint8_t m_parserOption = 1;
-    int m_parseA = 0;
-    int m_parseB = 0;
 
     bool m_atEnd = false;
     std::int64_t m_pendingSeekMs = -1;
 
     GstElement* m_pipeline = nullptr;
-    GstElement* m_source = nullptr;
     GstElement* m_audioDecoder = nullptr;
     GstElement* m_audioRenderer = nullptr;
     int m_audioScore = 0;
-    std::array<std::unique_ptr<Chain>, 4> m_chains;
-    std::unique_ptr<Shared> m_shared;
-    QObject* m_waker = nullptr;
+    std::array<std::unique_ptr<ChannelSink>, 4> m_chains;
+    std::unique_ptr<SourceBin> m_sourceBin;
+    QObject* m_waker = nullptr; // the FrameWaker of the channels, on the UI thread
     GraphWorker* m_worker = nullptr;
-    bool m_queuedSeek = false; // a seek is with the worker
-    bool m_fresh = false;      // built, resting on the first picture, not moved since
+    GraphWorker::Ticket m_queuedSeek = 0; // the seek with the worker; 0 for none
+    bool m_fresh = false;                 // built, resting on the first picture, not moved since
 };
 
 } // namespace tovra

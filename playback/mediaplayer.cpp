@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QTimer>
 
 #include <QFile>
 
@@ -28,7 +29,8 @@ MediaPlayer::MediaPlayer(QObject* parent)
     gst_init_check(nullptr, nullptr, nullptr);
     // The parts every recording's pipeline is built from are loaded on the worker while
     // the window starts, not on the UI thread at the first open.
-    m_worker->Post([names = GraphFactoryNames(m_factories)] { LoadFactories(names); });
+    m_partsLoaded =
+        m_worker->Post(0, [names = GraphFactoryNames(m_factories)] { LoadFactories(names); });
 }
 
 namespace
@@ -61,6 +63,15 @@ private:
     std::uint64_t m_generation;
 };
 
+// The steps of an asynchronous load, which run one after another in the graph's lane on the
+// worker: the start, then the finish once the file's streams are known (or the wait for them
+// is given up). The graph's retirement, in the same lane, ends them: a finish posted after
+// it touches nothing.
+struct LoadSteps {
+    bool finished = false;
+    bool retired = false;
+};
+
 } // namespace
 
 struct MediaPlayer::Standby {
@@ -79,6 +90,7 @@ struct MediaPlayer::Standby {
     MediaSource card; // a card recording's standby
     // Bus messages of the graph that arrived while it loaded, one reference each.
     std::vector<GstMessage*> pending;
+    std::shared_ptr<LoadSteps> steps; // an asynchronous open's load
 
     ~Standby()
     {
@@ -115,7 +127,7 @@ void MediaPlayer::NewGraph()
 {
     m_graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    m_graph->Reset(m_parserOption);
+    m_graph->Reset();
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
@@ -148,21 +160,19 @@ bool MediaPlayer::HasBrightnessFilter()
 int MediaPlayer::CheckFilters()
 {
     if (!m_graph || !HasSourceFilter())
-        return -1;
+        return kNoSourceFilter;
     if (!HasVideoDecoder())
-        return -2;
+        return kNoVideoDecoder;
     if (!HasAudioDecoder())
-        return -3;
+        return kNoAudioDecoder;
     if (!HasBrightnessFilter())
-        return -4;
-    return 1;
+        return kNoBrightnessFilter;
+    return kFiltersPresent;
 }
 
-void MediaPlayer::SetParserOption(std::uint8_t option)
+void MediaPlayer::SetParserOption(std::uint8_t)
 {
-    m_parserOption = option;
-    if (m_graph)
-        m_graph->SetParserOption(option);
+    // The AVI source takes no options: the call is accepted and changes nothing.
 }
 
 bool MediaPlayer::Open(const MediaSource& path, int a, int b)
@@ -179,7 +189,7 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
     if (TakeStandby(path, a, b))
         return true;
     NewGraph();
-    if (m_graph->Load(path, a, b) == kGraphNotLoadable) {
+    if (m_graph->Load(path) == kGraphNotLoadable) {
         Close();
         return false;
     }
@@ -221,19 +231,47 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
     loading->b = b;
     loading->graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    loading->graph->Reset(m_parserOption);
+    loading->graph->Reset();
     loading->graph->PrepareDetached();
+    // The load runs in the graph's own lane of the worker, beside the teardown of the graph
+    // closed above. Once it has posted its news it no longer touches the load: a cancelled
+    // one is kept alive by its retirement, which runs after it in the same lane.
     Standby* raw = loading.get();
-    // The load waits behind the teardown of the graph closed above. Once it has posted its
-    // news it no longer touches the load: a cancelled one is kept alive by its retirement,
-    // which the worker runs after it.
     MediaGraph* graph = loading->graph.get();
-    const std::uint64_t generation = graph->Generation();
-    m_worker->Post([this, raw, graph, generation, path, a, b] {
-        if (!raw->cancelled.load(std::memory_order_acquire))
-            raw->result = graph->Load(path, a, b);
+    const std::uint64_t lane = graph->Generation();
+    auto steps = std::make_shared<LoadSteps>();
+    loading->steps = steps;
+    GraphWorker* worker = m_worker.get();
+    const auto answer = [this, raw, lane](int result) {
+        raw->result = result;
         raw->loaded.store(true, std::memory_order_release);
-        QCoreApplication::postEvent(this, new LoadedEvent(generation));
+        QCoreApplication::postEvent(this, new LoadedEvent(lane));
+    };
+    // The streams are known: the chains are built and the open is answered.
+    const auto finish = [raw, graph, steps, answer] {
+        if (steps->retired || steps->finished)
+            return;
+        steps->finished = true;
+        answer(raw->cancelled.load(std::memory_order_acquire) ? kGraphNotLoadable
+                                                              : graph->FinishLoad());
+    };
+    worker->Post(
+        lane, [raw, graph, steps, lane, path, worker, finish, answer, parts = m_partsLoaded] {
+            // The pipeline's parts are loaded first, also for an open right after start.
+            worker->Wait(parts);
+            // No thread waits for the file's streams: their news posts the finish.
+            if (raw->cancelled.load(std::memory_order_acquire) ||
+                graph->StartLoad(path, [worker, lane, finish] { worker->Post(lane, finish); }) ==
+                    kGraphNotLoadable) {
+                steps->finished = true;
+                answer(kGraphNotLoadable);
+            }
+        });
+    // Streams not known by then: the open gives up, as the synchronous one does.
+    QTimer::singleShot(MediaGraph::kDiscoveryWait, this, [this, ticket, lane, finish] {
+        if (m_opening && m_opening->ticket == ticket &&
+            !m_opening->loaded.load(std::memory_order_acquire))
+            m_worker->Post(lane, finish);
     });
     m_opening = std::move(loading);
     return ticket;
@@ -389,13 +427,13 @@ bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
     standby->b = b;
     standby->graph =
         std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    standby->graph->Reset(m_parserOption);
+    standby->graph->Reset();
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
     MediaGraph* graph = standby->graph.get();
-    standby->loader = std::thread([this, raw, graph, path, a, b] {
+    standby->loader = std::thread([this, raw, graph, path] {
         const std::uint64_t generation = graph->Generation();
-        raw->result = graph->Load(path, a, b);
+        raw->result = graph->Load(path);
         raw->loaded.store(true, std::memory_order_release);
         // An open that takes this standby over before it has loaded is answered by this.
         QCoreApplication::postEvent(this, new LoadedEvent(generation));
@@ -449,7 +487,6 @@ bool MediaPlayer::Adopt(std::unique_ptr<Standby> standby)
     m_graph = std::move(standby->graph);
     for (GstMessage* message : standby->pending)
         m_graph->HandleBusMessage(message);
-    m_graph->SetParserOption(m_parserOption);
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
     m_graph->Attach();
     if (m_speed != 1.0)
@@ -468,8 +505,12 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
     retired->graph = std::move(graph);
     retired->loading = std::move(loading);
     Retired* raw = retired.get();
+    const std::uint64_t lane = retired->graph->Generation();
     m_worker->Post(
+        lane,
         [this, raw] {
+            if (raw->loading && raw->loading->steps)
+                raw->loading->steps->retired = true;
             if (raw->loading && raw->loading->loader.joinable())
                 raw->loading->loader.join();
             raw->graph->StopStreaming();
@@ -578,34 +619,6 @@ bool MediaPlayer::event(QEvent* event)
         m_opening->pending.push_back(gst_message_ref(bus->message()));
     }
     return true;
-}
-
-// The texts of the two boxes below, for the translation tools: the message box shows them
-// in the window's language.
-[[maybe_unused]] static const char* const kFilterCheckTexts[] = {
-    QT_TRANSLATE_NOOP("Message", "필터 오류2"),
-    QT_TRANSLATE_NOOP("Message", "소스필터를 찾을 수 없습니다."),
-    QT_TRANSLATE_NOOP("Message", "필터 오류"),
-    QT_TRANSLATE_NOOP("Message",
-                      "          동영상 필터(ffdshow)를\n             찾을 수 없습니다."),
-};
-
-int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify)
-{
-    const int r = player.CheckFilters();
-    if (r == -1 && notify)
-        notify(QStringLiteral("필터 오류2"), QStringLiteral("소스필터를 찾을 수 없습니다."), 0, 37);
-    else if (r == -2 && notify)
-        notify(QStringLiteral("필터 오류"),
-               QStringLiteral("          동영상 필터(ffdshow)를\n             찾을 수 없습니다."),
-               0, 0);
-    if (r != 0)
-        std::printf("CheckFilters2 [%d] \n", r);
-    std::printf("CheckAudioDecoderFilter [%d]\n", player.HasAudioDecoder() ? 1 : 0);
-    std::printf("CheckVideoDecoderFilter [%d]\n", player.HasVideoDecoder() ? 1 : 0);
-    std::printf("CheckSourceFilter [%d]\n", player.HasSourceFilter() ? 1 : 0);
-    std::fflush(stdout);
-    return r;
 }
 
 } // namespace tovra

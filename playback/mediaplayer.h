@@ -36,7 +36,6 @@
 #include "playback/mediagraph.h"
 #include "playback/mediasource.h"
 #include "playback/videopanel.h"
-#include "skin/notify.h"
 
 #include <QImage>
 #include <QObject>
@@ -52,6 +51,15 @@ class QPainter;
 
 namespace tovra
 {
+
+// CheckFilters' answers: every filter is there, or the first one missing.
+enum FilterCheckResult : int {
+    kFiltersPresent = 1,
+    kNoSourceFilter = -1,
+    kNoVideoDecoder = -2,
+    kNoAudioDecoder = -3,
+    kNoBrightnessFilter = -4,
+};
 
 class MediaPlayer : public QObject
 {
@@ -69,8 +77,9 @@ public:
     void Bind(int channelCount, VideoPanel* panel1, VideoPanel* panel2 = nullptr,
               VideoPanel* panel3 = nullptr, VideoPanel* panel4 = nullptr);
 
-    // 1 when every filter is there; otherwise the first one missing: -1 source filter,
-    // -2 video decoder, -3 audio decoder, -4 brightness filter. -1 without a graph.
+    // A FilterCheckResult: 1 when every filter is there; otherwise the first one missing:
+    // -1 source filter, -2 video decoder, -3 audio decoder, -4 brightness filter. -1 without
+    // a graph.
     int CheckFilters();
     bool HasSourceFilter();
     bool HasVideoDecoder();
@@ -194,7 +203,6 @@ private:
     // Declared before the graph: it outlives every graph that hands it work.
     std::unique_ptr<GraphWorker> m_worker = std::make_unique<GraphWorker>();
     std::unique_ptr<MediaGraph> m_graph;
-    std::uint8_t m_parserOption = 1;
     std::uint64_t m_generation = 0;
     FilterFactories m_factories;
     double m_speed = 1.0;
@@ -205,11 +213,8 @@ private:
     std::uint64_t m_openTicket = 0;
     std::uint64_t m_lastTicket = 0;
     int m_takeovers = 0;
+    // The job that loads the pipeline's parts at start; the first open waits for it.
+    GraphWorker::Ticket m_partsLoaded = 0;
 };
-
-// The start-up check of the installed filters. Tells the user through notify when the
-// source filter or the video decoder is missing, prints the probe results, and answers
-// what CheckFilters answered. Start-up goes on in every case.
-int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify);
 
 } // namespace tovra

@@ -234,9 +234,9 @@ bool SystemVolume::InitAlsa(VolumeSlider& slider)
         return false; // no mixer device: the slider is disabled, nothing is shown
     }
     m_alsa = std::move(alsa);
-    auto say = [this](const char* caption, const char* text) {
+    auto say = [this](VolumeFault fault) {
         if (m_message)
-            m_message(QString::fromUtf8(caption), QString::fromUtf8(text));
+            m_message(fault);
     };
     snd_mixer_selem_id_t* id = nullptr;
     snd_mixer_selem_id_alloca(&id);
@@ -245,14 +245,12 @@ bool SystemVolume::InitAlsa(VolumeSlider& slider)
     if (!m_alsa->master)
         return true; // no speakers line: the mixer is open, the slider keeps its state
     if (!snd_mixer_selem_has_playback_volume(m_alsa->master)) {
-        say(QT_TRANSLATE_NOOP("Message", "장치 오류"),
-            QT_TRANSLATE_NOOP("Message", "사용 가능한 기능 부재"));
+        say(VolumeFault::NoVolumeControl);
         return true;
     }
     if (snd_mixer_selem_get_playback_volume_range(m_alsa->master, &m_alsa->min, &m_alsa->max) < 0 ||
         m_alsa->max <= m_alsa->min) {
-        say(QT_TRANSLATE_NOOP("Message", "장치 정보 오류"),
-            QT_TRANSLATE_NOOP("Message", "내부함수 수행중 오류(mixerGetLineControls)"));
+        say(VolumeFault::NoVolumeRange);
         return true;
     }
     m_steps = static_cast<int>(std::min<long>(m_alsa->max - m_alsa->min, 0x7FFF));
@@ -260,8 +258,7 @@ bool SystemVolume::InitAlsa(VolumeSlider& slider)
     slider.maximum = m_steps;
     long raw = 0;
     if (snd_mixer_selem_get_playback_volume(m_alsa->master, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0) {
-        say(QT_TRANSLATE_NOOP("Message", "내부 함수 오류"),
-            QT_TRANSLATE_NOOP("Message", "내부함수 오류(mixerGetControlDetails)"));
+        say(VolumeFault::ReadFailed);
         return true;
     }
     const uint32_t value16 = MulDivRound(static_cast<uint32_t>(raw - m_alsa->min), 65535,
@@ -297,9 +294,7 @@ void SystemVolume::ApplyVolumeSlider(int position)
             m_alsa->min +
             MulDivRound(value16, static_cast<uint32_t>(m_alsa->max - m_alsa->min), 65535);
         if (snd_mixer_selem_set_playback_volume_all(m_alsa->master, raw) < 0 && m_message)
-            m_message(QStringLiteral(QT_TRANSLATE_NOOP("Message", "내부 함수 오류")),
-                      QStringLiteral(
-                          QT_TRANSLATE_NOOP("Message", "내부 함수 오류(mixerSetControlDetails)")));
+            m_message(VolumeFault::WriteFailed);
     }
 }
 

@@ -27,11 +27,19 @@ struct VolumeSlider {
     int position = 0;
 };
 
+// What the mixer path could not do.
+enum class VolumeFault {
+    NoVolumeControl, // the speakers' line has no volume
+    NoVolumeRange,   // the volume's range could not be read
+    ReadFailed,      // the volume could not be read
+    WriteFailed,     // the volume could not be set
+};
+
 class SystemVolume
 {
 public:
-    // A system message box: caption, text. Used by the mixer path for its errors.
-    using SystemMessage = std::function<void(const QString& caption, const QString& text)>;
+    // The mixer path's faults, for a system message box (the window words them).
+    using SystemMessage = std::function<void(VolumeFault fault)>;
 
     explicit SystemVolume(SystemMessage message = {});
     ~SystemVolume();

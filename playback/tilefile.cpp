@@ -163,21 +163,6 @@ QByteArray TileFile::PictureType(const QByteArray& bytes)
     return {};
 }
 
-QString TileFileMessage(TileFileStatus status)
-{
-    switch (status) {
-    case TileFileStatus::Missing:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Message", "지도 파일을 찾을 수 없습니다."));
-    case TileFileStatus::Unreadable:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Message", "지도 파일을 읽을 수 없습니다."));
-    case TileFileStatus::Malformed:
-        return QStringLiteral(
-            QT_TRANSLATE_NOOP("Message", "지도 파일의 형식이 올바르지 않습니다."));
-    default:
-        return {};
-    }
-}
-
 QString ReadTileFileSetting(const QString& settingsPath)
 {
     QSettings ini(settingsPath, QSettings::IniFormat);

@@ -68,9 +68,6 @@ private:
     int m_centerZoom = 0;
 };
 
-// What the user is told about a map file that cannot be used; empty for None and Ok.
-QString TileFileMessage(TileFileStatus status);
-
 // The tile file kept in the viewer's settings file (section "Map", key "TileFile"); other
 // sections of the file are left as they are. An empty path forgets the file.
 QString ReadTileFileSetting(const QString& settingsPath);

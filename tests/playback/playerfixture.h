@@ -6,7 +6,9 @@
 #include "playback/videopanel.h"
 #include "support/waitfor.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QThread>
 #include <QWidget>
 
@@ -65,6 +67,13 @@ struct PlayerWindow {
                });
     }
 };
+
+// The colour of image at the fractions fx, fy of its width and height.
+inline QColor Pixel(const QImage& image, double fx, double fy)
+{
+    return image.pixelColor(static_cast<int>(image.width() * fx),
+                            static_cast<int>(image.height() * fy));
+}
 
 // The numbers channels 1 and 2 show.
 inline std::pair<int, int> Shown(MediaPlayer& player)

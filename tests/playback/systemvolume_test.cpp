@@ -162,7 +162,7 @@ TEST(SystemVolumeWithoutServer, SliderIsDisabledAndNothingIsShown)
     QTemporaryDir dir;
     qputenv("PULSE_SERVER", ("unix:" + dir.path() + "/none").toUtf8());
     int messages = 0;
-    SystemVolume volume([&](const QString&, const QString&) { ++messages; });
+    SystemVolume volume([&](VolumeFault) { ++messages; });
     VolumeSlider slider;
     const bool ok = volume.InitVolume(slider);
     qunsetenv("PULSE_SERVER");

@@ -1,6 +1,7 @@
 // The map panel without the online tile source: the user's map file served through the
 // viewer's own scheme, and the tiles the web view keeps on disk from earlier views. Real web
 // view; pictures of the panel are probed where the known tiles lie.
+#include "app/playbackwords.h"
 #include "playback/bbmapdlg.h"
 #include "playback/connectivity.h"
 #include "playback/tilefixture.h"
