@@ -109,6 +109,7 @@ public:
     // An open is under way (its reading or its loading step).
     bool opening() const { return m_openFlow.Busy(); }
     const OpenFlow& openFlow() const { return m_openFlow; }
+    OpenReader& reader() { return *m_reader; }
     void StartPlayback();
     void StopPlayback();
     void SetPlayState(PlayState state);

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -224,6 +225,9 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
     std::fflush(stdout);
     m_open.job = job;
     m_reader->Start(m_open.generation, job);
+    // A card that answers at once (or a taken preparation) goes on to the player now,
+    // rather than after the repaints this open has queued; a slower one answers later.
+    m_reader->AnswerIfDoneWithin(std::chrono::milliseconds(5));
 }
 
 void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <utility>
 
 namespace tovra
 {
@@ -92,21 +93,50 @@ void OpenReader::Start(std::uint64_t generation, std::shared_ptr<ReadJob> job)
 {
     auto running = std::make_unique<Running>();
     running->job = job;
+    running->generation = generation;
     QObject* courier = m_courier.get();
+    std::shared_ptr<Ending> ending = running->ending;
     std::shared_ptr<bool> alive = m_alive;
     Done* done = &m_done;
-    running->thread = std::thread([job, generation, courier, alive, done] {
+    const int pauseMs = m_readingPauseMs;
+    running->thread = std::thread([job, generation, courier, ending, alive, done, pauseMs] {
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         ReadRecording(*job);
+        {
+            std::lock_guard<std::mutex> lock(ending->mutex);
+            ending->done = true;
+        }
+        ending->ended.notify_all();
         // The answer runs on the UI thread; a reader gone by then (its destructor runs on
         // the UI thread too, joins this thread and deletes the courier with the answers
-        // still queued for it) answers nothing.
-        QCoreApplication::postEvent(courier, new AnswerEvent([job, generation, alive, done] {
-                                        if (*alive)
-                                            (*done)(generation, job);
+        // still queued for it) answers nothing, and nor does a job answered at once.
+        QCoreApplication::postEvent(courier,
+                                    new AnswerEvent([job, generation, ending, alive, done] {
+                                        if (!*alive || std::exchange(ending->answered, true))
+                                            return;
+                                        (*done)(generation, job);
                                     }),
                                     Qt::HighEventPriority);
     });
     m_running.push_back(std::move(running));
+}
+
+bool OpenReader::AnswerIfDoneWithin(std::chrono::microseconds wait)
+{
+    if (m_running.empty())
+        return false;
+    const Running& last = *m_running.back();
+    const std::shared_ptr<Ending> ending = last.ending;
+    {
+        std::unique_lock<std::mutex> lock(ending->mutex);
+        if (!ending->ended.wait_for(lock, wait, [&] { return ending->done; }))
+            return false;
+    }
+    if (std::exchange(ending->answered, true))
+        return false;
+    m_done(last.generation, last.job);
+    return true;
 }
 
 void OpenReader::Cancel()

@@ -23,9 +23,12 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,24 +72,43 @@ public:
 
     // Runs ReadRecording(job) on a new thread; the job's folder must exist.
     void Start(std::uint64_t generation, std::shared_ptr<ReadJob> job);
+    // Right after Start: when the job started last ends within wait (a card that answers at
+    // once, or nothing to read), done runs now, before the window's pending repaints, and
+    // its queued answer is dropped; otherwise the answer comes through the event queue.
+    // True when done ran.
+    bool AnswerIfDoneWithin(std::chrono::microseconds wait);
     // The copy of the job under way is asked to stop; its answer still comes, to be
     // dropped.
     void Cancel();
     // UI thread, in done: the job's thread is joined.
     void Finish(const std::shared_ptr<ReadJob>& job);
+    // Tests: every job started from now on rests that long before it reads, so that a
+    // command can come while the reading step is under way.
+    void SetReadingPauseMs(int ms) { m_readingPauseMs = ms; }
     // The folder of the job for generation under the working folder.
     static QString FolderOf(const QString& workingFolder, std::uint64_t generation);
     // (SweepStaleCopies removes the job folders an earlier run left behind.)
 
 private:
+    // What the job's thread and the UI thread share of one job: whether it has ended
+    // (under the mutex), and whether done has run for it (UI thread only).
+    struct Ending {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool answered = false;
+    };
     struct Running {
         std::shared_ptr<ReadJob> job;
+        std::uint64_t generation = 0;
+        std::shared_ptr<Ending> ending = std::make_shared<Ending>();
         std::thread thread;
     };
     std::unique_ptr<QObject> m_courier; // carries the answers to the UI thread
     Done m_done;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<Running>> m_running;
+    int m_readingPauseMs = 0;
 };
 
 } // namespace tovra

@@ -3,6 +3,7 @@
 // cancelled open may show or stay; a route click opens its recording at its moment), and
 // the desktop's close request (asked after it).
 #include "app/dunixdlg.h"
+#include "app/openreader.h"
 #include "app/reviewtools.h"
 #include "playback/dayroute.h"
 #include "playback/mediaplayer.h"
@@ -38,7 +39,13 @@ class OpenWindowCancel : public test::MainWindowTest,
                          public ::testing::WithParamInterface<CancelCase>
 {
 protected:
-    void SetUp() override { StartWindow(); }
+    void SetUp() override
+    {
+        StartWindow();
+        // The test card answers at once; its reads rest a while, so that the commands can
+        // come while the reading step is under way.
+        dlg->reader().SetReadingPauseMs(100);
+    }
     QStringList WorkingFiles() const
     {
         QStringList found;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,39 @@ TEST_F(OpenReaderTest, AStoppedReadStillAnswersAndAGoneReaderLeavesNothing)
     QTest::qWait(200);
     EXPECT_EQ(answers.size(), 2u) << "no answer after the reader is gone";
     EXPECT_FALSE(QDir(OpenReader::FolderOf(working.path() + "/", 3)).exists());
+}
+
+// A job that ends at once (nothing to copy) is answered right away, once; one that takes
+// longer than the wait (the slow library's copy, or a resting read) is answered later
+// through the event queue, once.
+TEST_F(OpenReaderTest, AnAnswerAtOnceComesOnceAndASlowOneComesLater)
+{
+    struct Case {
+        const char* what;
+        bool copy;
+        int pauseMs;
+        bool atOnce;
+    };
+    for (const Case& c :
+         {Case{"nothing to copy", false, 0, true}, Case{"a slow copy", true, 0, false},
+          Case{"a resting read", false, 300, false}}) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        auto reader = Reader();
+        reader->SetReadingPauseMs(c.pauseMs);
+        auto job = Job(5, c.copy);
+        reader->Start(5, job);
+        EXPECT_EQ(reader->AnswerIfDoneWithin(std::chrono::milliseconds(200)), c.atOnce);
+        EXPECT_EQ(answers.size(), c.atOnce ? 1u : 0u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 10000));
+        QTest::qWait(100);
+        ASSERT_EQ(answers.size(), 1u) << "answered twice";
+        EXPECT_EQ(answers[0].generation, 5u);
+        EXPECT_TRUE(answers[0].onUiThread);
+        EXPECT_FALSE(reader->AnswerIfDoneWithin(std::chrono::milliseconds(0)))
+            << "an answered job is not answered again";
+        reader->Finish(job);
+    }
 }
 
 // With a library that reads recordings in place (the real one, on the demo card): the read
