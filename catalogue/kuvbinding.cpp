@@ -153,6 +153,7 @@ bool KuvBinding::Load(const std::string& programFolder)
     bool all = true;
     for (int i = 0; i < kRecordingEntryPointCount; ++i)
         all = (calls[i] = dlsym(module, kRecordingEntryPoints[i])) != nullptr && all;
+    m_shareCard = reinterpret_cast<decltype(m_shareCard)>(dlsym(module, "KUV_Share_Card"));
     if (all) {
         m_recording.open = reinterpret_cast<decltype(m_recording.open)>(calls[0]);
         m_recording.close = reinterpret_cast<decltype(m_recording.close)>(calls[1]);
@@ -203,6 +204,7 @@ void KuvBinding::Unload()
     m_module = nullptr;
     m_path.clear();
     m_recording = RecordingCalls();
+    m_shareCard = nullptr;
     m_card = Card::None;
 }
 
@@ -223,8 +225,16 @@ std::unique_ptr<KuvBinding> KuvBinding::OpenSibling(bool chooseCard) const
     sibling->m_module = module;
     sibling->m_api = new Api(*m_api);
     sibling->m_recording = m_recording;
+    sibling->m_shareCard = m_shareCard;
     sibling->m_handle = handle;
     sibling->m_path = m_path;
+    if (m_card != Card::None && m_shareCard && m_shareCard(handle, m_handle)) {
+        // The card as this handle read it: nothing of the card is read again.
+        sibling->m_card = m_card;
+        sibling->m_cardFolder = m_cardFolder;
+        sibling->m_cardDevice = m_cardDevice;
+        return sibling;
+    }
     sibling->m_notedCard = m_card;
     sibling->m_notedFolder = m_cardFolder;
     sibling->m_notedDevice = m_cardDevice;

@@ -47,9 +47,11 @@ public:
     // last through Open or Set_Device is chosen again on it). Workers that set their own
     // output folder use one each, so no folder set by one can redirect another's copy.
     // Without the library the answer is an unloaded binding, whose calls do nothing.
-    // UI thread; the new handle is then used by one worker at a time. Choosing the card
-    // reads it (its index), which takes a while on a slow card: with chooseCard false the
-    // choice is only noted, and the worker makes it with ChooseNotedCard.
+    // UI thread; the new handle is then used by one worker at a time. A library that can
+    // share its card between handles (KUV_Share_Card) gives the sibling this handle's card
+    // as it was read, at once. Otherwise choosing the card reads it (its index), which takes
+    // a while on a slow card: with chooseCard false the choice is only noted, and the worker
+    // makes it with ChooseNotedCard.
     std::unique_ptr<KuvBinding> OpenSibling(bool chooseCard = true) const;
     // Chooses the card noted by OpenSibling(false); nothing when none is noted.
     void ChooseNotedCard();
@@ -109,6 +111,7 @@ private:
     KUV_HANDLE m_handle = nullptr;
     Api* m_api = nullptr;
     RecordingCalls m_recording;
+    int (*m_shareCard)(KUV_HANDLE to, KUV_HANDLE from) = nullptr;
     std::string m_path;
     // The card chosen last, to be chosen again on a sibling handle.
     enum class Card {

@@ -64,6 +64,9 @@ KUV_API void KUV_Delete(KUV_HANDLE h);
 KUV_API int KUV_Open(KUV_HANDLE h, const char* path);
 /* Forgets the card; 1 when one was chosen. */
 KUV_API int KUV_Close(KUV_HANDLE h);
+/* Chooses for `to` the card `from` has chosen, as `from` read it (its index is not read
+ * again); 1 when `from` has a card, otherwise 0 and `to`'s choice stays. */
+KUV_API int KUV_Share_Card(KUV_HANDLE to, KUV_HANDLE from);
 /* Raw access to the card's store file in 512-byte sectors (at most 65536 a call);
  * answers the sectors moved. A read stops at the end of the store; a write must lie
  * wholly inside it (the store never grows) and is seen by the lists after the next

@@ -192,6 +192,19 @@ int KUV_Open(KUV_HANDLE h, const char* path)
     });
 }
 
+int KUV_Share_Card(KUV_HANDLE to, KUV_HANDLE from)
+{
+    Handle* source = AsHandle(from);
+    if (!source)
+        return 0;
+    return Guarded(to, [&](Handle* handle) {
+        const Snapshot s = Take(source);
+        if (s.card)
+            SetCard(handle, s.card, s.cardPath);
+        return s.card ? 1 : 0;
+    });
+}
+
 int KUV_Close(KUV_HANDLE h)
 {
     return Guarded(h, [&](Handle* handle) {
@@ -397,44 +410,6 @@ int KUV_Format(KUV_HANDLE h)
         SetCard(handle, Card::Open(s.cardPath), s.cardPath);
         return 1;
     });
-}
-
-// Playback straight from the card is not supported: the viewer plays the AVI copy.
-int KUV_Get_PB_Pos(KUV_HANDLE)
-{
-    return 0;
-}
-int KUV_Set_Seek_Pos(KUV_HANDLE, int)
-{
-    return 0;
-}
-int KUV_PB_Init(KUV_HANDLE)
-{
-    return 0;
-}
-int KUV_PB_DeInit(KUV_HANDLE)
-{
-    return 0;
-}
-int KUV_PB_Start(KUV_HANDLE, const char*)
-{
-    return 0;
-}
-int KUV_PB_Stop(KUV_HANDLE)
-{
-    return 0;
-}
-int KUV_FAT_PB_Start(KUV_HANDLE, const char*)
-{
-    return 0;
-}
-int KUV_FAT_PB_Stop(KUV_HANDLE)
-{
-    return 0;
-}
-int KUV_Read_Frame(KUV_HANDLE, uint8_t*, uint32_t)
-{
-    return 0;
 }
 
 int KUV_Set_Pcfolder(KUV_HANDLE h, const char* folder)

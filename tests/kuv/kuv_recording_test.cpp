@@ -265,6 +265,35 @@ TEST_F(KuvRecording, RefusesWhatItCannotPlay)
     }
 }
 
+// A handle given another's card plays from it as read then: the card's index is not read
+// again (a store replaced since cannot be chosen, yet the shared card still lists and opens
+// its recordings); a handle without a card, or no handle, shares nothing and leaves the
+// receiver's choice as it was.
+TEST_F(KuvRecording, ASharedCardIsTheCardAsItsOwnerReadIt)
+{
+    const std::string card = DamagedCard([](Bytes&) {});
+    KuvHandle owner, receiver, empty;
+    ASSERT_EQ(KUV_Open(owner, card.c_str()), 1);
+    const std::string store = card + "/" + kuv::kStoreFileName;
+    const Bytes bytes = ReadAll(store);
+    WriteAll(store, Bytes(bytes.size(), 0));
+    EXPECT_EQ(KUV_Open(receiver, card.c_str()), 0) << "the index is gone from the file";
+    ASSERT_EQ(KUV_Share_Card(receiver, owner), 1);
+    EXPECT_GT(KUV_Get_File_Cnt(receiver, 0), 0);
+    EXPECT_EQ(KUV_Get_File_Cnt(receiver, 0), KUV_Get_File_Cnt(owner, 0));
+    WriteAll(store, bytes); // the recording's own bytes are read when it opens
+    Recording shared(KUV_Open_Recording(receiver, kTwoChannels));
+    ASSERT_NE(shared.r, nullptr);
+    uint32_t streams = 0;
+    EXPECT_EQ(KUV_Get_Recording_Info(shared.r, &streams, nullptr, nullptr), 1);
+    EXPECT_EQ(streams, Stored(kTwoChannels).streams.size());
+
+    EXPECT_EQ(KUV_Share_Card(receiver, empty), 0);
+    EXPECT_EQ(KUV_Get_File_Cnt(receiver, 0), KUV_Get_File_Cnt(owner, 0)) << "the choice stays";
+    EXPECT_EQ(KUV_Share_Card(receiver, nullptr), 0);
+    EXPECT_EQ(KUV_Share_Card(nullptr, owner), 0);
+}
+
 struct DamageCase {
     const char* what;
     std::function<void(Bytes&)> damage;
