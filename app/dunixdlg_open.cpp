@@ -219,7 +219,8 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
         m_open.prepared = true;
     } else {
         std::printf("gps_index 1 [%d]\n", 0);
-        // The worker chooses the card on its handle: that reads the card's index.
+        // The worker's handle shares the card as the window's handle read it; with a library
+        // that cannot share, the worker chooses the card itself (that reads the card's index).
         job->kuv = m_kuv.OpenSibling(false);
     }
     std::fflush(stdout);

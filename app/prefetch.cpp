@@ -59,7 +59,8 @@ void Prefetch::Start(KuvBinding& kuv, const QString& workingFolder, const NextRo
     if (m_current)
         return;
     auto worker = std::make_shared<Worker>();
-    // The worker chooses the card on its handle: that reads the card's index.
+    // The worker's handle shares the card as the window's handle read it; with a library
+    // that cannot share, the worker chooses the card itself (that reads the card's index).
     worker->kuv = kuv.OpenSibling(false);
     worker->generation = m_word.load() >> 8;
     worker->folder = FolderOf(workingFolder, worker->generation);
