@@ -118,6 +118,11 @@ ROUTES_ON_PAGE = """(function () {
 })()"""
 
 
+# The map page's state, for a failure's message.
+PAGE_STATE = ("JSON.stringify({page: location.pathname.split('/').pop(), ready: document.readyState,"
+              " drawn: document.body.getAttribute('data-day-routes'), since: performance.now()})")
+
+
 def routes_on_page(port):
     answer = page_eval(port, MAP_PAGE, ROUTES_ON_PAGE)
     try:
@@ -157,6 +162,23 @@ def judge_route_click(lines):
     return landed, later[0] if later else (lengths[1] if len(lengths) > 1 else None)
 
 
+class TimedViewer(Viewer):
+    """The viewer, with the moment each line of its standard output arrived."""
+
+    def __init__(self, *args, **kw):
+        self.arrived = []
+        super().__init__(*args, **kw)
+
+    def _read(self):
+        for raw in iter(self.proc.stdout.readline, b""):
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            with self.lock:
+                self.lines.append(line)
+                self.arrived.append(time.monotonic())
+            self.log.write(line + "\n")
+            self.log.flush()
+
+
 class RouteDesk:
     """The viewer with the route card, its window, and what the map page shows."""
 
@@ -166,7 +188,7 @@ class RouteDesk:
         self.user = User(j, "user", j.shared_tmp())
         self.port = free_port()
         card = j._made_card("card-routes", make_route_card)
-        self.v = Viewer(j, self.desk, self.user, card,
+        self.v = TimedViewer(j, self.desk, self.user, card,
                         extra_args=["--camera-utc-offset", str(CAMERA_OFFSET_HOURS * 60)],
                         extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % self.port,
                                    "TOVRA_ONLINE": "0"})
@@ -211,12 +233,6 @@ class RouteDesk:
                        "points": [(ox + mx + int(round(px)), oy + my + int(round(py)))
                                   for px, py in r["points"]]}
                 for name, r in page["routes"].items()}
-
-    def page_clicks(self):
-        """How many route clicks the map page has counted (its title tells the viewer)."""
-        title = page_eval(self.port, MAP_PAGE, "document.title") or ""
-        m = re.match(r"tovra-route:\d+:[\d.]+:(\d+)$", title)
-        return int(m.group(1)) if m else 0
 
     def strong_route(self):
         page = routes_on_page(self.port)
@@ -263,8 +279,9 @@ def journey_route_click(j):
         fail("the clicked recording's route has %d points instead of %d"
              % (len(points), ROUTE_SECONDS))
     previous = v.at(*j.points.centre(PREV))
-    # A click with nothing after it. (A press and a release sent in the same instant are
-    # not always taken as a click by the window's buttons; a user's click lasts longer.)
+    # A click with nothing after it; on the window's buttons the button is held a moment (a
+    # press and a release sent in the same instant are not always taken as a click there).
+    tap = ["mousedown", "1", "mouseup", "1"]
     press = ["mousedown", "1", "sleep", "0.02", "mouseup", "1"]
 
     def at(point):
@@ -277,10 +294,10 @@ def journey_route_click(j):
     # very moment the pointer arrives from the map is not always taken.
     triggers = {
         None: ("the first recording playing", None, []),
-        "row": ("a double-click on the first row", first_row, press + ["sleep", "0.09"] + press),
+        "row": ("a double-click on the first row", first_row, tap + ["sleep", "0.09"] + tap),
         "previous": ("Previous", previous, press),
         "route": ("a click on the first recording's route", routes[ROUTE_FIRST]["points"][15],
-                  press),
+                  tap),
     }
     rounds = [(None, 5), ("row", 8), ("previous", 6), ("route", 11), ("row", 12),
               ("previous", 9), ("route", 7)]
@@ -288,40 +305,50 @@ def journey_route_click(j):
     for n, (trigger, second) in enumerate(rounds):
         name, rest, begin = triggers[trigger]
         what = "round %d (%s, then the route at %d s)" % (n, name, second)
-        clicks_wanted = 2 if trigger == "route" else 1
         for attempt in range(3):
             if rest:
                 desk.x(["xdotool"] + at(rest))
                 time.sleep(0.3)
-            clicks = r.page_clicks()
             mark = v.mark()
-            desk.x(["xdotool"] + begin + at(points[second]) + press)
+            desk.x(["xdotool"] + begin + at(points[second]) + tap)
+            sent = time.monotonic()  # the route click's release was the last input sent
 
             def settled():
+                """The clicked recording open; or, when the round's input went amiss, a
+                while without it after the open that began (or without any open)."""
                 with v.lock:
-                    lines = v.lines[mark:]
+                    lines, arrived = v.lines[mark:], v.arrived[mark:]
                 opened = [k for k, line in enumerate(lines) if "strPath" in line]
-                return (opened and ROUTE_SECOND in lines[opened[-1]]
-                        and any("durationTime" in line for line in lines[opened[-1]:]))
+                if (opened and ROUTE_SECOND in lines[opened[-1]]
+                        and any("durationTime" in line for line in lines[opened[-1]:])):
+                    return "done"
+                began = [k for k, line in enumerate(lines) if re.search(OPEN_BEGINS, line)]
+                last = arrived[began[-1]] if began else sent
+                return "quiet" if time.monotonic() - last > 3.0 else None
 
-            done = poll(settled, 8, 0.1)
+            done = poll(settled, 20, 0.1) == "done"
             with v.lock:
-                began = [line for line in v.lines[mark:] if re.search(OPEN_BEGINS, line)]
-            taken = r.page_clicks() - clicks
+                lines, arrived = v.lines[mark:], v.arrived[mark:]
+            began = [line for line in lines if re.search(OPEN_BEGINS, line)]
             if done and (trigger in (None, "route") or len(began) >= 2):
                 break
-            # Input the window or the page never received is no fault of the open: the
-            # round is tried again. A click the page took must open the recording.
-            if taken < clicks_wanted or (trigger == "row" or trigger == "previous") and not began:
-                untaken.append("%d: %s" % (n, "the page took %d of %d clicks" % (
-                    taken, clicks_wanted) if taken < clicks_wanted else "the open did not begin"))
-                poll(lambda: r.shown()[0] is not None, 10, 0.2)
-                continue
-            desk.shot("not-opened-%d" % n)
-            with v.lock:
-                opened = [line for line in v.lines[mark:] if "strPath" in line]
-            fail("%s: the map took the click on the route, but the clicked recording did not "
-                 "open (opened: %s)" % (what, "; ".join(opened) or "nothing"))
+            # Each open that ends lays the window out again, and that loads the map page
+            # anew: a click that comes while the page loads is lost, as it would be for a
+            # user, and so is a press the window did not take. Such a round is tried
+            # again; a click on the map that came while the open still ran must open the
+            # recording.
+            ended = [t for line, t in zip(lines, arrived) if "durationTime" in line]
+            if trigger and not began:
+                untaken.append("%d: the click that begins the open was not taken" % n)
+            elif trigger and ended and ended[0] <= sent + 0.01:
+                untaken.append("%d: the route click came as the map loaded again after the "
+                               "open" % n)
+            else:
+                desk.shot("not-opened-%d" % n)
+                fail("%s: the click on the route %s did not open the clicked recording (the "
+                     "viewer said: %s)" % (what, "while the open ran" if trigger else "",
+                                           " | ".join(lines) or "nothing"))
+            poll(lambda: r.shown()[0] is not None, 10, 0.2)
         else:
             fail("%s: three times the input did not reach the window (%s)"
                  % (what, "; ".join(untaken[-3:])))
@@ -353,8 +380,9 @@ def journey_route_click(j):
             landings.append(landed)
         desk.shot("round-%d-%s" % (n, landings[-1].replace(" ", "-") if trigger else "playing"))
         if not poll(lambda: r.strong_route() == ROUTE_SECOND, 5, 0.2):
-            fail("%s: the strong route on the map is %s's, not the clicked recording's"
-                 % (what, r.strong_route()))
+            desk.shot("strong-route-%d" % n)
+            fail("%s: the strong route on the map is %s's, not the clicked recording's (the "
+                 "page: %s)" % (what, r.strong_route(), page_eval(r.port, MAP_PAGE, PAGE_STATE)))
         if not poll(lambda: not r.working_files(), 5, 0.2):
             fail("%s: the working folder holds %s instead of nothing"
                  % (what, ", ".join(r.working_files())))
