@@ -296,8 +296,10 @@ def journey_route_click(j):
         None: ("the first recording playing", None, []),
         "row": ("a double-click on the first row", first_row, tap + ["sleep", "0.09"] + tap),
         "previous": ("Previous", previous, press),
+        # (Two clicks on the page closer together than its title's way to the window reach
+        # the window as the last one.)
         "route": ("a click on the first recording's route", routes[ROUTE_FIRST]["points"][15],
-                  tap),
+                  tap + ["sleep", "0.015"]),
     }
     rounds = [(None, 5), ("row", 8), ("previous", 6), ("route", 11), ("row", 12),
               ("previous", 9), ("route", 7)]
