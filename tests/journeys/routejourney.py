@@ -31,7 +31,7 @@ def _minutes(degrees):
     return "%d%07.4f" % (whole, (degrees - whole) * 60.0)
 
 
-def _route_recording(media, name, program):
+def _route_recording(media, name):
     from journeys import rmc
 
     ground = GROUNDS[name]
@@ -64,7 +64,7 @@ def make_route_card(card, program, media):
     from desk import _add_all, _fresh
 
     _fresh(card, media)
-    _add_all(card, program, [_route_recording(media, n, program)
+    _add_all(card, program, [_route_recording(media, n)
                              for n in (ROUTE_FIRST, ROUTE_SECOND)])
 
 
