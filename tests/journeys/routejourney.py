@@ -255,7 +255,11 @@ def journey_route_click(j):
     click on its own route) and right after that the second one's route is clicked: whether
     the click lands while the first one reads, while it loads or after it, the second plays
     from the clicked second, nothing of the first shows afterwards, the strong route is the
-    second's and the working folder holds nothing."""
+    second's and the working folder holds nothing. Where each click landed is read from the
+    viewer's lines; at least one must land while the open runs. A click that came while the
+    map page loaded anew after an open (the window reloads it with each layout), or a press
+    the window never got, is no fault of the open: that round is tried again (at most three
+    times) and said in the summary."""
     r = RouteDesk(j)
     desk, v, win = r.desk, r.v, r.win
     win.click_row("date", 0)
