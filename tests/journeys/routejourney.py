@@ -118,6 +118,20 @@ ROUTES_ON_PAGE = """(function () {
 })()"""
 
 
+# Counts, on the map page, the clicks that reach a route's line.
+WATCH_CLICKS = """(function () {
+  if (!window.journeyWatch) {
+    window.journeyWatch = true;
+    document.addEventListener('click', function (e) {
+      if (e.target && e.target.tagName === 'path')
+        sessionStorage.setItem('journey-route-clicks',
+                               String(+(sessionStorage.getItem('journey-route-clicks') || 0) + 1));
+    }, true);
+  }
+  return 'watching';
+})()"""
+CLICKS_TAKEN = "String(+(sessionStorage.getItem('journey-route-clicks') || 0))"
+
 # The map page's state, for a failure's message.
 PAGE_STATE = ("JSON.stringify({page: location.pathname.split('/').pop(), ready: document.readyState,"
               " drawn: document.body.getAttribute('data-day-routes'), since: performance.now()})")
@@ -234,6 +248,15 @@ class RouteDesk:
                                   for px, py in r["points"]]}
                 for name, r in page["routes"].items()}
 
+    def watch_clicks(self):
+        """Has the map page count the clicks on its routes (in its session storage, which
+        outlives the page's reloads); answers the count so far."""
+        poll(lambda: page_eval(self.port, MAP_PAGE, WATCH_CLICKS), 10, 0.2)
+        return self.clicks_taken()
+
+    def clicks_taken(self):
+        return int(page_eval(self.port, MAP_PAGE, CLICKS_TAKEN) or 0)
+
     def strong_route(self):
         page = routes_on_page(self.port)
         if not page:
@@ -308,13 +331,15 @@ def journey_route_click(j):
     rounds = [(None, 5), ("row", 8), ("previous", 6), ("route", 11), ("row", 12),
               ("previous", 9), ("route", 7)]
     landings, untaken = [], []
-    for n, (trigger, second) in enumerate(rounds):
+
+    def play_round(n, trigger, second):
         name, rest, begin = triggers[trigger]
         what = "round %d (%s, then the route at %d s)" % (n, name, second)
         for attempt in range(3):
+            counted = r.watch_clicks()
             if rest:
                 desk.x(["xdotool"] + at(rest))
-                time.sleep(0.3)
+            time.sleep(0.3)
             mark = v.mark()
             desk.x(["xdotool"] + begin + at(points[second]) + tap)
             sent = time.monotonic()  # the route click's release was the last input sent
@@ -336,12 +361,13 @@ def journey_route_click(j):
             with v.lock:
                 lines, arrived = v.lines[mark:], v.arrived[mark:]
             began = [line for line in lines if re.search(OPEN_BEGINS, line)]
+            taken = r.clicks_taken() - counted
             if done and (trigger in (None, "route") or len(began) >= 2):
                 break
             # Each open that ends lays the window out again, and that loads the map page
             # anew: a click that comes while the page loads is lost, as it would be for a
-            # user, and so is a press the window did not take. Such a round is tried
-            # again; a click on the map that came while the open still ran must open the
+            # user, and so is input that never reached the window or the page. Such a round
+            # is tried again; a click the page took while the open still ran must open the
             # recording.
             ended = [t for line, t in zip(lines, arrived) if "durationTime" in line]
             if trigger and not began:
@@ -349,11 +375,15 @@ def journey_route_click(j):
             elif trigger and ended and ended[0] <= sent + 0.01:
                 untaken.append("%d: the route click came as the map loaded again after the "
                                "open" % n)
+            elif taken < (2 if trigger == "route" else 1):
+                untaken.append("%d: the page got %d of the round's clicks on routes" % (n, taken))
             else:
                 desk.shot("not-opened-%d" % n)
-                fail("%s: the click on the route %s did not open the clicked recording (the "
-                     "viewer said: %s)" % (what, "while the open ran" if trigger else "",
-                                           " | ".join(lines) or "nothing"))
+                said = " | ".join("%+.3f s %s" % (t - sent, line.strip())
+                                  for line, t in zip(lines, arrived)) or "nothing"
+                fail("%s: the page took the click on the route %s, but the clicked recording "
+                     "did not open (the viewer said, timed from the click's release: %s)"
+                     % (what, "while the open ran" if trigger else "", said))
             poll(lambda: r.shown()[0] is not None, 10, 0.2)
         else:
             fail("%s: three times the input did not reach the window (%s)"
@@ -383,6 +413,8 @@ def journey_route_click(j):
             if late:
                 fail("%s (%s the open): after the route click the first recording's open "
                      "went on (%r)" % (what, landed, late))
+            if trigger == "route" and landed.startswith("with it") and taken < 2:
+                landed = "alone (the click on the first route did not reach the page)"
             landings.append(landed)
         desk.shot("round-%d-%s" % (n, landings[-1].replace(" ", "-") if trigger else "playing"))
         if not poll(lambda: r.strong_route() == ROUTE_SECOND, 5, 0.2):
@@ -394,6 +426,13 @@ def journey_route_click(j):
                  % (what, ", ".join(r.working_files())))
         if not v.alive():
             fail("%s: the viewer ended (status %s)" % (what, v.proc.returncode))
+    for n, (trigger, second) in enumerate(rounds):
+        play_round(n, trigger, second)
+    # Under load the clicks may all come after the opens; a few more rounds then.
+    extra = len(rounds)
+    while not any(l.startswith("during") for l in landings) and extra < len(rounds) + 4:
+        play_round(extra, "row", 6 + extra % 6)
+        extra += 1
     if not any(l.startswith("during") for l in landings):
         fail("no route click landed during an open (%s): the journey did not test what it "
              "is for" % ", ".join(landings))
