@@ -473,6 +473,8 @@ class Points:
                 self.lists[f[1]] = tuple(map(int, f[2:6]))
             elif f[0] == "video":
                 self.video = tuple(map(int, f[1:5]))
+            elif f[0] == "map":
+                self.map = tuple(map(int, f[1:5]))
             elif f[0] == "plot":
                 self.plot = tuple(map(int, f[1:5]))
             elif f[0] == "thumb":

@@ -8,7 +8,7 @@ and by the files it leaves behind.
                      --work DIR
 
 --points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm,
-unmount_paused. Screenshots of every
+unmount_paused, and route_click (routejourney.py). Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -737,8 +737,9 @@ JOURNEYS = {
 
 def all_journeys():
     import openjourneys
+    import routejourney
 
-    return dict(JOURNEYS, **openjourneys.JOURNEYS)
+    return dict(JOURNEYS, **openjourneys.JOURNEYS, **routejourney.JOURNEYS)
 
 
 def main():

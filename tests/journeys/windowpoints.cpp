@@ -5,6 +5,7 @@
 //   list date|hour|file X Y W H
 //   video X Y W H
 //   plot LEFT TOP RIGHT BOTTOM
+//   map X Y W H            (the map panel beside the lists, the web view filling it)
 //   thumb WIDTH            (the position slider's thumb picture)
 #include "app/controltable.h"
 #include "playback/graphstatic.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     Print("list hour", lists.hour);
     Print("list file", lists.file);
     Print("video", VideoRect(area.width(), area.height()));
+    Print("map", MapPanelRect(GpsPanelMode::Normal, area));
     std::printf("plot %d %d %d %d\n", GraphGeometry::kLeft, GraphGeometry::kTop,
                 GraphGeometry::kRight, GraphGeometry::kBottom);
     InitResources();
