@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 namespace tovra
@@ -14,6 +16,8 @@ namespace
 // The page reports a click by setting its title to this prefix, the route's index, the
 // seconds and a running count (so that two clicks on one point are two changes).
 constexpr char kClickPrefix[] = "tovra-route:";
+// The name of the page script that draws the routes on every load of the page.
+constexpr char kDrawScriptName[] = "tovra-day-route";
 
 } // namespace
 
@@ -38,7 +42,8 @@ DayRouteFeed::DayRouteFeed(QWebEngineView* view, QObject* parent) : QObject(pare
     if (!view)
         return;
     // Every load of a page (a page change, the refresh after a layout) starts without the
-    // routes; they are handed over again.
+    // routes: the page script Push installs draws them once the page has loaded, also
+    // when loads overlap and a load's finish is never signalled.
     connect(view, &QWebEngineView::loadFinished, this, [this](bool) { Push(); });
     connect(view->page(), &QWebEnginePage::titleChanged, this, &DayRouteFeed::OnTitleChanged);
 }
@@ -59,8 +64,21 @@ void DayRouteFeed::SetOpenRecording(const QString& name)
 
 void DayRouteFeed::Push()
 {
-    if (m_view)
-        m_view->page()->runJavaScript(DayRouteScript(m_routes, m_open));
+    if (!m_view)
+        return;
+    const QString source = DayRouteScript(m_routes, m_open);
+    QWebEngineScriptCollection& scripts = m_view->page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(QLatin1String(kDrawScriptName)))
+        scripts.remove(old);
+    QWebEngineScript draw;
+    draw.setName(QLatin1String(kDrawScriptName));
+    draw.setSourceCode(source);
+    draw.setInjectionPoint(QWebEngineScript::Deferred);
+    draw.setWorldId(QWebEngineScript::MainWorld); // the page's own DrawDayRoute
+    draw.setRunsOnSubFrames(false);
+    scripts.insert(draw);
+    // The page shown now has loaded already.
+    m_view->page()->runJavaScript(source);
 }
 
 void DayRouteFeed::OnTitleChanged(const QString& title)

@@ -330,7 +330,7 @@ def journey_route_click(j):
     }
     rounds = [(None, 5), ("row", 8), ("previous", 6), ("route", 11), ("row", 12),
               ("previous", 9), ("route", 7)]
-    landings, untaken, routes_lost = [], [], []
+    landings, untaken = [], []
 
     def play_round(n, trigger, second):
         name, rest, begin = triggers[trigger]
@@ -423,18 +423,8 @@ def journey_route_click(j):
             if not state or json.loads(state)["drawn"] is not None:
                 fail("%s: the strong route on the map is %s's, not the clicked recording's "
                      "(the page: %s)" % (what, r.strong_route(), state))
-            # The map page loaded anew after the open and the viewer never drew the day's
-            # routes on it (two loads close together: a click just after an open). That is
-            # said in the summary; the recording's row opened again lays the window out,
-            # which loads the page once more.
-            routes_lost.append("after round %d (the page: %s)" % (n, state))
-            win.click_row("file", 1, count=2)
-            if not poll(lambda: r.strong_route() == ROUTE_SECOND, 15, 0.3):
-                fail("%s: the day's routes did not come back to the map after the page loaded "
-                     "anew without them, not even after the recording opened again (the page: "
-                     "%s)" % (what, page_eval(r.port, MAP_PAGE, PAGE_STATE)))
-            r.wait_shown(ROUTE_SECOND, 0, 10, "the clicked recording opened again", before=0.0,
-                         after=ROUTE_SECONDS)
+            fail("%s: the map page loaded anew after the open and shows none of the day's "
+                 "routes (the page: %s)" % (what, state))
         if not poll(lambda: not r.working_files(), 5, 0.2):
             fail("%s: the working folder holds %s instead of nothing"
                  % (what, ", ".join(r.working_files())))
@@ -451,10 +441,8 @@ def journey_route_click(j):
         fail("no route click landed during an open (%s): the journey did not test what it "
              "is for" % ", ".join(landings))
     return ("a route click while playing and %d around an open (%s) each opened the clicked "
-            "recording at its second%s%s" % (len(landings), ", ".join(landings), (
-                "; input not received and tried again: " + "; ".join(untaken)) if untaken else "",
-                ("; FAULT: the map showed no day's routes " + "; ".join(routes_lost))
-                if routes_lost else ""))
+            "recording at its second%s" % (len(landings), ", ".join(landings), (
+                "; input not received and tried again: " + "; ".join(untaken)) if untaken else ""))
 
 
 JOURNEYS = {"route_click": journey_route_click}
