@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,7 +26,8 @@ struct CardStream {
     GstElement* appsrc = nullptr; // owned by the bin
     GstCaps* caps = nullptr;
     std::mutex mutex;
-    std::size_t next = 0; // into packets
+    std::size_t next = 0;                            // into packets
+    const std::atomic<bool>* readsStopped = nullptr; // the source's
 
     CardStream() = default;
     ~CardStream();
@@ -41,6 +43,7 @@ CardStream::~CardStream()
 
 struct CardSourceState {
     std::shared_ptr<const RecordingPackets> recording;
+    std::atomic<bool> readsStopped{false};            // StopCardReads: nothing more is read
     std::vector<std::unique_ptr<CardStream>> streams; // in the order their pads are exposed
     bool exposed = false;
 };
@@ -136,6 +139,11 @@ GstClockTime StreamEnd(const CardStream& st)
 void OnNeedData(GstAppSrc* src, guint, gpointer data)
 {
     auto* st = static_cast<CardStream*>(data);
+    if (st->readsStopped && st->readsStopped->load(std::memory_order_relaxed)) {
+        // The graph is being taken down: what it would read now is never shown.
+        gst_app_src_end_of_stream(src);
+        return;
+    }
     std::size_t index = 0;
     {
         std::lock_guard<std::mutex> lock(st->mutex);
@@ -297,6 +305,7 @@ GstElement* MakeCardSource(std::shared_ptr<const RecordingPackets> recording)
         auto st = std::make_unique<CardStream>();
         st->recording = recording.get();
         st->description = &streams[k];
+        st->readsStopped = &state->readsStopped;
         for (std::size_t i = 0; i < recording->Packets().size(); ++i)
             if (recording->Packets()[i].stream == k)
                 st->packets.push_back(i);
@@ -334,3 +343,12 @@ GstElement* MakeCardSource(std::shared_ptr<const RecordingPackets> recording)
 }
 
 } // namespace tovra
+
+void tovra::StopCardReads(GstElement* source)
+{
+    if (!source || !G_TYPE_CHECK_INSTANCE_TYPE(source, tovra_card_source_get_type()))
+        return;
+    auto* self = reinterpret_cast<TovraCardSource*>(source);
+    if (self->state)
+        self->state->readsStopped.store(true, std::memory_order_relaxed);
+}

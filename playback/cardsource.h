@@ -29,4 +29,10 @@ namespace tovra
 // the player can show or play.
 GstElement* MakeCardSource(std::shared_ptr<const RecordingPackets> packets);
 
+// Any thread, while the source lives: it reads nothing more from the card, and each stream
+// that asks for its next packet ends instead. For a graph being taken down, whose last
+// reads (a stopped recording's seek to its start fills its chains' queues) would only hold
+// up the card for the next recording. Nothing for another element.
+void StopCardReads(GstElement* source);
+
 } // namespace tovra

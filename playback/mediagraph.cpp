@@ -502,6 +502,7 @@ void MediaGraph::TearDown()
         }
     if (m_sourceBin)
         m_sourceBin->StopReporting();
+    StopReading();
     if (m_waker)
         static_cast<FrameWaker*>(m_waker)->Detach();
     if (m_pipeline)
@@ -562,6 +563,12 @@ void MediaGraph::Attach()
         if (m_panels[k]->isVisible())
             m_panels[k]->repaint();
     }
+}
+
+void MediaGraph::StopReading()
+{
+    if (m_sourceBin)
+        m_sourceBin->StopReading();
 }
 
 void MediaGraph::Detach()

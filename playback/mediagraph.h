@@ -162,6 +162,8 @@ public:
     // UI thread: the panels showing this graph's pictures go black; the graph no longer
     // follows them.
     void Detach();
+    // UI thread, once loaded: a graph on its way out reads nothing more from the card.
+    void StopReading();
     // Any one thread, while no other calls into the graph: the pipeline stops and lets go
     // of its streaming threads and the file; what is left goes with the destructor.
     void StopStreaming();

@@ -499,8 +499,10 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
     if (!graph)
         return;
     // A graph still loading has never been attached; only the loader may touch it now.
-    if (!loading)
+    if (!loading) {
         graph->Detach();
+        graph->StopReading();
+    }
     auto retired = std::make_shared<Retired>();
     retired->graph = std::move(graph);
     retired->loading = std::move(loading);

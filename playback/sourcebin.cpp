@@ -75,6 +75,7 @@ bool SourceBin::Make(const MediaSource& source, const FilterFactories& factories
             return false;
         m_bin = gst_bin_new("QXStreamParseFilter");
         gst_bin_add(GST_BIN(m_bin), demux);
+        m_cardSource.store(demux);
     } else {
         GstElement* filesrc = MakeElement(factories.source[0]);
         demux = MakeElement(factories.source[1]);
@@ -227,6 +228,11 @@ void SourceBin::StopReporting()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_busReceiver = nullptr;
+}
+
+void SourceBin::StopReading()
+{
+    StopCardReads(m_cardSource.load());
 }
 
 void SourceBin::Unwatch(GstElement* pipeline)

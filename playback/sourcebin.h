@@ -18,6 +18,7 @@
 #include "playback/filterfactories.h"
 #include "playback/mediasource.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -81,6 +82,8 @@ public:
 
     // UI thread: the bus messages of the pipeline go nowhere from now on.
     void StopReporting();
+    // Any thread: a card source reads nothing more from the card (a graph being taken down).
+    void StopReading();
     // The thread that takes the pipeline down, once it is in the null state.
     void Unwatch(GstElement* pipeline);
 
@@ -95,6 +98,7 @@ private:
     void Settle(bool failed);
 
     GstElement* m_bin = nullptr;
+    std::atomic<GstElement*> m_cardSource{nullptr}; // in m_bin, when it serves a card
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<SourcePad> m_pads;
