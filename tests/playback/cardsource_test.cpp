@@ -9,6 +9,7 @@
 #include "export/evidencestill.h"
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
+#include "playback/cardsource.h"
 #include "playback/playerfixture.h"
 #include "support/runtool.h"
 #include "support/testenv.h"
@@ -17,9 +18,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <atomic>
+#include <memory>
 #include <utility>
 
 extern "C" {
@@ -292,6 +297,81 @@ TEST_F(CardSource, AStoreThatGoesAwayWhilePlayingEndsTheRecording)
         EXPECT_EQ(w.player->GetPositionMs(), duration);
         EXPECT_TRUE(w.player->StopAndClose());
         w.player->WaitRetired();
+    }
+}
+
+// The card's packets, counting the reads.
+class CountedPackets : public RecordingPackets
+{
+public:
+    explicit CountedPackets(std::shared_ptr<const RecordingPackets> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    const std::vector<PacketStream>& Streams() const override { return m_inner->Streams(); }
+    const std::vector<PacketEntry>& Packets() const override { return m_inner->Packets(); }
+    bool ReadPacket(std::size_t index, std::uint8_t* out) const override
+    {
+        ++reads;
+        return m_inner->ReadPacket(index, out);
+    }
+    mutable std::atomic<int> reads{0};
+
+private:
+    std::shared_ptr<const RecordingPackets> m_inner;
+};
+
+void LinkToSink(GstElement* source, GstPad* pad, gpointer pipeline)
+{
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", TRUE, nullptr);
+    gst_bin_add(GST_BIN(pipeline), sink);
+    gst_element_sync_state_with_parent(sink);
+    GstPad* in = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    (void)source;
+}
+
+// A source told to stop reading (its graph is being taken down) reads nothing more: each
+// stream ends at its next request, where a playing one reads on for the recording's 10 s.
+TEST_F(CardSource, ASourceToldToStopReadingReadsNothingMore)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "told to stop" : "reading on");
+        const MediaSource card = CardMediaSource(m_kuv, kLongName);
+        ASSERT_TRUE(card.IsCard());
+        auto packets = std::make_shared<CountedPackets>(card.Packets());
+        GstElement* pipeline = gst_pipeline_new(nullptr);
+        GstElement* source = MakeCardSource(packets);
+        ASSERT_NE(source, nullptr);
+        gst_bin_add(GST_BIN(pipeline), source);
+        g_signal_connect(source, "pad-added", G_CALLBACK(LinkToSink), pipeline);
+        ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+        ASSERT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND),
+                  GST_STATE_CHANGE_SUCCESS);
+        if (stop)
+            StopCardReads(source);
+        const int before = packets->reads.load();
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* end = gst_bus_timed_pop_filtered(
+            bus, 2 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const int after = packets->reads.load();
+        if (stop) {
+            ASSERT_NE(end, nullptr) << "the streams did not end";
+            EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
+            EXPECT_LE(after - before, int(card.Packets()->Streams().size()))
+                << "at most the reads under way when told";
+        } else {
+            EXPECT_EQ(end, nullptr) << "a 10 s recording ended within 2 s";
+            EXPECT_GT(after - before, 30) << "two seconds of pictures read";
+        }
+        if (end)
+            gst_message_unref(end);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
     }
 }
 
