@@ -296,6 +296,8 @@ private:
     void OnWaitPrefetchTick();
     void OnClockTick();
     void SetElapsedLabel(int64_t seconds);
+    // The slider, the elapsed label, GPS and G-sensor at position ms of the open recording.
+    void ShowPosition(int64_t ms);
     void SetTotalLabel(int64_t seconds);
     void EnableRecordingControls(bool on);
     void SelectFileRow(int row);

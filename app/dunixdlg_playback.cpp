@@ -121,6 +121,15 @@ void CDunixDlg::SetElapsedLabel(int64_t s)
     SetLabel(IDC_LABEL_ELAPSED, QString::asprintf("%02d:%02d /", int(s / 60), int(s % 60)));
 }
 
+void CDunixDlg::ShowPosition(int64_t ms)
+{
+    m_position->SetPos(static_cast<int>(ms));
+    SetElapsedLabel(ms / 1000);
+    m_position->update();
+    UpdateGps();
+    UpdateGsensor();
+}
+
 void CDunixDlg::SetTotalLabel(int64_t s)
 {
     SetLabel(IDC_LABEL_TOTAL, QString::asprintf("%02d:%02d", int(s / 60), int(s % 60)));
@@ -184,11 +193,7 @@ void CDunixDlg::OnPlaybackTick()
         }
         return;
     }
-    m_position->SetPos(static_cast<int>(p));
-    SetElapsedLabel(p / 1000);
-    m_position->update();
-    UpdateGps();
-    UpdateGsensor();
+    ShowPosition(p);
     if (standby && handOver - p < 300)
         m_playbackTimer.start(static_cast<int>(handOver - p), Qt::PreciseTimer, this);
     else

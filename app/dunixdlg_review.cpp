@@ -49,13 +49,13 @@ public:
     void Seek(int32_t ms) override
     {
         m_dlg.m_player->SeekMs(ms);
-        FollowPosition();
+        m_dlg.ShowPosition(PositionMs());
     }
     bool StepFrame(int direction) override
     {
         if (!m_dlg.m_player->StepFrame(direction))
             return false;
-        FollowPosition();
+        m_dlg.ShowPosition(PositionMs());
         return true;
     }
     void SetPlaybackSpeed(double speed) override { m_dlg.m_player->SetPlaybackSpeed(speed); }
@@ -76,16 +76,6 @@ public:
     }
 
 private:
-    // After a move: the slider, the elapsed label, GPS and G-sensor follow.
-    void FollowPosition()
-    {
-        const int64_t p = PositionMs();
-        m_dlg.m_position->SetPos(int(p));
-        m_dlg.SetElapsedLabel(p / 1000);
-        m_dlg.m_position->update();
-        m_dlg.UpdateGps();
-        m_dlg.UpdateGsensor();
-    }
     bool Plays(const QString& name) const
     {
         return m_dlg.m_playing.m_nPlayState != kPlayStopped &&

@@ -74,7 +74,6 @@ OpenReader::OpenReader(QObject* receiver, Done done)
 
 OpenReader::~OpenReader()
 {
-    *m_alive = false;
     Cancel();
     for (auto& running : m_running) {
         if (running->thread.joinable())
@@ -96,10 +95,9 @@ void OpenReader::Start(std::uint64_t generation, std::shared_ptr<ReadJob> job)
     running->generation = generation;
     QObject* courier = m_courier.get();
     std::shared_ptr<Ending> ending = running->ending;
-    std::shared_ptr<bool> alive = m_alive;
     Done* done = &m_done;
     const int pauseMs = m_readingPauseMs;
-    running->thread = std::thread([job, generation, courier, ending, alive, done, pauseMs] {
+    running->thread = std::thread([job, generation, courier, ending, done, pauseMs] {
         if (pauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         ReadRecording(*job);
@@ -111,9 +109,8 @@ void OpenReader::Start(std::uint64_t generation, std::shared_ptr<ReadJob> job)
         // The answer runs on the UI thread; a reader gone by then (its destructor runs on
         // the UI thread too, joins this thread and deletes the courier with the answers
         // still queued for it) answers nothing, and nor does a job answered at once.
-        QCoreApplication::postEvent(courier,
-                                    new AnswerEvent([job, generation, ending, alive, done] {
-                                        if (!*alive || std::exchange(ending->answered, true))
+        QCoreApplication::postEvent(courier, new AnswerEvent([job, generation, ending, done] {
+                                        if (std::exchange(ending->answered, true))
                                             return;
                                         (*done)(generation, job);
                                     }),

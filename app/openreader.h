@@ -106,7 +106,6 @@ private:
     };
     std::unique_ptr<QObject> m_courier; // carries the answers to the UI thread
     Done m_done;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<Running>> m_running;
     int m_readingPauseMs = 0;
 };

@@ -294,6 +294,7 @@ class Viewer:
     def __init__(self, journey, desk, user, card, tag="viewer", extra_args=(), extra_env=None):
         self.journey, self.desk, self.user = journey, desk, user
         self.lines = []
+        self.arrived = []  # the moment each line arrived (time.monotonic)
         self.lock = threading.Lock()
         self.log = open(os.path.join(journey.out, tag + ".stdout"), "w")
         self.err = open(os.path.join(journey.out, tag + ".stderr"), "w")
@@ -317,6 +318,7 @@ class Viewer:
             line = raw.decode("utf-8", "replace").rstrip("\n")
             with self.lock:
                 self.lines.append(line)
+                self.arrived.append(time.monotonic())
             self.log.write(line + "\n")
             self.log.flush()
 
@@ -573,6 +575,27 @@ def _clip(media, name, seconds, r, g, b):
     return path
 
 
+def walking_bar(seconds):
+    """The colour expression of a picture whose white bar walks across it: its left edge
+    runs from 0 to W - W/BAR over the seconds; ground elsewhere."""
+    bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, seconds, BAR, seconds, BAR)
+    return lambda ground: "if(%s,255,%d)" % (bar, ground)
+
+
+def working_files(user):
+    """Everything in the working folder, folders included, relative to it."""
+    found = []
+    for folder, dirs, files in os.walk(user.working):
+        found += [os.path.relpath(os.path.join(folder, n), user.working) for n in dirs + files]
+    return sorted(found)
+
+
+# The viewer's lines that begin an open (the reading step, or a prepared row taken), and
+# the later steps of an open.
+OPEN_BEGINS = r"gps_index 1|openfile next"
+OPEN_STEPS = r"strPath|durationTime|gsensor_size"
+
+
 def _gsensor(media, name, seconds):
     path = os.path.join(media, name)
     with open(path, "w") as f:
@@ -590,10 +613,7 @@ def _fresh(card, media):
 
 def _first_recording(media):
     """The card tool's recipe of the first recording (front and rear with the walking bar)."""
-    # The bar's left edge runs from 0 to W - W/BAR over the minute.
-    bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, FIRST_SECONDS, BAR,
-                                                          FIRST_SECONDS, BAR)
-    on_bar = lambda ground: "if(%s,255,%d)" % (bar, ground)
+    on_bar = walking_bar(FIRST_SECONDS)
     front = _clip(media, "front.mp4", FIRST_SECONDS, on_bar(200), on_bar(0), on_bar(0))
     rear = _clip(media, "rear.mp4", FIRST_SECONDS, on_bar(0), on_bar(160), on_bar(160))
     return ["--front", front, "--rear", rear, "--gsensor",

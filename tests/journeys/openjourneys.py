@@ -10,22 +10,14 @@ import stat
 import subprocess
 import time
 
-from desk import (FIRST, LONG_HOUR_TENTH, NEXT, SECOND, Desk, User, Viewer, Window, describe,
-                  fail, poll)
+from desk import (FIRST, LONG_HOUR_TENTH, NEXT, OPEN_BEGINS, OPEN_STEPS, SECOND, Desk, User,
+                  Viewer, Window, describe, fail, poll, working_files)
 
 
 def start_viewer(j, desk, user, card, tag="viewer"):
     v = Viewer(j, desk, user, card, tag)
     v.wait_window()
     return v, Window(j, desk, v)
-
-
-def working_files(user):
-    """Everything in the working folder, folders included, relative to it."""
-    found = []
-    for folder, dirs, files in os.walk(user.working):
-        found += [os.path.relpath(os.path.join(folder, n), user.working) for n in dirs + files]
-    return sorted(found)
 
 
 def pick_hour(win):
@@ -46,8 +38,6 @@ def double_click_first(win, row=None):
                 "click", "--repeat", "2", "--delay", "90", "1"])
 
 
-OPEN_BEGINS = r"gps_index 1|openfile next"
-OPEN_STEPS = r"strPath|durationTime|gsensor_size"
 
 
 def judge_hand_over(lines, pattern):

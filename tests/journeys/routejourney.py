@@ -8,7 +8,8 @@ import os
 import re
 import time
 
-from desk import PREV, Desk, User, Viewer, Window, fail, free_port, page_eval, poll, run
+from desk import (OPEN_BEGINS, OPEN_STEPS, PREV, Desk, User, Viewer, Window, _add_all, _clip,
+                  _fresh, fail, free_port, page_eval, poll, walking_bar, working_files)
 
 # Two recordings a minute apart on 2016-12-31, each with a fix a second on a track of its
 # own: the first (red picture) runs east along one street, the second (blue picture) along a
@@ -22,8 +23,6 @@ GROUNDS = {ROUTE_FIRST: (200, 0, 0), ROUTE_SECOND: (0, 70, 210)}
 TRACKS = {ROUTE_FIRST: 37.500, ROUTE_SECOND: 37.510}  # latitude; both run east from 127.0
 CAMERA_OFFSET_HOURS = 9  # the users' desktops (and so the camera's clock) run on UTC+9
 MAP_PAGE = "TOVRA_gps/"
-OPEN_BEGINS = r"gps_index 1|openfile next"
-OPEN_STEPS = r"strPath|durationTime|gsensor_size"
 
 
 def _minutes(degrees):
@@ -34,18 +33,9 @@ def _minutes(degrees):
 def _route_recording(media, name):
     from journeys import rmc
 
-    ground = GROUNDS[name]
-    bar = "between(X,(W-W/%d)*T/%d,(W-W/%d)*T/%d+W/%d)" % (BAR, ROUTE_SECONDS, BAR,
-                                                          ROUTE_SECONDS, BAR)
-    source = ("nullsrc=s=256x24:r=10:d=%d,geq=r='if(%s,255,%d)':g='if(%s,255,%d)':"
-              "b='if(%s,255,%d)',scale=320:240:flags=neighbor,format=yuv420p"
-              % (ROUTE_SECONDS, bar, ground[0], bar, ground[1], bar, ground[2]))
+    on_bar = walking_bar(ROUTE_SECONDS)
     stem = name[:-4]
-    front = os.path.join(media, stem + ".mp4")
-    res = run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "libx264",
-               "-preset", "ultrafast", "-g", "10", front])
-    if res.returncode != 0:
-        fail("ffmpeg could not make %s: %s" % (name, res.stderr.decode()))
+    front = _clip(media, stem + ".mp4", ROUTE_SECONDS, *(on_bar(g) for g in GROUNDS[name]))
     # The fixes carry UTC: the camera's 12:00 is 03:00 UTC.
     hour, minute = int(stem[9:11]) - CAMERA_OFFSET_HOURS, int(stem[11:13])
     nmea = os.path.join(media, stem + ".nmea")
@@ -61,8 +51,6 @@ def _route_recording(media, name):
 
 
 def make_route_card(card, program, media):
-    from desk import _add_all, _fresh
-
     _fresh(card, media)
     _add_all(card, program, [_route_recording(media, n)
                              for n in (ROUTE_FIRST, ROUTE_SECOND)])
@@ -176,23 +164,6 @@ def judge_route_click(lines):
     return landed, later[0] if later else (lengths[1] if len(lengths) > 1 else None)
 
 
-class TimedViewer(Viewer):
-    """The viewer, with the moment each line of its standard output arrived."""
-
-    def __init__(self, *args, **kw):
-        self.arrived = []
-        super().__init__(*args, **kw)
-
-    def _read(self):
-        for raw in iter(self.proc.stdout.readline, b""):
-            line = raw.decode("utf-8", "replace").rstrip("\n")
-            with self.lock:
-                self.lines.append(line)
-                self.arrived.append(time.monotonic())
-            self.log.write(line + "\n")
-            self.log.flush()
-
-
 class RouteDesk:
     """The viewer with the route card, its window, and what the map page shows."""
 
@@ -202,7 +173,7 @@ class RouteDesk:
         self.user = User(j, "user", j.shared_tmp())
         self.port = free_port()
         card = j._made_card("card-routes", make_route_card)
-        self.v = TimedViewer(j, self.desk, self.user, card,
+        self.v = Viewer(j, self.desk, self.user, card,
                         extra_args=["--camera-utc-offset", str(CAMERA_OFFSET_HOURS * 60)],
                         extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % self.port,
                                    "TOVRA_ONLINE": "0"})
@@ -263,13 +234,6 @@ class RouteDesk:
             return None
         strong = [n for n, r in page["routes"].items() if r["strong"]]
         return strong[0] if len(strong) == 1 else None
-
-    def working_files(self):
-        found = []
-        for folder, dirs, files in os.walk(self.user.working):
-            found += [os.path.relpath(os.path.join(folder, n), self.user.working)
-                      for n in dirs + files]
-        return sorted(found)
 
 
 def journey_route_click(j):
@@ -425,9 +389,9 @@ def journey_route_click(j):
                      "(the page: %s)" % (what, r.strong_route(), state))
             fail("%s: the map page loaded anew after the open and shows none of the day's "
                  "routes (the page: %s)" % (what, state))
-        if not poll(lambda: not r.working_files(), 5, 0.2):
+        if not poll(lambda: not working_files(r.user), 5, 0.2):
             fail("%s: the working folder holds %s instead of nothing"
-                 % (what, ", ".join(r.working_files())))
+                 % (what, ", ".join(working_files(r.user))))
         if not v.alive():
             fail("%s: the viewer ended (status %s)" % (what, v.proc.returncode))
     for n, (trigger, second) in enumerate(rounds):
