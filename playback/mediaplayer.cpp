@@ -123,11 +123,19 @@ MediaPlayer::~MediaPlayer()
     WaitRetired();
 }
 
+std::unique_ptr<MediaGraph> MediaPlayer::MakeGraph()
+{
+    auto graph =
+        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
+    graph->Reset();
+    // Known before the build, the speed sizes the decoders.
+    graph->SetSpeed(m_speed);
+    return graph;
+}
+
 void MediaPlayer::NewGraph()
 {
-    m_graph =
-        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    m_graph->Reset();
+    m_graph = MakeGraph();
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
@@ -229,9 +237,7 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
     loading->ticket = ticket;
     loading->a = a;
     loading->b = b;
-    loading->graph =
-        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    loading->graph->Reset();
+    loading->graph = MakeGraph();
     loading->graph->PrepareDetached();
     // The load runs in the graph's own lane of the worker, beside the teardown of the graph
     // closed above. Once it has posted its news it no longer touches the load: a cancelled
@@ -425,9 +431,7 @@ bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
         return false;
     standby->a = a;
     standby->b = b;
-    standby->graph =
-        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    standby->graph->Reset();
+    standby->graph = MakeGraph();
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
     MediaGraph* graph = standby->graph.get();

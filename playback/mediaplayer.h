@@ -184,6 +184,8 @@ private:
     struct Standby;
     struct Retired;
 
+    // A new graph of this player's channels, its generation and speed.
+    std::unique_ptr<MediaGraph> MakeGraph();
     void NewGraph();
     bool SetOrientation(int index, int parameter, bool on);
     // The standby becomes the graph when it holds path; otherwise it is dropped.
