@@ -4,11 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace tovra::kuv
 {
 namespace
 {
+
+// "2016-12-31 15:30:00" of seconds since 1970 on the camera's clock.
+std::string MomentText(uint32_t t)
+{
+    const time_t tt = time_t(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
 
 std::string Seconds(double ms)
 {
@@ -42,9 +54,8 @@ std::string CheckStartTime(const std::string& name, uint32_t startTime)
     if (!named)
         return "the name does not read as the moment the recording started";
     if (*named != startTime)
-        return "the start time (" + std::to_string(startTime) +
-               " s since 1970) is not the moment the name gives (" + std::to_string(*named) +
-               " s since 1970)";
+        return "the start time " + MomentText(startTime) + " is not the moment the name gives (" +
+               MomentText(*named) + ")";
     return {};
 }
 

@@ -133,7 +133,9 @@ std::vector<Forgery> Forgeries()
                  e.startTime = 0;
              });
          },
-         false, "the start time (0 s since 1970) is not the moment the name gives (1483198200"},
+         false,
+         "the start time 1970-01-01 00:00:00 is not the moment the name gives (2016-12-31 "
+         "15:30:00)"},
         {"a start time an hour after its name's", 1,
          [](Bytes& s, const Layout& l) {
              ForgeHeader(s, l, 1, [](uint8_t* h, kuv::IndexEntry& e) {
