@@ -295,6 +295,48 @@ TEST_F(KuvValues, TimeBaseInLargerNumbersIsHandedOutReduced)
     KUV_Close_Recording(r);
 }
 
+// A single-recording container file whose start time disagrees with its name opens with
+// its recording counted as damaged, so that the card tool can tell why.
+TEST_F(KuvValues, ContainerFileWithAForgedStartTimeIsRefusedWithItsReason)
+{
+    QTemporaryDir card, out;
+    QFile f(card.path() + "/" + kuv::kStoreFileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(s_store->data()), qint64(s_store->size()));
+    f.close();
+    {
+        KuvHandle h;
+        ASSERT_EQ(KUV_Open(h, card.path().toStdString().c_str()), 1);
+        ASSERT_EQ(KUV_Set_Pcfolder(h, out.path().toStdString().c_str()), 1);
+        ASSERT_EQ(KUV_Make_Kuv_File(h, kNames[1]), 1);
+    }
+    const QString path = out.path() + "/20161231_153100_E.kuv";
+    QFile container(path);
+    ASSERT_TRUE(container.open(QIODevice::ReadWrite));
+    QByteArray bytes = container.readAll();
+    auto* h = reinterpret_cast<uint8_t*>(bytes.data());
+    kuv::Put32(h + kStart, kuv::Get32(h + kStart) + 60);
+    kuv::Put32(h + kuv::kRecordingHeaderSize - 4, kuv::Crc32(h, kuv::kRecordingHeaderSize - 4));
+    container.seek(0);
+    container.write(bytes);
+    container.close();
+
+    KuvHandle h2;
+    ASSERT_EQ(KUV_Open(h2, path.toStdString().c_str()), 1);
+    EXPECT_EQ(KUV_Get_File_Cnt(h2, kuv::kTypeEvent), 0);
+    EXPECT_EQ(KUV_Open_Recording(h2, kNames[1]), nullptr);
+    QProcess verify;
+    verify.start(ProgramDir() + "/kuvcard", {"verify", path});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const std::string printed = verify.readAllStandardOutput().toStdString();
+    EXPECT_EQ(verify.exitCode(), 1) << printed;
+    EXPECT_NE(printed.find(std::string(kNames[1]) + ": the start time 2016-12-31 15:32:00 is not "
+                                                    "the moment the name gives (2016-12-31 "
+                                                    "15:31:00)"),
+              std::string::npos)
+        << printed;
+}
+
 // The checks leave real recordings alone: the card tool's demo card verifies clean.
 TEST(KuvValuesDemo, DemoCardVerifiesClean)
 {
