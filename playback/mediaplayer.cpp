@@ -189,9 +189,7 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
     if (!m_panels[0] || path.IsEmpty())
         return false;
     if (m_graph) {
-        // The old graph goes entirely; its messages still queued are dropped by generation.
-        m_graph->Stop();
-        Close();
+        CloseForNext();
         qCDebug(lcOpen) << "old graph closed";
     }
     if (TakeStandby(path, a, b))
@@ -210,11 +208,8 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
 std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
 {
     CancelOpen();
-    if (m_graph) {
-        // The old graph goes entirely; its messages still queued are dropped by generation.
-        m_graph->Stop();
-        Close();
-    }
+    if (m_graph)
+        CloseForNext();
     const std::uint64_t ticket = ++m_lastTicket;
     m_openTicket = ticket;
     if (!m_panels[0] || path.IsEmpty()) {
@@ -304,6 +299,8 @@ void MediaPlayer::FinishOpen()
     if (ok && fromStandby)
         ++m_takeovers;
     qCDebug(lcOpen) << "graph loaded aside" << ok;
+    if (!ok)
+        DropHeldPictures();
     Q_EMIT opened(ticket, ok);
 }
 
@@ -315,6 +312,8 @@ void MediaPlayer::AnswerLater(std::uint64_t ticket, bool ok)
             if (ticket != m_openTicket)
                 return;
             m_openTicket = 0;
+            if (!ok)
+                DropHeldPictures();
             Q_EMIT opened(ticket, ok);
         },
         Qt::QueuedConnection);
@@ -405,6 +404,28 @@ bool MediaPlayer::StopAndClose()
 {
     Stop();
     return Close();
+}
+
+void MediaPlayer::CloseForNext()
+{
+    // The old graph goes entirely; its messages still queued are dropped by generation.
+    HoldPictures();
+    m_graph->Stop();
+    Close();
+}
+
+void MediaPlayer::HoldPictures()
+{
+    for (VideoPanel* panel : m_panels)
+        if (panel)
+            panel->HoldPicture();
+}
+
+void MediaPlayer::DropHeldPictures()
+{
+    for (VideoPanel* panel : m_panels)
+        if (panel)
+            panel->DropHeldPicture();
 }
 
 bool MediaPlayer::Close()
