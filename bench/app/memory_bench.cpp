@@ -156,7 +156,7 @@ Use Peer(const QString& avi, QSize front, QSize rear)
 void Speed8(test::CardWindow& v)
 {
     v.dlg->OnFileDoubleClicked(0);
-    QTest::qWaitFor([&] { return v.dlg->playState() == 1; }, 20000);
+    (void)QTest::qWaitFor([&] { return v.dlg->playState() == 1; }, 20000);
     QTest::qWait(500);
     v.dlg->player().SetPlaybackSpeed(8.0);
     QTest::qWait(500);
