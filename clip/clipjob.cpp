@@ -23,6 +23,14 @@ bool Job::Stopped()
     return cancelled || !error.empty();
 }
 
+bool Job::Fail(ClipFault why, const std::string& recording, std::string text)
+{
+    fault = why;
+    faultRecording = recording;
+    error = std::move(text);
+    return false;
+}
+
 void Job::Progress(int64_t doneUs)
 {
     if (!request.progress || plannedUs <= 0)
