@@ -80,6 +80,9 @@ QString OmissionWords(const clip::Omission& omission)
     case OmissionReason::Unreadable:
         text = QT_TRANSLATE_NOOP("ClipWords", "%1: 읽을 수 없어 %2초를 뺐습니다.");
         break;
+    case OmissionReason::CardGone:
+        text = QT_TRANSLATE_NOOP("ClipWords", "%1: 카드 파일이 없어졌거나 바뀌어 %2초를 뺐습니다.");
+        break;
     case OmissionReason::DamagedPictures:
         text = QT_TRANSLATE_NOOP("ClipWords", "%1: 손상된 화면 %2초를 뺐습니다.");
         break;

@@ -64,7 +64,8 @@ inline constexpr ClipFault kLastClipFault = ClipFault::MediaToolFault;
 
 // Why a recording of the stretch is missing from the clip, whole or in part.
 enum class OmissionReason {
-    Unreadable,      // the recording does not open (damaged, or the card's file changed)
+    Unreadable,      // the recording does not open: it is damaged
+    CardGone,        // the card's file is gone or was replaced since it was listed
     DamagedPictures, // damaged pictures: the stretch around them is left out
     NoFrontPicture,  // the clip shows the front camera only and the recording has none
     NoRearPicture,   // the clip shows the rear camera only and the recording has none

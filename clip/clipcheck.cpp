@@ -155,7 +155,9 @@ bool CheckPieces(Job& job)
         kuv::RecordingReader reader;
         std::string why;
         if (!OpenPiece(job, planned, reader, why)) {
-            leaveOut(OmissionReason::Unreadable, shareMs);
+            leaveOut(r.card->OpenFile().Valid() ? OmissionReason::Unreadable
+                                                : OmissionReason::CardGone,
+                     shareMs);
             continue;
         }
         const int fs = VideoStream(reader, 0), rs = VideoStream(reader, 1);

@@ -107,6 +107,10 @@
         <source>후방 영상 없음</source>
         <translation>No rear picture</translation>
     </message>
+    <message>
+        <source>%1: 카드 파일이 없어졌거나 바뀌어 %2초를 뺐습니다.</source>
+        <translation>%1: the card&apos;s file is gone or was replaced, %2 s left out.</translation>
+    </message>
 </context>
 <context>
     <name>Controls</name>
@@ -449,6 +453,10 @@ Files that could not be saved: %1</translation>
     <message>
         <source>지도 파일의 형식이 올바르지 않습니다.</source>
         <translation>The map file&apos;s format is not valid.</translation>
+    </message>
+    <message>
+        <source>%1: 재생할 수 없는 부분이 있어 넘어갔습니다.</source>
+        <translation>%1: a part could not be played and was passed.</translation>
     </message>
 </context>
 <context>

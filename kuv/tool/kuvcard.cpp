@@ -283,6 +283,9 @@ std::string OmissionText(const clip::Omission& o)
     switch (o.reason) {
     case clip::OmissionReason::Unreadable:
         return o.recording + " cannot be read (" + seconds + ")";
+    case clip::OmissionReason::CardGone:
+        return o.recording + " cannot be read: the card's file is gone or was replaced (" +
+               seconds + ")";
     case clip::OmissionReason::DamagedPictures:
         return o.recording + " has damaged pictures (" + seconds + ")";
     case clip::OmissionReason::NoFrontPicture:

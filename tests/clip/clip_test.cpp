@@ -391,6 +391,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    clip::OmissionReason::Unreadable, 4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ClipTest, ACardGoneSinceItWasListedLeavesNothingAndSaysSo)
+{
+    QTemporaryDir work;
+    const std::string copy = work.path().toStdString() + "/gone";
+    QDir().mkpath(QString::fromStdString(copy));
+    QFile::copy(QString::fromStdString(g_card->folder + "/" + kuv::kStoreFileName),
+                QString::fromStdString(copy + "/" + kuv::kStoreFileName));
+    auto request = Request("gone.mp4");
+    request.card = kuv::Card::Open(copy);
+    ASSERT_TRUE(request.card);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(copy + "/" + kuv::kStoreFileName)));
+    const clip::ClipResult result = clip::ExportClip(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.fault, clip::ClipFault::NothingReadable);
+    ASSERT_EQ(result.omissions.size(), 3u);
+    for (const clip::Omission& o : result.omissions)
+        EXPECT_EQ(o.reason, clip::OmissionReason::CardGone) << o.recording;
+    EXPECT_EQ(Files(), QStringList());
+}
+
 TEST_F(ClipTest, TheCardToolSaysWhatItLeftOutAndExitsWithItsStatus)
 {
     QTemporaryDir work;
