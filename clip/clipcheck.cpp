@@ -144,7 +144,13 @@ bool CheckPieces(Job& job)
     std::vector<Piece> kept;
     bool shapeSet = false, frontSize = false, rearSize = false;
     Shape& s = job.shape;
+    job.checkShare = r.stamp ? 0.05 : 0.4;
+    int64_t stretchMs = 0, checkedMs = 0;
+    for (const Piece& p : job.pieces)
+        stretchMs += p.toMs - p.fromMs;
     for (const Piece& planned : job.pieces) {
+        job.CheckProgress(double(checkedMs) / double(std::max<int64_t>(1, stretchMs)));
+        checkedMs += planned.toMs - planned.fromMs;
         if (job.Stopped())
             return false;
         const std::string& name = planned.entry.entry.name;

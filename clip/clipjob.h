@@ -52,6 +52,10 @@ struct Job {
     bool Fail(ClipFault why, const std::string& recording, std::string text);
     // Reports the share done; never goes back (packets come in decode order).
     void Progress(int64_t doneUs);
+    // The look at the recordings comes first and takes this share of the progress: as
+    // recorded it reads about as much as the copy, stamped it is little beside the encoding.
+    double checkShare = 0;
+    void CheckProgress(double checkedShare);
     double shown = -1;
 };
 
