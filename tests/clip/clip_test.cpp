@@ -2,6 +2,7 @@
 // gap, as recorded and stamped, read back with ffprobe, ffmpeg and gpsbabel; the four
 // layouts; and the failures that must leave no file behind.
 #include "clip/clip.h"
+#include "clip/cliplayout.h"
 #include "clip/clipplan.h"
 #include "clipcard.h"
 #include "support/testenv.h"
@@ -451,6 +452,78 @@ std::pair<int, int> GreyRange(const QImage& picture, const QRect& part)
             high = std::max(high, g);
         }
     return {low, high};
+}
+
+struct PlaceCase {
+    const char* name;
+    clip::Channels channels;
+    bool hasFront, hasRear;
+    QRect front, rear; // the cameras' places in the laid-out picture
+};
+
+class ClipPlaceTest : public ClipTest, public ::testing::WithParamInterface<PlaceCase>
+{
+};
+
+// Every layout of both cameras, with one of them missing: the graph runs in FFmpeg on two
+// bright test pictures, and the missing camera's place is black outside its caption.
+TEST_P(ClipPlaceTest, TheMissingCamerasPlaceIsBlack)
+{
+    const PlaceCase& c = GetParam();
+    clip::Shape shape;
+    shape.frontWidth = 320;
+    shape.frontHeight = 240;
+    shape.rearWidth = 160;
+    shape.rearHeight = 120;
+    clip::ClipRequest captions;
+    const clip::Layout layout = clip::LayoutOf(shape, c.channels, c.hasFront, c.hasRear, captions);
+    QString graph = QString::fromStdString(layout.graph);
+    graph.replace("[in0]", "[0:v]").replace("[in1]", "[1:v]");
+    const QString png = out.path() + "/" + c.name + ".png";
+    test::RunTool("ffmpeg",
+                  {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=white:s=320x240:d=0.2", "-f",
+                   "lavfi", "-i", "color=c=white:s=160x120:d=0.2", "-filter_complex", graph, "-map",
+                   "[out]", "-frames:v", "1", png});
+    const QImage picture(png);
+    ASSERT_EQ(picture.size(), QSize(layout.width, layout.height));
+    const QRect missing = c.hasFront ? c.rear : c.front;
+    const QRect shown = c.hasFront ? c.front : c.rear;
+    // The top quarter of the missing place is black; the caption is in its middle.
+    EXPECT_LT(GreyRange(picture,
+                        QRect(missing.left(), missing.top(), missing.width(), missing.height() / 4))
+                  .second,
+              40);
+    EXPECT_GT(GreyRange(picture, missing).second, 160) << "no caption";
+    // The camera there is shown (its top rows, away from the other's place and the caption).
+    EXPECT_GT(GreyRange(picture, QRect(shown.left() + 2, shown.top() + 2, 8, 4)).first, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ClipPlaceTest,
+    ::testing::Values(PlaceCase{"SideNoRear", clip::Channels::Side, true, false,
+                                QRect(0, 0, 320, 240), QRect(320, 0, 320, 240)},
+                      PlaceCase{"SideNoFront", clip::Channels::Side, false, true,
+                                QRect(0, 0, 320, 240), QRect(320, 0, 320, 240)},
+                      PlaceCase{"PipNoRear", clip::Channels::Pip, true, false,
+                                QRect(0, 0, 320, 240), QRect(320 - 6 - 106, 6, 106, 80)},
+                      PlaceCase{"PipNoFront", clip::Channels::Pip, false, true,
+                                QRect(0, 0, 200, 240), QRect(320 - 6 - 106, 6, 106, 80)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipCaption, KeepsWhatTheFilterGraphWouldReadAsItsOwnSyntaxOut)
+{
+    struct Case {
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no rear picture", "no rear picture"},
+        {"후방 영상 없음", "후방 영상 없음"},
+        {"a'b:c%d,e;f[g]h=i\\j", "abcdefghij"},
+        {"line\nbreak\ttab", "linebreaktab"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clip::CaptionText(c.caption), c.text) << c.caption;
 }
 
 TEST_P(ClipOneCameraTest, ARecordingOfTheFrontOnlyHasTheRearsPlaceBlackWithACaption)
