@@ -1,6 +1,7 @@
 #include "app/clipdialog.h"
 
 #include "app/clipprogress.h"
+#include "app/clipwords.h"
 #include "skin/notifydlg.h"
 
 #include <QButtonGroup>
@@ -255,6 +256,8 @@ bool CClipDialog::StartExport(QString path)
     request.sound = m_sound->isChecked();
     request.output = QFile::encodeName(path).toStdString();
     request.cameraUtcOffsetMinutes = m_utcOffsetMinutes;
+    request.noFrontCaption = NoFrontPictureCaption().toStdString();
+    request.noRearCaption = NoRearPictureCaption().toStdString();
     m_result.reset();
     m_progress = new CClipProgress(this, std::move(request));
     connect(m_progress, &CClipProgress::finished, this, &CClipDialog::Finished);
@@ -266,18 +269,16 @@ bool CClipDialog::StartExport(QString path)
 void CClipDialog::Finished(const clip::ClipResult& result)
 {
     m_result = result;
-    QString message;
-    if (result.ok) {
-        message = tr("클립을 저장했습니다.");
+    if (result.ok)
         std::printf("clip saved %lld ms \n", static_cast<long long>(result.durationMs));
-    } else if (result.cancelled) {
-        message = tr("클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.");
+    else if (result.cancelled)
         std::printf("clip stopped \n");
-    } else {
-        message = tr("클립을 저장하지 못했습니다.") + QStringLiteral("\r\n") +
-                  QString::fromStdString(result.error);
+    else
         std::printf("clip failed %s \n", result.error.c_str());
-    }
+    for (const clip::Omission& o : result.omissions)
+        std::printf("clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
+                    static_cast<long long>(o.ms));
+    const QString message = ClipAnswerWords(result);
     std::fflush(stdout);
     if (m_tell)
         m_tell(Title(), message);

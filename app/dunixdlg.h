@@ -43,6 +43,8 @@
 #include <optional>
 #include <string>
 
+class QLabel;
+
 namespace tovra
 {
 
@@ -183,6 +185,8 @@ public:
     ReviewTools& review() { return *m_review; }
     const QString& drivePath() const { return m_selection.m_strDrivePath; }
     const QString& fileName() const { return m_playing.m_strFileName; }
+    // The passing notice over the picture, empty when none is shown.
+    QString passingNotice() const;
     const QString& tempFile() const { return m_playing.m_strTempFile; }
     const MediaSource& playSource() const { return m_playing.m_playSource; }
     int diskNumber() const { return m_selection.m_nDiskNumber; }
@@ -386,6 +390,10 @@ private:
     QBasicTimer m_playbackTimer;
     QBasicTimer m_clockTimer;
     QBasicTimer m_waitPrefetchTimer;
+    // A short notice over the picture that goes by itself: no box to close while playing.
+    QLabel* m_passingNotice = nullptr;
+    QBasicTimer m_passingNoticeTimer;
+    void ShowPassingNotice(const QString& text);
 
     // Telemetry and settings.
     GpsTrack m_gps;

@@ -23,13 +23,33 @@ bool Job::Stopped()
     return cancelled || !error.empty();
 }
 
+bool Job::Fail(ClipFault why, const std::string& recording, std::string text)
+{
+    fault = why;
+    faultRecording = recording;
+    error = std::move(text);
+    return false;
+}
+
 void Job::Progress(int64_t doneUs)
 {
     if (!request.progress || plannedUs <= 0)
         return;
+    const double done = std::clamp(double(doneUs) / double(plannedUs), 0.0, 1.0);
+    CheckProgress(1.0);
     // Whole thousandths, so that the caller is not called for every packet.
-    const double share =
-        std::floor(std::clamp(double(doneUs) / double(plannedUs), 0.0, 1.0) * 1000) / 1000;
+    const double share = std::floor((checkShare + (1 - checkShare) * done) * 1000) / 1000;
+    if (share > shown) {
+        shown = share;
+        request.progress(share);
+    }
+}
+
+void Job::CheckProgress(double checkedShare)
+{
+    if (!request.progress)
+        return;
+    const double share = std::floor(checkShare * std::clamp(checkedShare, 0.0, 1.0) * 1000) / 1000;
     if (share > shown) {
         shown = share;
         request.progress(share);

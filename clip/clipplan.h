@@ -28,6 +28,9 @@ struct Piece {
     kuv::CardEntry entry;
     int64_t fromMs = 0;
     int64_t toMs = 0;
+    // The cameras the recording has (a recording of one camera in a clip of both).
+    bool hasFront = true;
+    bool hasRear = true;
     int64_t StartMs() const { return int64_t(entry.entry.startTime) * 1000; }
 };
 

@@ -37,17 +37,20 @@ bool ClipWriter::Open(std::string& error)
 {
     m_temp = std::make_unique<kuv::TempFile>(m_final);
     if (!m_temp->Valid()) {
+        m_fault = AVERROR(errno);
         error = "cannot make a file beside " + m_final + ": " + std::strerror(errno);
         return false;
     }
     int err = avformat_alloc_output_context2(&m_ctx, nullptr, "mp4", m_temp->Path().c_str());
     if (err < 0 || !m_ctx) {
+        m_fault = err < 0 ? err : AVERROR(ENOMEM);
         error = "cannot make the MP4 muxer: " + AvErrorText(err);
         return false;
     }
     // The muxer writes by the temporary file's name: moving the index to the front reads the
     // file back by that name.
     if ((err = avio_open(&m_ctx->pb, m_temp->Path().c_str(), AVIO_FLAG_WRITE)) < 0) {
+        m_fault = err;
         error = "cannot write " + m_temp->Path() + ": " + AvErrorText(err);
         return false;
     }
@@ -74,6 +77,7 @@ bool ClipWriter::Start(const std::map<std::string, std::string>& metadata, std::
     const int err = avformat_write_header(m_ctx, &options);
     av_dict_free(&options);
     if (err < 0) {
+        m_fault = err;
         error = "cannot start the MP4 file: " + AvErrorText(err);
         return false;
     }
@@ -95,10 +99,12 @@ bool ClipWriter::Write(AVPacket* pkt, std::string& error)
     last = pkt->dts;
     const int err = av_interleaved_write_frame(m_ctx, pkt);
     if (err < 0) {
+        m_fault = err;
         error = "cannot write the MP4 file: " + AvErrorText(err);
         return false;
     }
     if (m_ctx->pb->error < 0) {
+        m_fault = m_ctx->pb->error;
         error = "cannot write the MP4 file: " + AvErrorText(m_ctx->pb->error);
         return false;
     }
@@ -108,6 +114,7 @@ bool ClipWriter::Write(AVPacket* pkt, std::string& error)
 bool ClipWriter::Finish(std::string& error)
 {
     if (!m_started) {
+        m_fault = AVERROR(EINVAL);
         error = "the MP4 file was not started";
         return false;
     }
@@ -120,6 +127,7 @@ bool ClipWriter::Finish(std::string& error)
     if (err >= 0 && ::fsync(m_temp->Fd()) != 0)
         err = AVERROR(errno);
     if (err < 0) {
+        m_fault = err;
         error = "cannot finish the MP4 file: " + AvErrorText(err);
         return false;
     }
@@ -129,6 +137,7 @@ bool ClipWriter::Finish(std::string& error)
 bool ClipWriter::Commit(std::string& error)
 {
     if (!m_temp || !m_temp->Commit()) {
+        m_fault = AVERROR(errno);
         error = "cannot rename the finished file to " + m_final + ": " + std::strerror(errno);
         return false;
     }

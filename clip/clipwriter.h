@@ -48,6 +48,9 @@ public:
     bool Finish(std::string& error);
     // Renames the finished file to its final name.
     bool Commit(std::string& error);
+    // The FFmpeg error code of the last failure of the file (AVERROR(ENOSPC) for a full
+    // disk), 0 while none failed.
+    int Fault() const { return m_fault; }
     const std::string& TempPath() const { return m_temp ? m_temp->Path() : m_empty; }
 
 private:
@@ -57,6 +60,7 @@ private:
     AVFormatContext* m_ctx = nullptr;
     std::vector<int64_t> m_lastDts;
     bool m_started = false;
+    int m_fault = 0;
 };
 
 } // namespace tovra::clip

@@ -466,6 +466,7 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
         // waiting on a frozen picture.
         if (m_built) {
             m_atEnd = true;
+            m_streamFailed = true;
             m_pendingSeekMs = -1;
         }
         break;

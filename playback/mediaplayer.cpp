@@ -612,6 +612,11 @@ QStringList MediaPlayer::GraphElementNames() const
     return m_graph ? m_graph->ElementNames() : QStringList();
 }
 
+bool MediaPlayer::EndedByFault() const
+{
+    return m_graph && m_graph->AtEnd() && m_graph->StreamFailed();
+}
+
 std::uint64_t MediaPlayer::FramesDelivered(int index) const
 {
     return m_graph ? m_graph->FramesDelivered(index) : 0;

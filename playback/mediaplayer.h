@@ -171,6 +171,9 @@ public:
     // Where the last picture ends: the duration rounded down to whole pictures of channel
     // 1 (the sound may go on a little longer); the duration when the picture rate is unknown.
     std::uint64_t GetPicturesEndMs();
+    // True when the recording's end came from a stream that failed (an undecodable or
+    // unreadable part), not from its last picture.
+    bool EndedByFault() const;
     // How many Opens took a standby over.
     int StandbyTakeovers() const { return m_takeovers; }
 

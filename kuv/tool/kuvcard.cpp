@@ -168,11 +168,15 @@ int Add(const std::string& card, const std::map<std::string, std::string>& optio
             !(error = kuv::WriteMenuCfg(card, "KUV CAMERA", "")).empty())
             return Fail(error);
     }
-    if (!(error = kuv::AddRecording(card, recording)).empty())
+    std::string replaced;
+    if (!(error = kuv::AddRecording(card, recording, &replaced)).empty())
         return Fail(error);
     std::printf("%s stored (%u ms, %zu streams, %zu GPS fixes, %zu G-sensor samples)\n",
                 recording.name.c_str(), recording.durationMs, recording.streams.size(),
                 recording.gps.size(), recording.gsensor.size());
+    // A full slotted card gives up its oldest recording, as the camera does.
+    if (!replaced.empty())
+        std::printf("%s replaced: the card was full\n", replaced.c_str());
     return 0;
 }
 
@@ -270,6 +274,34 @@ void OnInterrupt(int)
 }
 
 // Exit codes of the clip command: 0 saved, 1 failed, 2 wrong use, 3 stopped (Ctrl+C).
+// A clip written without part of its stretch exits with this status.
+constexpr int kExitLeftOut = 4;
+
+std::string OmissionText(const clip::Omission& o)
+{
+    const std::string seconds = clip::FixedText(double(o.ms) / 1000.0, 3) + " s";
+    switch (o.reason) {
+    case clip::OmissionReason::Unreadable:
+        return o.recording + " cannot be read (" + seconds + ")";
+    case clip::OmissionReason::CardGone:
+        return o.recording + " cannot be read: the card's file is gone or was replaced (" +
+               seconds + ")";
+    case clip::OmissionReason::DamagedPictures:
+        return o.recording + " has damaged pictures (" + seconds + ")";
+    case clip::OmissionReason::NoFrontPicture:
+        return o.recording + " has no front picture (" + seconds + ")";
+    case clip::OmissionReason::NoRearPicture:
+        return o.recording + " has no rear picture (" + seconds + ")";
+    case clip::OmissionReason::NoKeyFrame:
+        return o.recording + " has no key frame to start from (" + seconds + ")";
+    case clip::OmissionReason::FrontDrawnBlack:
+        return o.recording + " has no front picture, drawn black (" + seconds + ")";
+    case clip::OmissionReason::RearDrawnBlack:
+        return o.recording + " has no rear picture, drawn black (" + seconds + ")";
+    }
+    return o.recording + " (" + seconds + ")";
+}
+
 int Clip(int argc, char** argv)
 {
     const std::string card = argv[2];
@@ -342,7 +374,9 @@ int Clip(int argc, char** argv)
                 clip::FixedText(double(result.durationMs) / 1000.0, 3).c_str(),
                 clip::MomentText(result.firstMs).c_str(), result.recordings.size(),
                 result.gpxPath.empty() ? "" : ", track in ", result.gpxPath.c_str());
-    return 0;
+    for (const clip::Omission& o : result.omissions)
+        std::printf("left out: %s\n", OmissionText(o).c_str());
+    return result.omissions.empty() ? 0 : kExitLeftOut;
 }
 
 } // namespace
