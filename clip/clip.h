@@ -61,6 +61,8 @@ struct ClipResult {
     bool cancelled = false;
     std::string error;                   // why it failed, for a person to read
     std::string gpxPath;                 // the GPX written, empty when the stretch has no fix
+    std::string removedGpx;              // a former clip's GPX of the same name, removed
+    std::string gpxNote;                 // why such a GPX could not be removed
     int64_t durationMs = 0;              // the clip's length
     int64_t firstMs = 0;                 // the camera time of the clip's first picture
     std::vector<std::string> recordings; // the recordings it took, in order
