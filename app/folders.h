@@ -25,7 +25,7 @@ struct Folders {
 QString MapPagesBase(const QString& programFolder);
 
 // Deletes every "*.avi" file directly in the folder, the cut-off copies under their hidden
-// temporary names (".NAME.avi.XXXXXX") and the folders of the open's reading step: what an
+// temporary names (".NAME.tovra-XXXXXX", ".NAME.avi.XXXXXX") and the folders of the open's reading step: what an
 // earlier run left behind. Answers how many were deleted.
 int SweepStaleCopies(const QString& workingFolder);
 

@@ -1,12 +1,12 @@
 #include "export/gpsexport.h"
 
 #include "catalogue/recordingname.h"
+#include "export/filesave.h"
 #include "playback/gpstrack.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QXmlStreamWriter>
 
@@ -262,14 +262,7 @@ QByteArray WriteTrackFile(TrackFormat format, const std::vector<RecordingTrack>&
 
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveBytes(path, bytes);
 }
 
 } // namespace tovra

@@ -28,6 +28,8 @@ const SweepCase kSweep[] = {
     // A copy cut off on its way, under the library's temporary name.
     {".20161231_153000_N.avi.a1B2c3", false, true},
     {".20161231_153000_N.avi.XXXXXX", false, true},
+    {".20161231_153000_N.jpg.tovra-a1B2c3", false, true},
+    {".mirror.ini.tovra-a1B2c3", false, true},
     {"reading-3", true, true},
     // Not the viewer's copies: kept.
     {"notes.txt", false, false},
