@@ -1,5 +1,6 @@
 #include "export/gpsexport.h"
 
+#include "base/targetcheck.h"
 #include "catalogue/recordingname.h"
 #include "export/filesave.h"
 #include "playback/gpstrack.h"
@@ -119,8 +120,9 @@ QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& working
                 sentences.push_back(line);
         }
     }
-    QFile::remove(nmea);
-    QFile::remove(workingFolder + stem + ".csv");
+    // Only the library's own files go, never a link planted under their names.
+    base::RemoveOwnFile(QFile::encodeName(nmea).toStdString());
+    base::RemoveOwnFile(QFile::encodeName(workingFolder + stem + ".csv").toStdString());
     return sentences;
 }
 
