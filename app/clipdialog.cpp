@@ -269,6 +269,17 @@ void CClipDialog::Finished(const clip::ClipResult& result)
     QString message;
     if (result.ok) {
         message = tr("클립을 저장했습니다.");
+        // A former clip's track under the new clip's name would have passed for its own.
+        if (!result.removedGpx.empty())
+            message += QStringLiteral("\r\n") +
+                       tr("이 구간에는 GPS 기록이 없어, 같은 이름의 이전 경로 파일 %1 을(를) "
+                          "지웠습니다.")
+                           .arg(QFileInfo(QFile::decodeName(result.removedGpx.c_str())).fileName());
+        if (!result.gpxNote.empty())
+            message += QStringLiteral("\r\n") +
+                       tr("이 구간에는 GPS 기록이 없지만, 같은 이름의 경로 파일은 지우지 "
+                          "않았습니다: %1")
+                           .arg(QString::fromLocal8Bit(result.gpxNote.c_str()));
         std::printf("clip saved %lld ms \n", static_cast<long long>(result.durationMs));
     } else if (result.cancelled) {
         message = tr("클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.");
