@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace tovra
@@ -52,7 +54,9 @@ TEST(StartUpSweep, RemovesCopiesCutOffCopiesAndReadingFoldersOnly)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name;
         f.write("x");
     }
-    EXPECT_EQ(SweepStaleCopies(working.path() + "/"), 4);
+    const auto swept = std::count_if(std::begin(kSweep), std::end(kSweep),
+                                     [](const SweepCase& c) { return c.swept; });
+    EXPECT_EQ(SweepStaleCopies(working.path() + "/"), int(swept));
     for (const SweepCase& c : kSweep)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.swept) << c.name;
 }
