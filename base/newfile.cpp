@@ -2,6 +2,7 @@
 
 #include "base/targetcheck.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ std::string RandomLetters()
     unsigned char bytes[kRandomSize] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
         // Without the kernel's randomness the names still differ; O_EXCL keeps them unique.
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter{0};
         const unsigned seed = unsigned(::getpid()) * 2654435761u + ++counter;
         for (size_t i = 0; i < kRandomSize; ++i)
             bytes[i] = static_cast<unsigned char>(seed >> (i * 5));

@@ -126,6 +126,13 @@ ClipResult ExportClip(const ClipRequest& request)
         result.error = "no file to save the clip in";
         return result;
     }
+    // The track takes the clip's name with ".gpx": a clip named so would be replaced by its
+    // track, or removed as a former clip's track.
+    if (GpxPathOf(request.output) == request.output) {
+        result.error = request.output + " is the name the clip's GPS track takes: save the clip "
+                                        "under another extension, such as .mp4";
+        return result;
+    }
     if (!request.stamp &&
         (request.channels == Channels::Side || request.channels == Channels::Pip)) {
         result.error = "both cameras side by side or one in the other's corner need the stamped "

@@ -180,6 +180,19 @@ TEST_F(ClipOutputTest, ThePairReplacesRegularFilesTogetherOrNothing)
     }
 }
 
+TEST_F(ClipOutputTest, ANameTheTrackWouldTakeIsRefused)
+{
+    const Names n = At("x");
+    Put(n.gpx, "old track");
+    for (auto request : {Request(n.gpx), RequestWithoutFix(n.gpx)}) {
+        const clip::ClipResult result = clip::ExportClip(request);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("is the name the clip's GPS track takes"), std::string::npos)
+            << result.error;
+        EXPECT_EQ(Read(n.gpx), "old track");
+    }
+}
+
 TEST_F(ClipOutputTest, ADeviceIsRefused)
 {
     struct stat before {
