@@ -23,6 +23,8 @@ constexpr size_t kRandomSize = 6;
 constexpr size_t kNameMax = 255;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+std::atomic<bool> g_fat{false};
+
 std::string RandomLetters()
 {
     unsigned char bytes[kRandomSize] = {};
@@ -53,6 +55,10 @@ std::string FolderForOpen(const std::string& target)
 // An unnamed file in the folder, where the file system has them.
 int OpenUnnamed(const std::string& target)
 {
+    if (g_fat) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const int fd = ::open(FolderForOpen(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
@@ -68,6 +74,10 @@ int OpenUnnamed(const std::string& target)
 // the file system cannot swap.
 bool Exchange(const std::string& from, const std::string& to)
 {
+    if (g_fat) {
+        errno = EINVAL;
+        return false;
+    }
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
 }
 
@@ -80,7 +90,32 @@ void SyncFolder(const std::string& target)
     }
 }
 
+// rename() that fails with EINVAL when the target exists and the file system cannot refuse
+// to replace it.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (g_fat) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool HardLink(const std::string& from, const std::string& to)
+{
+    if (g_fat) {
+        errno = EPERM;
+        return false;
+    }
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace
+
+void SimulateFatForTest(bool on)
+{
+    g_fat = on;
+}
 
 std::string TemporaryNameFor(const std::string& target)
 {
@@ -240,11 +275,11 @@ bool NewFile::CommitAsNew()
         SyncFolder(m_target);
         return true;
     }
-    if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!RenameNoReplace(m_path, m_target)) {
         if (errno != EINVAL && errno != ENOSYS)
             return Fail("cannot save " + m_target, errno);
         // Without a no-replace rename, a hard link is just as exclusive ...
-        if (::link(m_path.c_str(), m_target.c_str()) == 0) {
+        if (HardLink(m_path, m_target)) {
             ::unlink(m_path.c_str());
         } else {
             if (errno == EEXIST)

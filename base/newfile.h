@@ -76,4 +76,8 @@ std::string TemporaryNameFor(const std::string& target);
 // Whether a bare file name has that shape.
 bool IsTemporaryName(const std::string& name);
 
+// For the tests: behave as on a FAT file system (no unnamed files, no swapping rename, no
+// no-replace rename, no hard links), which a card or a stick usually has.
+void SimulateFatForTest(bool on);
+
 } // namespace tovra::base

@@ -60,9 +60,18 @@ struct Folder {
     std::string At(const std::string& name) const { return path + "/" + name; }
 };
 
+// Each case runs on the file system of the test folder and once more as on a FAT one, where
+// the writer falls back to hidden temporary names and plain renames.
+class NewFile : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { base::SimulateFatForTest(GetParam()); }
+    void TearDown() override { base::SimulateFatForTest(false); }
+};
+
 } // namespace
 
-TEST(NewFile, ReplacesOnlyARegularFileTheUserMayWrite)
+TEST_P(NewFile, ReplacesOnlyARegularFileTheUserMayWrite)
 {
     struct Case {
         const char* what;
@@ -130,7 +139,7 @@ TEST(NewFile, ReplacesOnlyARegularFileTheUserMayWrite)
     }
 }
 
-TEST(NewFile, ADeviceIsNeverReplacedAlsoForRoot)
+TEST_P(NewFile, ADeviceIsNeverReplacedAlsoForRoot)
 {
     struct stat before {
     };
@@ -145,7 +154,7 @@ TEST(NewFile, ADeviceIsNeverReplacedAlsoForRoot)
     EXPECT_EQ(after.st_rdev, before.st_rdev);
 }
 
-TEST(NewFile, TheModeIsTheOneTheUmaskGives)
+TEST_P(NewFile, TheModeIsTheOneTheUmaskGives)
 {
     const struct {
         mode_t umask;
@@ -165,7 +174,7 @@ TEST(NewFile, TheModeIsTheOneTheUmaskGives)
     }
 }
 
-TEST(NewFile, APairIsReplacedTogetherOrNotAtAll)
+TEST_P(NewFile, APairIsReplacedTogetherOrNotAtAll)
 {
     struct Case {
         const char* what;
@@ -216,7 +225,10 @@ TEST(NewFile, APairIsReplacedTogetherOrNotAtAll)
             // What lies under the names is planted while the files are written, so the
             // commit's own checks decide.
             c.plant(f);
-            before = Names(f.path);
+            // The new files' own hidden names (as on FAT) go with them.
+            for (const QString& name : Names(f.path))
+                if (!base::IsTemporaryName(name.toStdString()))
+                    before << name;
             std::string error;
             EXPECT_EQ(base::CommitTogether({&mp4, &gpx}, error), c.ok) << error;
             if (!c.ok) {
@@ -232,7 +244,7 @@ TEST(NewFile, APairIsReplacedTogetherOrNotAtAll)
     }
 }
 
-TEST(NewFile, ANewNameNeverTakesOneThatIsTaken)
+TEST_P(NewFile, ANewNameNeverTakesOneThatIsTaken)
 {
     struct Case {
         const char* what;
@@ -252,13 +264,15 @@ TEST(NewFile, ANewNameNeverTakesOneThatIsTaken)
         SCOPED_TRACE(c.what);
         Folder f;
         c.plant(f);
-        base::NewFile file(f.At("still.png"));
-        // A dangling link is refused at once; a file is a name taken only for CommitAsNew.
-        if (file.Valid()) {
-            ASSERT_TRUE(file.Write("png", 3));
-            EXPECT_EQ(file.CommitAsNew(), c.saved);
-        } else {
-            EXPECT_FALSE(c.saved);
+        {
+            base::NewFile file(f.At("still.png"));
+            // A dangling link is refused at once; a file is a name taken only for CommitAsNew.
+            if (file.Valid()) {
+                ASSERT_TRUE(file.Write("png", 3));
+                EXPECT_EQ(file.CommitAsNew(), c.saved);
+            } else {
+                EXPECT_FALSE(c.saved);
+            }
         }
         EXPECT_FALSE(QFile::exists(QString::fromStdString(f.At("victim"))));
         if (c.saved) {
@@ -270,7 +284,7 @@ TEST(NewFile, ANewNameNeverTakesOneThatIsTaken)
     }
 }
 
-TEST(NewFile, AWriterKilledHalfWayLeavesNothing)
+TEST_P(NewFile, AWriterKilledHalfWayLeavesNothingOrWhatTheSweepRemoves)
 {
     Folder f;
     Put(f.At("clip.mp4"), "old");
@@ -285,11 +299,23 @@ TEST(NewFile, AWriterKilledHalfWayLeavesNothing)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(Names(f.path), QStringList{"clip.mp4"});
     EXPECT_EQ(Read(f.At("clip.mp4")), "old");
+    QStringList names = Names(f.path);
+    if (!GetParam()) {
+        EXPECT_EQ(names, QStringList{"clip.mp4"});
+        return;
+    }
+    // Without unnamed files the part stays under its hidden name until a sweep finds it
+    // old enough.
+    ASSERT_EQ(names.size(), 2);
+    names.removeAll("clip.mp4");
+    EXPECT_TRUE(base::IsTemporaryName(names.first().toStdString()));
+    EXPECT_EQ(base::SweepStaleTemporaries(f.path), 0);
+    EXPECT_EQ(base::SweepStaleTemporaries(f.path, 0), 1);
+    EXPECT_EQ(Names(f.path), QStringList{"clip.mp4"});
 }
 
-TEST(NewFile, ALongNameStillGetsItsTemporaryFile)
+TEST_P(NewFile, ALongNameStillGetsItsTemporaryFile)
 {
     Folder f;
     const std::string name = std::string(250, 'n') + ".mp4";
@@ -297,6 +323,9 @@ TEST(NewFile, ALongNameStillGetsItsTemporaryFile)
     EXPECT_EQ(Names(f.path), QStringList{QString::fromStdString(name)});
     EXPECT_LE(base::NameOf(base::TemporaryNameFor(f.At(name))).size(), 255u);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, NewFile, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Fat" : "Native"; });
 
 TEST(StaleSweep, RemovesOnlyOwnOldTemporaryFiles)
 {

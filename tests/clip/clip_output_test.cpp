@@ -3,6 +3,7 @@
 // a device or a read-only file is refused and left as it was; a clip without a fix removes
 // the track a former clip left under its name; files get the mode the umask gives; a name
 // that is not UTF-8 still gives a GPX that parses; a clip killed half-way leaves nothing.
+#include "base/newfile.h"
 #include "clip/clip.h"
 #include "clipcard.h"
 #include "support/testenv.h"
@@ -157,27 +158,31 @@ TEST_F(ClipOutputTest, ThePairReplacesRegularFilesTogetherOrNothing)
          },
          false, "old", "old track", "y.gpx is read-only"},
     };
-    for (const PlantCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        QDir(out.path()).removeRecursively();
-        QDir().mkpath(out.path());
-        const Names n = At("y");
-        c.plant(n);
-        const QStringList before = All();
-        const clip::ClipResult result = clip::ExportClip(Request(n.mp4));
-        EXPECT_EQ(result.ok, c.ok) << result.error;
-        if (c.ok) {
-            EXPECT_GT(QFileInfo(n.mp4).size(), 1000);
-            EXPECT_NE(Read(n.gpx).find("<gpx"), std::string::npos);
-            EXPECT_EQ(All(), (QStringList{"y.gpx", "y.mp4"}));
-            continue;
+    // On the test folder's file system, and as on a FAT stick (hidden temporary names).
+    for (const bool fat : {false, true})
+        for (const PlantCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fat ? " (FAT)" : ""));
+            base::SimulateFatForTest(fat);
+            QDir(out.path()).removeRecursively();
+            QDir().mkpath(out.path());
+            const Names n = At("y");
+            c.plant(n);
+            const QStringList before = All();
+            const clip::ClipResult result = clip::ExportClip(Request(n.mp4));
+            EXPECT_EQ(result.ok, c.ok) << result.error;
+            if (c.ok) {
+                EXPECT_GT(QFileInfo(n.mp4).size(), 1000);
+                EXPECT_NE(Read(n.gpx).find("<gpx"), std::string::npos);
+                EXPECT_EQ(All(), (QStringList{"y.gpx", "y.mp4"}));
+                continue;
+            }
+            EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+            // Through the links, if any, reads what was there: nothing was written.
+            EXPECT_EQ(Read(n.mp4), c.mp4);
+            EXPECT_EQ(Read(n.gpx), c.gpx);
+            EXPECT_EQ(All(), before);
         }
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
-        // Through the links, if any, reads what was there: nothing was written.
-        EXPECT_EQ(Read(n.mp4), c.mp4);
-        EXPECT_EQ(Read(n.gpx), c.gpx);
-        EXPECT_EQ(All(), before);
-    }
+    base::SimulateFatForTest(false);
 }
 
 TEST_F(ClipOutputTest, ANameTheTrackWouldTakeIsRefused)
