@@ -93,7 +93,8 @@ bool ConvertVideo(ConversionJob& job, const QByteArray& name, const QByteArray& 
 
 bool ConvertPhoto(ConversionJob& job, const QString& name, const QByteArray& nameBytes)
 {
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[KUV_PICTURE_MAX]);
+    // Zeroed: what the library does not fill must not carry old bytes of the heap into a file.
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[KUV_PICTURE_MAX]());
     if (!buffer)
         return false;
     ShowStatus(job, ConversionStatus::Jpg);

@@ -70,7 +70,8 @@ int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::strin
 {
     if (!IsPlainName(name))
         return 0;
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPhotoBufferSize]);
+    // Zeroed: what the library does not fill must not carry old bytes of the heap into a file.
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPhotoBufferSize]());
     if (!buffer)
         return 0;
     std::uint32_t length = 0;

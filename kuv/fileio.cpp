@@ -11,6 +11,10 @@ int OpenRegularFile(const std::string& path, int flags, struct stat* st)
 {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; for a regular file it
     // changes nothing, so it can stay set.
+    // A file opened to be written in place (the store) is never reached through a link:
+    // the write would land wherever the link leads.
+    if ((flags & O_ACCMODE) != O_RDONLY)
+        flags |= O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;

@@ -16,8 +16,8 @@ namespace tovra::kuv
 {
 
 // Opens a regular file (flags: O_RDONLY, O_WRONLY or O_RDWR, optionally O_CREAT/O_EXCL) without
-// waiting on a FIFO or a device; -1 (errno set) when it cannot be opened or is not a regular
-// file. st, when given, receives the file's status.
+// waiting on a FIFO or a device, and for writing never through a link; -1 (errno set) when it
+// cannot be opened or is not a regular file. st, when given, receives the file's status.
 int OpenRegularFile(const std::string& path, int flags, struct stat* st = nullptr);
 
 bool PreadAll(int fd, void* dst, size_t n, uint64_t offset);

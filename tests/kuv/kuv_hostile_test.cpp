@@ -222,6 +222,29 @@ TEST_F(KuvHostile, PlantedSymlinksNeverRedirectAWrite)
     EXPECT_FALSE(QFileInfo(card + "/menu.cfg").isSymLink());
 }
 
+TEST_F(KuvHostile, AStoreThatIsALinkIsReadButNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString card = dir.path() + "/card", elsewhere = dir.path() + "/elsewhere";
+    MakeCard(card);
+    // The store lives elsewhere; the card holds a link to it.
+    ASSERT_TRUE(QFile::rename(card + "/" + kuv::kStoreFileName, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, card + "/" + kuv::kStoreFileName));
+    const QByteArray before = [&] {
+        QFile f(elsewhere);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    kuv::Recording extra = s_recordings->front();
+    extra.name = "20161231_160000_N.avi";
+    EXPECT_NE(kuv::AddRecording(card.toStdString(), extra), "");
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(QFileInfo(card + "/" + kuv::kStoreFileName).isSymLink());
+}
+
 TEST_F(KuvHostile, NoFileOfTheCardStaysOpenBetweenCalls)
 {
     QTemporaryDir dir;
