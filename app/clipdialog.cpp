@@ -278,7 +278,20 @@ void CClipDialog::Finished(const clip::ClipResult& result)
     for (const clip::Omission& o : result.omissions)
         std::printf("clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
                     static_cast<long long>(o.ms));
-    const QString message = ClipAnswerWords(result);
+    QString message = ClipAnswerWords(result);
+    if (result.ok) {
+        // A former clip's track under the new clip's name would have passed for its own.
+        if (!result.removedGpx.empty())
+            message += QStringLiteral("\r\n") +
+                       tr("이 구간에는 GPS 기록이 없어, 같은 이름의 이전 경로 파일 %1 을(를) "
+                          "지웠습니다.")
+                           .arg(QFileInfo(QFile::decodeName(result.removedGpx.c_str())).fileName());
+        if (!result.gpxNote.empty())
+            message += QStringLiteral("\r\n") +
+                       tr("이 구간에는 GPS 기록이 없지만, 같은 이름의 경로 파일은 지우지 "
+                          "않았습니다: %1")
+                           .arg(QString::fromLocal8Bit(result.gpxNote.c_str()));
+    }
     std::fflush(stdout);
     if (m_tell)
         m_tell(Title(), message);

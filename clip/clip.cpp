@@ -2,10 +2,13 @@
 
 #include "clip/clipjob.h"
 
-#include <cerrno>
+#include "base/newfile.h"
+#include "base/stalesweep.h"
+#include "base/targetcheck.h"
+
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
+#include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -28,19 +31,6 @@ ClipFault FaultOf(const Job& job, int writerFault)
     if (writerFault != 0)
         return ClipFault::CannotWrite;
     return ClipFault::MediaToolFault;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return ::fsync(fd) == 0;
 }
 
 std::string Title(const std::string& path)
@@ -76,6 +66,13 @@ ClipResult ExportClip(const ClipRequest& request)
         result.error = "no file to save the clip in";
         return result;
     }
+    // The track takes the clip's name with ".gpx": a clip named so would be replaced by its
+    // track, or removed as a former clip's track.
+    if (GpxPathOf(request.output) == request.output) {
+        result.error = request.output + " is the name the clip's GPS track takes: save the clip "
+                                        "under another extension, such as .mp4";
+        return result;
+    }
     if (!request.stamp &&
         (request.channels == Channels::Side || request.channels == Channels::Pip)) {
         result.fault = ClipFault::BothCamerasNeedStamp;
@@ -83,6 +80,8 @@ ClipResult ExportClip(const ClipRequest& request)
                        "form: a clip as recorded copies the pictures of one camera";
         return result;
     }
+    // A clip cut off by a kill on a file system without unnamed files left its part here.
+    base::SweepStaleTemporaries(base::FolderOf(request.output));
     ClipWriter writer(request.output);
     Job job(request, writer);
     job.pieces = PlanPieces(*request.card, request.fromMs, request.toMs, job.error,
@@ -114,34 +113,35 @@ ClipResult ExportClip(const ClipRequest& request)
         result.error = job.error.empty() ? "the clip could not be made" : job.error;
         return result;
     }
-    // The track beside it, written whole before either file takes its name.
-    std::unique_ptr<kuv::TempFile> gpx;
+    // The track beside it, written whole before either file takes its name; the two
+    // replace what lies under their names together or not at all.
+    const std::string gpxPath = GpxPathOf(request.output);
+    std::unique_ptr<base::NewFile> gpx;
     bool anyFix = false;
     for (const auto& part : job.track)
         anyFix = anyFix || !part.fixes.empty();
     if (anyFix) {
-        const std::string path = GpxPathOf(request.output);
-        gpx = std::make_unique<kuv::TempFile>(path);
-        if (!gpx->Valid() || !WriteAll(gpx->Fd(), GpxText(job.track, Title(request.output)))) {
+        gpx = std::make_unique<base::NewFile>(gpxPath);
+        const std::string text = GpxText(job.track, Title(request.output));
+        if (!gpx->Valid() || !gpx->Write(text.data(), text.size())) {
             result.fault = errno == ENOSPC ? ClipFault::DiskFull : ClipFault::CannotWrite;
-            result.error = std::string("cannot write the GPX file: ") +
-                           (errno == ENOSPC ? "the disk is full" : std::strerror(errno));
+            result.error = "cannot write the GPX file: " + gpx->Error();
             return result;
         }
-        result.gpxPath = path;
     }
-    if (!writer.Commit(job.error)) {
-        result.fault = ClipFault::CannotWrite;
-        result.error = job.error;
+    std::vector<base::NewFile*> files{&writer.File()};
+    if (gpx)
+        files.push_back(gpx.get());
+    if (!base::CommitTogether(files, result.error)) {
+        result.fault = errno == ENOSPC ? ClipFault::DiskFull : ClipFault::CannotWrite;
         result.gpxPath.clear();
         return result;
     }
-    if (gpx && !gpx->Commit()) {
-        ::unlink(request.output.c_str());
-        result.fault = ClipFault::CannotWrite;
-        result.error = "cannot rename the GPX file beside the clip";
-        result.gpxPath.clear();
-        return result;
+    if (gpx) {
+        result.gpxPath = gpxPath;
+    } else if (base::RemoveOwnFile(gpxPath, &result.gpxNote)) {
+        // A former clip's track beside this one would pass for its own.
+        result.removedGpx = gpxPath;
     }
     result.ok = true;
     result.durationMs = job.lengthUs / 1000;

@@ -111,6 +111,8 @@ struct ClipResult {
     std::string faultRecording;          // the recording a fault names, when it names one
     std::string error;                   // why it failed, in English for the log
     std::string gpxPath;                 // the GPX written, empty when the stretch has no fix
+    std::string removedGpx;              // a former clip's GPX of the same name, removed
+    std::string gpxNote;                 // why such a GPX could not be removed
     int64_t durationMs = 0;              // the clip's length
     int64_t firstMs = 0;                 // the camera time of the clip's first picture
     std::vector<std::string> recordings; // the recordings it took, in order

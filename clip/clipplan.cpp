@@ -1,5 +1,7 @@
 #include "clip/clipplan.h"
 
+#include "base/xmltext.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -64,8 +66,10 @@ std::string TimeText(int64_t ms, const char* format)
     return std::string(text, std::strftime(text, sizeof text, format, &tm));
 }
 
-std::string Escaped(std::string_view text)
+std::string Escaped(std::string_view raw)
 {
+    // A name that is not UTF-8 (an output file's, a card's) would make the file unreadable.
+    const std::string text = base::ValidXmlText(raw);
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -171,6 +175,9 @@ std::optional<Fix> ParseRmc(std::string_view sentence)
     tm.tm_sec = second;
     Fix fix;
     fix.utcMs = int64_t(timegm(&tm)) * 1000;
+    // timegm carries 31 February into March: such a date is no fix at all.
+    if (tm.tm_mday != day || tm.tm_mon != month - 1)
+        return std::nullopt;
     const auto lat = Number(f[3]), lon = Number(f[5]), knots = Number(f[7]);
     fix.valid = f[2] == "A" && lat && lon && knots;
     if (!fix.valid)

@@ -1,8 +1,6 @@
 #include "clip/clipwriter.h"
 
 #include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -35,10 +33,10 @@ ClipWriter::~ClipWriter()
 
 bool ClipWriter::Open(std::string& error)
 {
-    m_temp = std::make_unique<kuv::TempFile>(m_final);
+    m_temp = std::make_unique<base::NewFile>(m_final);
     if (!m_temp->Valid()) {
         m_fault = AVERROR(errno);
-        error = "cannot make a file beside " + m_final + ": " + std::strerror(errno);
+        error = m_temp->Error();
         return false;
     }
     int err = avformat_alloc_output_context2(&m_ctx, nullptr, "mp4", m_temp->Path().c_str());
@@ -51,7 +49,7 @@ bool ClipWriter::Open(std::string& error)
     // file back by that name.
     if ((err = avio_open(&m_ctx->pb, m_temp->Path().c_str(), AVIO_FLAG_WRITE)) < 0) {
         m_fault = err;
-        error = "cannot write " + m_temp->Path() + ": " + AvErrorText(err);
+        error = "cannot write " + m_final + ": " + AvErrorText(err);
         return false;
     }
     return true;
@@ -124,21 +122,11 @@ bool ClipWriter::Finish(std::string& error)
     const int closed = avio_closep(&m_ctx->pb);
     if (err >= 0)
         err = closed;
-    if (err >= 0 && ::fsync(m_temp->Fd()) != 0)
+    if (err >= 0 && !m_temp->Finish())
         err = AVERROR(errno);
     if (err < 0) {
         m_fault = err;
         error = "cannot finish the MP4 file: " + AvErrorText(err);
-        return false;
-    }
-    return true;
-}
-
-bool ClipWriter::Commit(std::string& error)
-{
-    if (!m_temp || !m_temp->Commit()) {
-        m_fault = AVERROR(errno);
-        error = "cannot rename the finished file to " + m_final + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -46,8 +46,9 @@ QRect StampRect(QSize pictureSize, const QString& text);
 QString EvidenceFolder();
 
 // Saves the picture as folder/baseName.png, or baseName_2.png, _3, ... when that name is
-// taken: never over an existing file. The file is written under a temporary name and
-// renamed. The path written, or an empty text on failure.
+// taken (by anything: a file, a folder, a link even dangling): never over or through what
+// is there. The file is written whole before it takes its name. The path written, or an
+// empty text on failure.
 QString SaveStillPng(const QImage& picture, const QString& folder, const QString& baseName);
 
 } // namespace tovra

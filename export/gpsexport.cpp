@@ -1,12 +1,14 @@
 #include "export/gpsexport.h"
 
+#include "base/targetcheck.h"
+#include "base/xmltext.h"
 #include "catalogue/recordingname.h"
+#include "export/filesave.h"
 #include "playback/gpstrack.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QXmlStreamWriter>
 
@@ -40,6 +42,13 @@ QByteArray Field(const QByteArray& sentence, int n)
 QString IsoUtc(const QDateTime& t)
 {
     return t.toUTC().toString(Qt::ISODate);
+}
+
+// A title or a name as an XML reader accepts it: control characters and lone surrogates
+// (from a name that was not UTF-8) would make the whole file unreadable.
+QString XmlText(const QString& text)
+{
+    return QString::fromStdString(base::ValidXmlText(text.toUtf8().toStdString()));
 }
 
 QString Number(double v, int decimals)
@@ -119,8 +128,9 @@ QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& working
                 sentences.push_back(line);
         }
     }
-    QFile::remove(nmea);
-    QFile::remove(workingFolder + stem + ".csv");
+    // Only the library's own files go, never a link planted under their names.
+    base::RemoveOwnFile(QFile::encodeName(nmea).toStdString());
+    base::RemoveOwnFile(QFile::encodeName(workingFolder + stem + ".csv").toStdString());
     return sentences;
 }
 
@@ -149,7 +159,7 @@ QByteArray WriteGpx(const std::vector<RecordingTrack>& tracks, const QString& ti
     xml.writeAttribute("version", "1.1");
     xml.writeAttribute("creator", "TOVRA viewer");
     xml.writeStartElement("metadata");
-    xml.writeTextElement("name", title);
+    xml.writeTextElement("name", XmlText(title));
     for (const RecordingTrack& t : tracks)
         if (!t.points.empty()) {
             xml.writeTextElement("time", IsoUtc(t.points.front().utc));
@@ -157,11 +167,11 @@ QByteArray WriteGpx(const std::vector<RecordingTrack>& tracks, const QString& ti
         }
     xml.writeEndElement();
     xml.writeStartElement("trk");
-    xml.writeTextElement("name", title);
+    xml.writeTextElement("name", XmlText(title));
     QStringList names;
     for (const RecordingTrack& t : tracks)
         names << t.name;
-    xml.writeTextElement("desc", names.join(", "));
+    xml.writeTextElement("desc", XmlText(names.join(", ")));
     for (const RecordingTrack& t : tracks) {
         if (t.points.empty())
             continue;
@@ -199,7 +209,7 @@ QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& ti
     xml.writeDefaultNamespace("http://www.opengis.net/kml/2.2");
     xml.writeNamespace(gx, "gx");
     xml.writeStartElement("Document");
-    xml.writeTextElement("name", title);
+    xml.writeTextElement("name", XmlText(title));
     // The speed of each point travels as a typed array beside the track.
     xml.writeStartElement("Schema");
     xml.writeAttribute("id", "tovraTrack");
@@ -220,7 +230,7 @@ QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& ti
         if (t.points.empty())
             continue;
         xml.writeStartElement("Placemark");
-        xml.writeTextElement("name", t.name);
+        xml.writeTextElement("name", XmlText(t.name));
         xml.writeTextElement("styleUrl", "#route");
         xml.writeStartElement(gx, "Track");
         for (const TrackPoint& p : t.points)
@@ -262,14 +272,7 @@ QByteArray WriteTrackFile(TrackFormat format, const std::vector<RecordingTrack>&
 
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveBytes(path, bytes);
 }
 
 } // namespace tovra

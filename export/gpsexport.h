@@ -62,8 +62,8 @@ QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& ti
 QByteArray WriteTrackFile(TrackFormat format, const std::vector<RecordingTrack>& tracks,
                           const QString& title);
 
-// Writes bytes to path under a temporary name beside it and renames it when complete; a
-// failure leaves no file behind and answers false.
+// Writes bytes to path as export/filesave.h does; a failure (a link, a folder or a
+// read-only file under the name included) leaves no file behind and answers false.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace tovra

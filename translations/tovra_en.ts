@@ -589,6 +589,14 @@ Files that could not be saved: %1</translation>
         <source>클립을 저장할 파일</source>
         <translation>File for the Clip</translation>
     </message>
+    <message>
+        <source>이 구간에는 GPS 기록이 없어, 같은 이름의 이전 경로 파일 %1 을(를) 지웠습니다.</source>
+        <translation>This stretch has no GPS fix, so the former track of the same name, %1, was removed.</translation>
+    </message>
+    <message>
+        <source>이 구간에는 GPS 기록이 없지만, 같은 이름의 경로 파일은 지우지 않았습니다: %1</source>
+        <translation>This stretch has no GPS fix, but the track of the same name was not removed: %1</translation>
+    </message>
 </context>
 <context>
     <name>tovra::CClipProgress</name>

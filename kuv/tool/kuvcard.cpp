@@ -374,6 +374,13 @@ int Clip(int argc, char** argv)
                 clip::FixedText(double(result.durationMs) / 1000.0, 3).c_str(),
                 clip::MomentText(result.firstMs).c_str(), result.recordings.size(),
                 result.gpxPath.empty() ? "" : ", track in ", result.gpxPath.c_str());
+    if (!result.removedGpx.empty())
+        std::printf("%s removed: the stretch has no GPS fix, and that track was a former "
+                    "clip's\n",
+                    result.removedGpx.c_str());
+    if (!result.gpxNote.empty())
+        std::fprintf(stderr, "kuvcard: the stretch has no GPS fix, but %s\n",
+                     result.gpxNote.c_str());
     for (const clip::Omission& o : result.omissions)
         std::printf("left out: %s\n", OmissionText(o).c_str());
     return result.omissions.empty() ? 0 : kExitLeftOut;

@@ -743,6 +743,33 @@ TEST_F(ClipTest, AFullDiskLeavesNoFile)
     ::umount(mountPoint.path().toLocal8Bit().constData());
 }
 
+TEST(ClipRmc, ADateTheCalendarDoesNotHaveIsNoFix)
+{
+    const struct {
+        const char* date; // ddmmyy
+        bool fix;
+        int64_t utcMs; // when it is one
+    } cases[] = {
+        {"311216", true, 1483198200000LL},
+        {"290216", true, 1456759800000LL},
+        {"290217", false, 0},
+        {"310217", false, 0},
+        {"310416", false, 0},
+        {"000116", false, 0},
+        {"321216", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        const std::string sentence =
+            std::string("$GPRMC,153000,A,3731.1234,N,12701.1234,E,10.0,90.0,") + c.date;
+        const auto fix = clip::ParseRmc(sentence);
+        ASSERT_EQ(fix.has_value() && fix->valid, c.fix);
+        if (c.fix) {
+            EXPECT_EQ(fix->utcMs, c.utcMs);
+        }
+    }
+}
+
 struct ToolCase {
     const char* name;
     QStringList args;
