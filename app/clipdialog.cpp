@@ -83,10 +83,11 @@ QString CClipDialog::Title()
 }
 
 CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
-                         int64_t toMs, int cameraUtcOffsetMinutes)
+                         int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_card(std::move(card)),
       m_fromMs(fromMs), m_toMs(toMs), m_utcOffsetMinutes(cameraUtcOffsetMinutes),
-      m_channels(new QButtonGroup(this)), m_choose(DefaultChooseFile)
+      m_utcOffsetSet(cameraUtcOffsetSet), m_channels(new QButtonGroup(this)),
+      m_choose(DefaultChooseFile)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(Title());
@@ -255,6 +256,7 @@ bool CClipDialog::StartExport(QString path)
     request.sound = m_sound->isChecked();
     request.output = QFile::encodeName(path).toStdString();
     request.cameraUtcOffsetMinutes = m_utcOffsetMinutes;
+    request.cameraUtcOffsetSet = m_utcOffsetSet;
     m_result.reset();
     m_progress = new CClipProgress(this, std::move(request));
     connect(m_progress, &CClipProgress::finished, this, &CClipDialog::Finished);

@@ -137,9 +137,12 @@ public:
 
     // Telemetry and settings.
     void ResetGps();
-    void UpdateGps();
+    void UpdateGps(int64_t ms);
     void ResetGsensor();
-    void UpdateGsensor();
+    void UpdateGsensor(int64_t ms);
+    // The camera's offset for the recording just opened: its own fixes, else the last ones
+    // of its card (a parked recording is on the same clock), else the user's or desktop's.
+    int CameraUtcOffsetOfOpened();
     void ToggleMirror();
     void ToggleFlip();
     void ApplyOrientation();
@@ -394,7 +397,9 @@ private:
     QString m_mapLatitude;
     QString m_mapLongitude;
     OrientationSettings m_orientation;
-    RegionalSettings m_regional; // the camera's clock and the speed unit
+    RegionalSettings m_regional;        // the camera's clock and the speed unit
+    std::optional<int> m_cardUtcOffset; // learnt from the fixes of a recording of ...
+    QString m_cardUtcOffsetDrive;       // ... the card in this folder
 
     std::unique_ptr<ReviewHost> m_reviewHost;
     std::unique_ptr<ReviewTools> m_review;
