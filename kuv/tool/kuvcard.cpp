@@ -121,7 +121,7 @@ int MakeDemo(const std::string& folder, const std::map<std::string, std::string>
 {
     int offset = 9 * 60;
     for (const auto& [key, value] : options) {
-        if (key != "--camera-utc-offset")
+        if (key != "camera-utc-offset")
             return Usage();
         char* end = nullptr;
         const long minutes = std::strtol(value.c_str(), &end, 10);
