@@ -181,6 +181,8 @@ public:
     const GpsTrack& gpsTrack() const { return m_gps; }
     const GsensorTrack& gsensorTrack() const { return m_gsensor; }
     const GpsFix& reportFix() const { return m_reportFix; }
+    // The camera clock's offset east of UTC that the open recording's moments are on.
+    int cameraUtcOffset() const { return m_playing.m_utcOffsetMinutes; }
     const OrientationSettings& orientation() const { return m_orientation; }
     // The footage review tools (their own keys, list menus and layers).
     ReviewTools& review() { return *m_review; }

@@ -271,6 +271,30 @@ TEST_P(ClockWindow, PlayingTheDigitsReadTheFixOfThePictureOnScreen)
     EXPECT_LT(behind, samples / 2 + 1);
 }
 
+// A recording without a fix (parked in a garage) is on the clock its card's fixes gave.
+TEST_P(ClockWindow, ARecordingWithoutAFixIsOnItsCardsClock)
+{
+    EXPECT_EQ(dlg->cameraUtcOffset(), GetParam());
+    // The parked recording, in a later hour of the same day.
+    const auto find = [&] {
+        for (int row = 0; row < dlg->lists().FileCount(); ++row)
+            if (dlg->lists().FileText(row, 3) == "20161231_164500_P.avi")
+                return row;
+        return -1;
+    };
+    int row = -1;
+    for (int hour = 1; hour < 4 && row < 0; ++hour) {
+        Q_EMIT dlg->lists().hourClicked(hour);
+        row = find();
+    }
+    ASSERT_GE(row, 0);
+    dlg->OnFileDoubleClicked(row);
+    WaitOpen();
+    ASSERT_EQ(dlg->fileName(), "20161231_164500_P.avi");
+    EXPECT_EQ(dlg->gpsTrack().GpsPresent(), 0);
+    EXPECT_EQ(dlg->cameraUtcOffset(), GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cameras, ClockWindow, ::testing::Values(9 * 60, -5 * 60),
                          [](const auto& info) {
                              return info.param > 0 ? std::string("Utc9") : std::string("UtcMinus5");
