@@ -109,6 +109,7 @@ void CDunixDlg::StopPlayback()
     m_player->SeekMs(0);
     qCDebug(lcOpen) << "player at 0";
     m_player->StopAndClose();
+    m_player->DropHeldPictures();
     qCDebug(lcOpen) << "player closed";
     SetTotalLabel(0);
     SetElapsedLabel(0);
@@ -272,6 +273,8 @@ void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
     m_selection.m_nFileRow = row;
     qCDebug(lcOpen) << "double-click";
     StopPlayback();
+    // The pictures of the recording just stopped stay until the next one's are there.
+    m_player->HoldPictures();
     qCDebug(lcOpen) << "stopped";
     ShowLoading();
     qCDebug(lcOpen) << "loading shown";

@@ -144,7 +144,11 @@ ClipResult ExportClip(const ClipRequest& request)
     }
     ClipWriter writer(request.output);
     Job job(request, writer);
-    job.pieces = PlanPieces(*request.card, request.fromMs, request.toMs, job.error);
+    job.pieces = PlanPieces(*request.card, request.fromMs, request.toMs, job.error,
+                            [&](const kuv::CardEntry& e) {
+                                kuv::RecordingReader reader;
+                                return reader.Open(request.card, e);
+                            });
     if (job.pieces.empty()) {
         result.error = job.error;
         return result;

@@ -96,7 +96,8 @@ std::string Escaped(std::string_view text)
 } // namespace
 
 std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toMs,
-                              std::string& error)
+                              std::string& error,
+                              const std::function<bool(const kuv::CardEntry&)>& readable)
 {
     std::vector<Piece> pieces;
     if (toMs <= fromMs) {
@@ -115,7 +116,8 @@ std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toM
             continue;
         p.fromMs = std::max<int64_t>(0, fromMs - start);
         p.toMs = std::min<int64_t>(e.entry.durationMs, toMs - start);
-        takenUntil = end;
+        if (!readable || readable(e))
+            takenUntil = end;
         pieces.push_back(p);
     }
     if (pieces.empty())

@@ -11,6 +11,7 @@
 #include "kuv/card.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,13 @@ struct Piece {
 // beside the continuous one of the same minute) is left out, so no moment is shown twice;
 // the time between recordings is skipped. Empty, with the reason in error, when the stretch
 // is empty or holds no recording.
+//
+// `readable`, when given, tells whether the library reads a recording (its values checked
+// against its packets). One it refuses stays in the plan, so that reading it tells why, but
+// its listed length is not trusted: it takes no time away from the recordings after it.
 std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toMs,
-                              std::string& error);
+                              std::string& error,
+                              const std::function<bool(const kuv::CardEntry&)>& readable = {});
 
 // "20161231_153000" (or a recording's name that starts so) as camera time; empty when it does
 // not read as a date and time.

@@ -187,6 +187,11 @@ private:
     bool FrameRate(int& num, int& den) const;
     double WantedRate() const;
     void ApplySpeedMute();
+    // Whether the chains decode only their key frames: while playing, at a rate where
+    // decoding every picture of every channel would not keep up on this machine.
+    void PlanDecoding(bool playing);
+    // At rest every picture is decoded again, from the key frame before the position.
+    void DecodeEveryPicture();
     void WaitForPreroll();
     // Waits for a seek handed to the worker, before the pipeline is acted on again.
     void Settle();

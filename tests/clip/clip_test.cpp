@@ -454,6 +454,48 @@ TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)
     EXPECT_EQ(Files(), QStringList());
 }
 
+// A recording whose listed length was forged to a day (checksums right) is refused when it
+// is read; it takes no time from the recordings after it, and no form of clip fills the day.
+TEST_F(ClipTest, AForgedLengthTakesNoTimeFromTheRecordingsAfterIt)
+{
+    QTemporaryDir forgedDir;
+    const std::string folder = forgedDir.path().toStdString();
+    ASSERT_EQ(kuv::CreateUnpaddedStore(folder, 8), "");
+    auto recordings = g_card->recordings;
+    recordings[0].durationMs = 24 * 3600 * 1000;
+    for (auto& r : recordings)
+        ASSERT_EQ(kuv::AddRecording(folder, r), "");
+    const auto forged = kuv::Card::Open(folder);
+    ASSERT_TRUE(forged);
+    ASSERT_EQ(forged->Entries().size(), 3u);
+
+    const auto readable = [&](const kuv::CardEntry& e) {
+        kuv::RecordingReader reader;
+        return reader.Open(forged, e);
+    };
+    std::string error;
+    const auto pieces = clip::PlanPieces(*forged, kFrom, kTo, error, readable);
+    ASSERT_EQ(pieces.size(), 3u) << error;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(pieces[i].entry.entry.name, test::kClipNames[i]);
+
+    for (const bool stamp : {false, true}) {
+        SCOPED_TRACE(stamp ? "stamped" : "as recorded");
+        auto request = Request(stamp ? "stamped.mp4" : "recorded.mp4");
+        request.card = forged;
+        request.stamp = stamp;
+        const clip::ClipResult result = clip::ExportClip(request);
+        if (result.ok) {
+            EXPECT_LE(result.durationMs, kTo - kFrom);
+        } else {
+            EXPECT_NE(result.error.find(std::string(test::kClipNames[0]) +
+                                        " cannot be read: the length of 86400.000 s disagrees"),
+                      std::string::npos)
+                << result.error;
+        }
+    }
+}
+
 TEST_F(ClipTest, AFullDiskLeavesNoFile)
 {
     QTemporaryDir mountPoint;
