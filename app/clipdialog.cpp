@@ -84,10 +84,11 @@ QString CClipDialog::Title()
 }
 
 CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
-                         int64_t toMs, int cameraUtcOffsetMinutes)
+                         int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_card(std::move(card)),
       m_fromMs(fromMs), m_toMs(toMs), m_utcOffsetMinutes(cameraUtcOffsetMinutes),
-      m_channels(new QButtonGroup(this)), m_choose(DefaultChooseFile)
+      m_utcOffsetSet(cameraUtcOffsetSet), m_channels(new QButtonGroup(this)),
+      m_choose(DefaultChooseFile)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(Title());
@@ -258,6 +259,7 @@ bool CClipDialog::StartExport(QString path)
     request.cameraUtcOffsetMinutes = m_utcOffsetMinutes;
     request.noFrontCaption = NoFrontPictureCaption().toStdString();
     request.noRearCaption = NoRearPictureCaption().toStdString();
+    request.cameraUtcOffsetSet = m_utcOffsetSet;
     m_result.reset();
     m_progress = new CClipProgress(this, std::move(request));
     connect(m_progress, &CClipProgress::finished, this, &CClipDialog::Finished);

@@ -139,9 +139,12 @@ public:
 
     // Telemetry and settings.
     void ResetGps();
-    void UpdateGps();
+    void UpdateGps(int64_t ms);
     void ResetGsensor();
-    void UpdateGsensor();
+    void UpdateGsensor(int64_t ms);
+    // The camera's offset for the recording just opened: its own fixes, else the last ones
+    // of its card (a parked recording is on the same clock), else the user's or desktop's.
+    int CameraUtcOffsetOfOpened();
     void ToggleMirror();
     void ToggleFlip();
     void ApplyOrientation();
@@ -180,6 +183,8 @@ public:
     const GpsTrack& gpsTrack() const { return m_gps; }
     const GsensorTrack& gsensorTrack() const { return m_gsensor; }
     const GpsFix& reportFix() const { return m_reportFix; }
+    // The camera clock's offset east of UTC that the open recording's moments are on.
+    int cameraUtcOffset() const { return m_playing.m_utcOffsetMinutes; }
     const OrientationSettings& orientation() const { return m_orientation; }
     // The footage review tools (their own keys, list menus and layers).
     ReviewTools& review() { return *m_review; }
@@ -402,7 +407,9 @@ private:
     QString m_mapLatitude;
     QString m_mapLongitude;
     OrientationSettings m_orientation;
-    RegionalSettings m_regional; // the camera's clock and the speed unit
+    RegionalSettings m_regional;        // the camera's clock and the speed unit
+    std::optional<int> m_cardUtcOffset; // learnt from the fixes of a recording of ...
+    QString m_cardUtcOffsetDrive;       // ... the card in this folder
 
     std::unique_ptr<ReviewHost> m_reviewHost;
     std::unique_ptr<ReviewTools> m_review;

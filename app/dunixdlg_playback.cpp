@@ -40,6 +40,8 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
     m_gsensor.Load(m_playing.m_gsensorBuffer.data(), durationTime);
     m_graph->SetSamples(&m_gsensor.Slots());
     std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
+    m_playing.m_utcOffsetMinutes = CameraUtcOffsetOfOpened();
+    m_gps.SetCameraUtcOffset(m_playing.m_utcOffsetMinutes);
     m_gps.Load(m_playing.m_gpsBuffer.data());
     RefreshSpeedDigits(); // the speed digits show only with GPS data
     if (const std::optional<QString> label = m_gps.StartEndText())
@@ -129,8 +131,10 @@ void CDunixDlg::ShowPosition(int64_t ms)
     m_position->SetPos(static_cast<int>(ms));
     SetElapsedLabel(ms / 1000);
     m_position->update();
-    UpdateGps();
-    UpdateGsensor();
+    // The position handed in, not the player's: just after a seek the player may still
+    // answer the moment it left.
+    UpdateGps(ms);
+    UpdateGsensor(ms);
 }
 
 void CDunixDlg::SetTotalLabel(int64_t s)

@@ -91,8 +91,11 @@ struct ClipRequest {
     bool stamp = false; // the stamped form; else as recorded
     bool sound = true;
     std::string output; // the MP4's path; the GPX goes beside it with the extension .gpx
-    // How far the camera's clock runs ahead of UTC: the creation time in the metadata.
+    // How far the camera's clock runs ahead of UTC, for the creation time in the metadata:
+    // the user's when cameraUtcOffsetSet; else learnt from the GPS fixes of the stretch's
+    // first recording, with cameraUtcOffsetMinutes standing in when it has none.
     int cameraUtcOffsetMinutes = 9 * 60;
+    bool cameraUtcOffsetSet = false;
     std::string preset = "veryfast"; // the H.264 encoder's speed preset (stamped form)
     // Called now and then with the share done, 0..1.
     std::function<void(double)> progress;

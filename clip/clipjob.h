@@ -102,6 +102,7 @@ void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par);
 
 // The file's metadata for a clip whose first picture is atUs into the piece's recording:
 // the creation time and, when a fix is known there or later in the recording, the position.
+// Called once job.firstMs holds the camera time of that first picture.
 std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::RecordingReader& reader,
                                                  int64_t atUs);
 

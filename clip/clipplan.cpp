@@ -196,7 +196,7 @@ std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msI
 {
     const int64_t second = msIntoRecording / 1000;
     for (const auto& r : records) {
-        if (int64_t(r.second) <= second)
+        if (int64_t(r.second) < second)
             continue;
         auto fix = ParseRmc(r.text);
         if (fix && fix->valid)

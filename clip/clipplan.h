@@ -65,8 +65,9 @@ struct Fix {
 // Empty when the text is no RMC sentence with a time and date.
 std::optional<Fix> ParseRmc(std::string_view sentence);
 
-// The fix the viewer shows at a moment of a recording: the first record stamped after the
-// current second. Empty when there is none or it is not a valid fix.
+// The fix the viewer shows at a moment of a recording: the first record stamped at the
+// current second or later (a record stamped s holds the fix of second s). Empty when there
+// is none or it is not a valid fix.
 std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msIntoRecording);
 
 // "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723", or the time and

@@ -1,12 +1,14 @@
 #include "export/evidencestill.h"
 
 #include "export/filesave.h"
+#include "playback/cameratime.h"
 #include "playback/cardsource.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -214,6 +216,27 @@ QImage DecodeFrameAt(const MediaSource& from, int channelIndex, int64_t position
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return picture;
+}
+
+StillMoment StillMomentAt(const QString& recordingName, int64_t positionMs, int utcOffsetMinutes,
+                          const std::optional<GpsStep>& step, SpeedUnit unit)
+{
+    StillMoment moment;
+    moment.speedUnit = unit;
+    // The picture's own time, not the fix's: the fix is whole seconds and may be missing.
+    moment.time = InstantOf(recordingName, positionMs, utcOffsetMinutes);
+    if (step && step->valid) {
+        moment.speedKmh = step->fix.speed;
+        moment.latitude = step->mapLatitude.toDouble();
+        moment.longitude = step->mapLongitude.toDouble();
+    }
+    return moment;
+}
+
+QString StillStem(const QString& recordingName, const StillMoment& moment)
+{
+    return QFileInfo(recordingName).completeBaseName() + '_' +
+           moment.time.toString(QStringLiteral("HHmmss"));
 }
 
 QString StampText(const StillMoment& m)

@@ -4,6 +4,8 @@
 #include "base/xmltext.h"
 #include "catalogue/recordingname.h"
 #include "export/filesave.h"
+#include "kuv/cameraclock.h"
+#include "playback/cameratime.h"
 #include "playback/gpstrack.h"
 
 #include <QDir>
@@ -89,12 +91,8 @@ std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& senten
 
 QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes)
 {
-    const QDateTime t =
-        QDateTime::fromString(StartTimeText(QStringView(name)), "yyyy-MM-dd HH:mm:ss");
-    if (!t.isValid())
-        return {};
     // The camera's clock: a fixed offset, whatever zone the computer is in.
-    return QDateTime(t.date(), t.time(), QTimeZone(cameraUtcOffsetMinutes * 60));
+    return InstantOf(name, 0, cameraUtcOffsetMinutes);
 }
 
 double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point)
@@ -135,12 +133,21 @@ QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& working
 }
 
 RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
-                                  const QString& name, int cameraUtcOffsetMinutes)
+                                  const QString& name, const RegionalSettings& regional)
 {
     RecordingTrack track;
     track.name = name;
-    track.start = RecordingStart(name, cameraUtcOffsetMinutes);
-    track.points = TrackPointsFromSentences(ReadRecordingSentences(kuv, workingFolder, name));
+    const QList<QByteArray> sentences = ReadRecordingSentences(kuv, workingFolder, name);
+    track.points = TrackPointsFromSentences(sentences);
+    // The data file drops each sentence's second into the recording; a recording is far
+    // shorter than the quarter hour the offset is rounded to, so each counts as at its start.
+    std::vector<kuv::GpsRecord> records;
+    for (const QByteArray& s : sentences)
+        records.push_back({0, s.toStdString()});
+    std::optional<int> learnt;
+    if (const std::optional<uint32_t> start = kuv::StartTimeOfName(name.toStdString()))
+        learnt = kuv::LearnUtcOffsetMinutes(*start, records);
+    track.start = RecordingStart(name, CameraUtcOffsetFor(regional, learnt));
     return track;
 }
 

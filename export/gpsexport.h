@@ -8,6 +8,7 @@
 #pragma once
 
 #include "catalogue/kuvbinding.h"
+#include "playback/regional.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,8 +49,10 @@ double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point
 // or the library refused the name.
 QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& workingFolder,
                                          const QString& name);
+// The track with its start on the camera's clock: the user's offset when set, else the one
+// its own fixes give, else the desktop's.
 RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
-                                  const QString& name, int cameraUtcOffsetMinutes);
+                                  const QString& name, const RegionalSettings& regional);
 
 enum class TrackFormat {
     Gpx,

@@ -1,6 +1,6 @@
 // kuvcard: makes and checks cards of the camera.
 //
-//   kuvcard make-demo DIR
+//   kuvcard make-demo DIR [--camera-utc-offset MINUTES]
 //   kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] [--gsensor FILE.csv]
 //               [--gsensor-rate N] --name NAME
 //   kuvcard add CARD --photo FILE.jpg --name NAME
@@ -41,7 +41,7 @@ int Usage()
 {
     std::fputs(
         "usage:\n"
-        "  kuvcard make-demo DIR\n"
+        "  kuvcard make-demo DIR [--camera-utc-offset MINUTES]\n"
         "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
         "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
         "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
@@ -117,11 +117,22 @@ bool HasStore(const std::string& card)
     return ::stat((kuv::WithSlash(card) + kuv::kStoreFileName).c_str(), &st) == 0;
 }
 
-int MakeDemo(const std::string& folder)
+int MakeDemo(const std::string& folder, const std::map<std::string, std::string>& options)
 {
+    int offset = 9 * 60;
+    for (const auto& [key, value] : options) {
+        if (key != "camera-utc-offset")
+            return Usage();
+        char* end = nullptr;
+        const long minutes = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || minutes < -14 * 60 || minutes > 14 * 60)
+            return Fail("--camera-utc-offset takes minutes east of UTC (-840 to 840), not " +
+                        value);
+        offset = int(minutes);
+    }
     if (HasStore(folder))
         return Fail(folder + " already holds a card");
-    const std::string error = kuvcard::MakeDemoCard(folder);
+    const std::string error = kuvcard::MakeDemoCard(folder, offset);
     if (!error.empty())
         return Fail(error);
     std::printf("demo card made in %s\n", folder.c_str());
@@ -400,8 +411,8 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> options;
     if (!ParseOptions(argc, argv, 3, options))
         return Usage();
-    if (command == "make-demo" && options.empty())
-        return MakeDemo(card);
+    if (command == "make-demo")
+        return MakeDemo(card, options);
     if (command == "add")
         return Add(card, options);
     if (command == "list" && options.empty())

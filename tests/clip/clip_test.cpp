@@ -202,12 +202,13 @@ TEST_P(ClipFormTest, ThreeRecordingsWithAGapMakeOneSteadyClip)
     }
     EXPECT_NEAR(videoEnd, kLength + (10 - first + last - 19) * kFrame, 1e-3);
 
-    // The time and the position of the first picture: the fix shown then is the first one
-    // stamped after its second.
+    // The time and the position of the first picture: the fix shown then is the one of its
+    // second (the records are stamped from second 1, which stands in for second 0).
     const auto tags = Probe(request.output, "format_tags");
     EXPECT_EQ(tags.at("TAG:creation_time"),
               QString("2016-12-31T06:30:0%1.%2").arg(first / 10).arg(first % 10) + "00000Z");
-    const auto fix = clip::ParseRmc(g_card->recordings[0].gps[size_t(first / 10)].text);
+    const auto fix =
+        clip::ParseRmc(g_card->recordings[0].gps[size_t(std::max(first / 10, 1) - 1)].text);
     ASSERT_TRUE(fix && fix->valid);
     EXPECT_EQ(tags.at("TAG:com.apple.quicktime.location.ISO6709").toStdString(),
               clip::Iso6709(fix->latitude, fix->longitude));
@@ -669,6 +670,41 @@ TEST_F(ClipTest, AnExportOnAWorkerStopsWhenAnotherThreadCancels)
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(Files(), QStringList());
+}
+
+// The metadata's creation time is true UTC: the camera's offset comes from the recordings'
+// own fixes (this card's camera runs on UTC+9), whatever zone the caller's desktop is in; an
+// offset the user set goes over them.
+TEST_F(ClipTest, TheCreationTimeIsTrueUtc)
+{
+    const struct {
+        const char* what;
+        int offset;
+        bool set;
+        const char* creation;
+    } cases[] = {
+        {"a desktop on UTC", 0, false, "2016-12-31T06:30:01.000000Z"},
+        {"a desktop in Los Angeles", -480, false, "2016-12-31T06:30:01.000000Z"},
+        {"a desktop in Seoul", 540, false, "2016-12-31T06:30:01.000000Z"},
+        {"the user's offset of UTC-5", -300, true, "2016-12-31T20:30:01.000000Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clip::ClipRequest request = Request("utc.mp4");
+        request.fromMs = *clip::ParseMoment("20161231_153001");
+        request.toMs = request.fromMs + 2000;
+        request.stamp = true;
+        request.sound = false;
+        request.cameraUtcOffsetMinutes = c.offset;
+        request.cameraUtcOffsetSet = c.set;
+        const clip::ClipResult result = clip::ExportClip(request);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(Probe(request.output, "format_tags").at("TAG:creation_time"), c.creation);
+        // The track beside it carries the fixes' own UTC.
+        QFile gpx(QString::fromStdString(result.gpxPath));
+        ASSERT_TRUE(gpx.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(gpx.readAll().contains("<time>2016-12-31T06:30:0"));
+    }
 }
 
 TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)

@@ -299,9 +299,17 @@ TEST(TrackFiles, GpsbabelReadsTheDemoCardsDay)
                 expected.push_back(*fix);
                 ++valid;
             }
-        RecordingTrack track =
-            ReadRecordingTrack(kuv, working.path() + "/", name, kKoreaUtcOffsetMinutes);
+        // A desktop west of the camera: the start comes from the recording's own fixes.
+        RegionalSettings desktop;
+        desktop.cameraUtcOffsetMinutes = -300;
+        RecordingTrack track = ReadRecordingTrack(kuv, working.path() + "/", name, desktop);
         EXPECT_EQ(int(track.points.size()), valid) << name.toStdString();
+        if (valid > 0) {
+            EXPECT_EQ(track.start.offsetFromUtc(), kKoreaUtcOffsetMinutes * 60);
+            const double into = SecondsIntoRecording(track, track.points.front());
+            EXPECT_GE(into, 0.0);
+            EXPECT_LE(into, 70.0);
+        }
         if (valid > 0) {
             perRecording.push_back(valid);
             day.push_back(track);
