@@ -171,6 +171,8 @@ public:
     int photoState() const { return m_playing.m_nPhotoState; }
     int view() const { return m_nView; }
     int windowMode() const { return m_nWindowMode; }
+    // A left-button press on the window's background moves the window.
+    bool dragMove() const { return m_bDragMove; }
     GpsPanelMode gpsPanelMode() const { return m_nGpsPanelMode; }
     int prefetchState() const { return m_prefetch.State(); }
     Prefetch& prefetch() { return m_prefetch; }
@@ -304,6 +306,9 @@ private:
     // Repaints the speed digit places for the current speed and GPS data.
     void RefreshSpeedDigits();
     void SetDragMove(bool on) { m_bDragMove = on; }
+    // The end of an open that suspended dragging (blocked): dragging comes back in the
+    // normal window only.
+    void EndDragBlock(bool blocked);
 
     // Exit: the question, and the work of an accepted exit.
     bool AskExit();
