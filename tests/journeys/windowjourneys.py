@@ -1,0 +1,119 @@
+"""User journeys around the main window itself: a second start that hands over a folder
+that is no card, and the orientation switches of a paused recording."""
+
+import configparser
+import os
+import time
+
+from desk import EXIT, MIRROR, VIEW_SWITCH, Desk, User, Viewer, Window, fail, poll
+
+
+def start_viewer(j, desk, user, card, tag="viewer"):
+    v = Viewer(j, desk, user, card, tag)
+    v.wait_window()
+    return v, Window(j, desk, v)
+
+
+def message_box(desk, v):
+    """The viewer's message box (400 x 200) when one is open: (id, title)."""
+    for wid, title in desk.windows(v.proc.pid):
+        if wid != v.wid and desk.geometry(wid)[2:] == (400, 200):
+            return wid, title
+    return None
+
+
+def paused_rear(j, desk, user):
+    """The viewer on the test card, the rear channel of the first recording paused near
+    10 s: answers the viewer, its window and the second shown."""
+    from journeys import expect_paused
+
+    v, win = start_viewer(j, desk, user, j.card())
+    win.play_first()
+    win.click_control(VIEW_SWITCH)
+    win.wait_shown("rear", 5, "the front/rear switch")
+    win.wait_shown("rear", 15, "playing the rear channel", near=10, tolerance=2)
+    desk.key("space")
+    expect_paused(win, "rear", "Space while the rear channel plays")
+    return v, win, win.shown()[1]
+
+
+def saved_mirror(user):
+    ini = configparser.ConfigParser()
+    ini.read(os.path.join(user.home, ".config", "tovra-viewer", "mirror.ini"))
+    return ini.get("Mirror", "m_Mirror_state", fallback=None)
+
+
+def journey_paused_mirror(j):
+    """Mirror pressed while the rear channel is paused turns the picture on screen at once,
+    and pressed again turns it back, the recording still paused."""
+    from journeys import expect_paused
+
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp())
+    v, win, second = paused_rear(j, desk, user)
+    desk.shot("paused")
+    for turn, expected in (("mirrored", 60 - second), ("back", second)):
+        win.click_control(MIRROR)
+        # The walking bar stands at the same moment, seen from the other side.
+        win.wait_shown("rear", 3, "Mirror pressed on the paused rear channel (%s)" % turn,
+                       near=expected, tolerance=2)
+        desk.shot("paused-%s" % turn)
+        expect_paused(win, "rear", "Mirror pressed on the paused rear channel")
+    return "the paused rear channel turned at once on each press of Mirror"
+
+
+def journey_wrong_folder(j):
+    """While a recording is paused with its rear channel mirrored, a second start hands over
+    an empty folder, then a folder that holds no card: the running window says so, OK
+    (Enter, then the mouse) closes the message and the viewer goes on; Exit then keeps the
+    mirror setting of the session."""
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp())
+    v, win, _ = paused_rear(j, desk, user)
+    win.click_control(MIRROR)
+    v.wait_line(r"^ Mirror = 1", 5, what="Mirror pressed")
+    empty = os.path.join(j.root, "empty-folder")
+    other = os.path.join(j.root, "not-a-card")
+    os.makedirs(empty)
+    os.makedirs(other)
+    with open(os.path.join(other, "notes.txt"), "w") as f:
+        f.write("not a card\n")
+    for folder, how in ((empty, "Enter"), (other, "mouse")):
+        what = "the hand-over of %s" % os.path.basename(folder)
+        second = Viewer(j, desk, user, folder, "second-start-%s" % os.path.basename(folder))
+        try:
+            second.proc.wait(20)
+        except Exception:
+            fail("%s: the second start did not end" % what)
+        box = poll(lambda: message_box(desk, v), 15, 0.2)
+        if not box:
+            desk.shot("no-message")
+            fail("%s: %s" % (what, "the viewer ended" if not v.alive()
+                             else "the running window showed no message"))
+        desk.shot("message-%s" % os.path.basename(folder))
+        if how == "Enter":
+            desk.key("Return")
+        else:
+            bx, by, _, _ = desk.geometry(box[0])
+            desk.click(bx + 200, by + 172)
+        gone = poll(lambda: not v.alive() or not message_box(desk, v), 5, 0.2)
+        time.sleep(1.5)
+        if not v.alive():
+            fail("%s: OK (%s) in the message %r ended the viewer (status %s)"
+                 % (what, how, box[1], v.proc.returncode))
+        if not gone:
+            fail("%s: OK (%s) did not close the message" % (what, how))
+        desk.shot("after-ok-%s" % os.path.basename(folder))
+    from journeys import quit_by_exit_button
+
+    quit_by_exit_button(desk, v)
+    if saved_mirror(user) != "1":
+        fail("after two wrong folders and Exit the mirror setting saved is %r, not 1"
+             % saved_mirror(user))
+    return "two wrong folders handed over were said, OK kept the viewer, Exit kept the mirror"
+
+
+JOURNEYS = {
+    "paused_mirror": journey_paused_mirror,
+    "wrong_folder": journey_wrong_folder,
+}
