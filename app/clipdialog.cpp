@@ -220,8 +220,11 @@ bool CClipDialog::stamp() const
 
 QString CClipDialog::SuggestedPath() const
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (folder.isEmpty())
+    QString folder = m_startFolder;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // A videos folder that was never made (or was removed) is no place to start in.
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString stem = m_texts.from.isEmpty()
                              ? QStringLiteral("clip")
@@ -254,6 +257,7 @@ bool CClipDialog::StartExport(QString path)
     request.stamp = stamp();
     request.sound = m_sound->isChecked();
     request.output = QFile::encodeName(path).toStdString();
+    m_savingTo = path;
     request.cameraUtcOffsetMinutes = m_utcOffsetMinutes;
     m_result.reset();
     m_progress = new CClipProgress(this, std::move(request));
@@ -268,7 +272,7 @@ void CClipDialog::Finished(const clip::ClipResult& result)
     m_result = result;
     QString message;
     if (result.ok) {
-        message = tr("클립을 저장했습니다.");
+        message = tr("클립을 저장했습니다.") + QStringLiteral("\r\n") + m_savingTo;
         std::printf("clip saved %lld ms \n", static_cast<long long>(result.durationMs));
     } else if (result.cancelled) {
         message = tr("클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.");
@@ -281,6 +285,8 @@ void CClipDialog::Finished(const clip::ClipResult& result)
     std::fflush(stdout);
     if (m_tell)
         m_tell(Title(), message);
+    if (result.ok)
+        Q_EMIT saved(m_savingTo);
     Q_EMIT exportEnded();
     if (result.ok)
         close();
