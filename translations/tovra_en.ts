@@ -633,6 +633,10 @@ Files that could not be saved: %1</translation>
         <source>클립 끝</source>
         <translation>Clip end</translation>
     </message>
+    <message>
+        <source>경로를 저장했습니다.</source>
+        <translation>The route was saved.</translation>
+    </message>
 </context>
 <context>
     <name>tovra::SelectDriveDlg</name>
