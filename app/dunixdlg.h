@@ -56,6 +56,7 @@ class CTPStatic;
 class CZoomDlg;
 class DlgDisplay;
 class DriveWatch;
+class ListNotice;
 class MediaPlayer;
 class OpenReader;
 struct ReadJob;
@@ -97,6 +98,16 @@ public:
     // test. A folder that cannot be listed is said so in the message box; the folder is watched
     // for its removal.
     void OpenCardFolder(const QString& folder);
+    // Asks for a card folder (a card copied to disk, a reader the system does not mark
+    // removable) and lists it as OpenCardFolder does: Ctrl+O, or a right-click on the card
+    // button.
+    void ChooseCardFolder();
+    // How ChooseCardFolder asks (the start folder given); tests answer instead.
+    using ChooseFolderHook = std::function<QString(QWidget* owner, const QString& start)>;
+    void setChooseCardFolder(ChooseFolderHook choose) { m_chooseCardFolder = std::move(choose); }
+    // What the band in the file list's place says now (unreadable recordings, a removed
+    // card, the way in without a removable drive); empty when it is hidden.
+    QString listNotice() const;
 
     // Playback control.
     // What follows an open, with whether a recording is now shown; dropped when the open is
@@ -265,6 +276,8 @@ private:
     void OnDriveNotify(long event, const QString& path);
     void OnDriveAdded(const QString& path);
     void OnDriveRemoved();
+    // Says in the lists' place how many recordings of the card at path could not be read.
+    void TellUnreadable(const QString& path);
     void EndEverythingShown();
 
     // Playback.
@@ -337,6 +350,8 @@ private:
     CSkinListCtrl* m_dateList = nullptr;
     CSkinListCtrl* m_hourList = nullptr;
     CSkinListCtrl* m_fileList = nullptr;
+    ListNotice* m_listNotice = nullptr;
+    ChooseFolderHook m_chooseCardFolder;
     DriveWatch* m_driveWatch = nullptr;
     KindMask m_kindMask;
     Selection m_selection;

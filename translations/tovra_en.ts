@@ -176,6 +176,22 @@
         <source>녹화타입</source>
         <translation>Type</translation>
     </message>
+    <message>
+        <source>이동식 드라이브가 없습니다. 카드 폴더는 Ctrl+O 또는 카드 버튼의 오른쪽 클릭으로 엽니다.</source>
+        <translation>No removable drive. Open a card folder with Ctrl+O or a right-click on the card button.</translation>
+    </message>
+    <message>
+        <source>카드 폴더 열기</source>
+        <translation>Open a Card Folder</translation>
+    </message>
+    <message>
+        <source>카드의 녹화 %1개를 읽을 수 없습니다.</source>
+        <translation>Recordings on the card that could not be read: %1.</translation>
+    </message>
+    <message>
+        <source>카드가 제거되었습니다.</source>
+        <translation>The card was removed.</translation>
+    </message>
 </context>
 <context>
     <name>Message</name>
