@@ -184,6 +184,8 @@ public:
     int windowMode() const { return m_nWindowMode; }
     // A left-button press on the window's background moves the window.
     bool dragMove() const { return m_bDragMove; }
+    // Whether a left-button press at pos (window coordinates) moves the window.
+    bool PressMovesWindow(QPoint pos) const;
     GpsPanelMode gpsPanelMode() const { return m_nGpsPanelMode; }
     int prefetchState() const { return m_prefetch.State(); }
     Prefetch& prefetch() { return m_prefetch; }

@@ -83,6 +83,10 @@
         <source>GPS 확대</source>
         <translation>Enlarge GPS</translation>
     </message>
+    <message>
+        <source>소리 장치가 없어 음량을 바꿀 수 없습니다.</source>
+        <translation>No sound device: the volume cannot be changed.</translation>
+    </message>
 </context>
 <context>
     <name>Conversion</name>
@@ -155,7 +159,7 @@
     </message>
     <message>
         <source>클립의 시작 / 끝 표시, 클립 저장</source>
-        <translation>Mark a clip's start / end, save the clip</translation>
+        <translation>Mark a clip&apos;s start / end, save the clip</translation>
     </message>
 </context>
 <context>
