@@ -359,6 +359,9 @@ bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
     // widget inside it (buttons, sliders, lists, the map's web view) on press and release.
     // Dialogs are other windows and keep their keys.
     const QEvent::Type type = event->type();
+    if (watched == m_zoom && m_bZoomUnframed &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate))
+        m_bZoomUnframed = !FitZoomFrame();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
         IsWindowKey(static_cast<QKeyEvent*>(event)->key()))

@@ -257,6 +257,9 @@ private:
     // with `alternate` its second (the Play button while playing, the maximise button in the
     // maximised window).
     void SetButtonLook(int id, bool alternate);
+    // Moves the zoom window's frame wholly onto the screen; false while the window has no
+    // frame yet (the window manager has not framed it).
+    bool FitZoomFrame();
     void LoadLibrary();
     void InitVolume();
     void SetControlsEnabled(std::initializer_list<int> ids, bool on);
@@ -372,6 +375,7 @@ private:
     std::optional<int> m_cameraOffsetOption;
     CLoadingDlg* m_loading = nullptr;
     CZoomDlg* m_zoom = nullptr;
+    bool m_bZoomUnframed = false; // its frame is to be fitted once the window manager adds it
     std::unique_ptr<MediaPlayer> m_player;
     std::unique_ptr<SystemVolume> m_volume;
     bool m_bVolumeReady = false;

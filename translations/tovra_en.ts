@@ -159,7 +159,7 @@
     </message>
     <message>
         <source>클립의 시작 / 끝 표시, 클립 저장</source>
-        <translation>Mark a clip&apos;s start / end, save the clip</translation>
+        <translation>Mark a clip's start / end, save the clip</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,15 @@
 """User journeys around the main window itself: a second start that hands over a folder
-that is no card, and the orientation switches of a paused recording."""
+that is no card, the orientation switches of a paused recording, and where the zoom window
+opens."""
 
 import configparser
 import os
 import time
 
-from desk import EXIT, MIRROR, VIEW_SWITCH, Desk, User, Viewer, Window, fail, poll
+from desk import (MIRROR, SCREEN_H, SCREEN_W, VIEW_SWITCH, Desk, User, Viewer, Window, fail,
+                  poll)
+
+ZOOM = 1157
 
 
 def start_viewer(j, desk, user, card, tag="viewer"):
@@ -113,7 +117,50 @@ def journey_wrong_folder(j):
     return "two wrong folders handed over were said, OK kept the viewer, Exit kept the mirror"
 
 
+def frame_of(desk, wid):
+    """The window's frame on the screen (the window manager's borders and caption
+    included): x, y, width, height."""
+    x, y, w, h = desk.geometry(wid)
+    out = desk.x(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"]).stdout.decode()
+    left, right, top, bottom = ([int(v) for v in out.split("=", 1)[1].split(",")]
+                                if "=" in out else (0, 0, 0, 0))
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
+def journey_zoom_window(j):
+    """The zoom button opens the zoom window wholly on the screen, its caption and borders
+    included."""
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp())
+    v, win = start_viewer(j, desk, user, j.card())
+    win.click_control(ZOOM)
+
+    def zoom():
+        for wid, title in desk.windows(v.proc.pid):
+            if wid != v.wid and desk.geometry(wid)[2:] == (500, 350):
+                return wid
+        return None
+
+    wid = poll(zoom, 10, 0.3)
+    if not wid:
+        desk.shot("no-zoom")
+        fail("the zoom button opened no zoom window")
+
+    def inside():
+        x, y, w, h = frame_of(desk, wid)
+        return x >= 0 and y >= 0 and x + w <= SCREEN_W and y + h <= SCREEN_H
+
+    # (The window manager frames it a moment after it shows.)
+    if not poll(inside, 5, 0.3):
+        desk.shot("zoom-off-screen")
+        fail("the zoom window's frame %s lies partly off the %d x %d screen"
+             % (frame_of(desk, wid), SCREEN_W, SCREEN_H))
+    desk.shot("zoom")
+    return "the zoom window opened wholly on the screen at %s" % (frame_of(desk, wid),)
+
+
 JOURNEYS = {
+    "zoom_window": journey_zoom_window,
     "paused_mirror": journey_paused_mirror,
     "wrong_folder": journey_wrong_folder,
 }
