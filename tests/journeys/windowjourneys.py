@@ -1,13 +1,15 @@
 """User journeys around the main window itself: a second start that hands over a folder
-that is no card, the orientation switches of a paused recording, and where the zoom window
-opens."""
+that is no card, the orientation switches of a paused recording, where the zoom window
+opens, and the words in the lists' place."""
 
 import configparser
 import os
+import re
+import shutil
 import time
 
-from desk import (MIRROR, SCREEN_H, SCREEN_W, VIEW_SWITCH, Desk, User, Viewer, Window, fail,
-                  poll)
+from desk import (MIRROR, SCREEN_H, SCREEN_W, SECOND, VIEW_SWITCH, Desk, User, Viewer,
+                  Window, fail, poll)
 
 ZOOM = 1157
 
@@ -159,7 +161,82 @@ def journey_zoom_window(j):
     return "the zoom window opened wholly on the screen at %s" % (frame_of(desk, wid),)
 
 
+# The band in the file list's place: its ground over the list's dark ground, and its text.
+BAND = (133, 37, 29)
+
+
+def band_shown(win):
+    """Whether the band covers part of the file list (a run of its ground with white text
+    on it)."""
+    x, y, w, h = win.p.lists["file"]
+    ox, oy = win.v.origin
+    frame = win.desk.grab(ox + x, oy + y, w, h)
+    ground = ink = 0
+    for yy in range(y, y + h, 2):
+        for xx in range(x, x + w, 3):
+            p = frame.px(ox + xx, oy + yy)
+            ground += all(abs(a - b) <= 14 for a, b in zip(p, BAND))
+            ink += min(p) >= 200
+    return ground >= 200 and ink >= 10
+
+
+def expect_band(win, what, shown=True):
+    if not poll(lambda: band_shown(win) == shown, 10, 0.3):
+        win.desk.shot("band-%s" % ("missing" if shown else "left"))
+        fail("%s: %s" % (what, "nothing was said in the lists' place" if shown
+                          else "the word in the lists' place stayed"))
+
+
+def journey_card_words(j):
+    """What the lists cannot show is said once in their place, without a message box: a
+    card with a damaged index entry (one recording fewer listed than it holds); Ctrl+O then opens a sound card
+    in a folder chooser (the word goes); that card taken away while a recording plays is
+    said too."""
+    from journeys import expect_no_dialog
+
+    desk = Desk(j, "main")
+    user = User(j, "user", j.shared_tmp())
+    cut = os.path.join(j.root, "damaged-card")
+    shutil.copytree(j.card(), cut)
+    store = os.path.join(cut, "KUVSTORE.DAT")
+    # The second recording's index entry (the index comes first in the store) is damaged.
+    with open(store, "r+b") as f:
+        at = f.read().index(SECOND.encode())
+        f.seek(at + 3)
+        f.write(b"X")
+    v, win = start_viewer(j, desk, user, cut)
+    win.wait_rows("date", 1)
+    expect_band(win, "a card with a damaged recording listed")
+    desk.shot("card-damaged")
+    expect_no_dialog(win, "a card with a damaged recording listed")
+
+    good = os.path.join(j.root, "good-card")
+    shutil.copytree(j.card(), good)
+    mark = v.mark()
+    desk.key("ctrl+o")
+    chooser = poll(lambda: [w for w, t in desk.windows(v.proc.pid) if w != v.wid], 10, 0.3)
+    if not chooser:
+        desk.shot("no-chooser")
+        fail("Ctrl+O opened no folder chooser")
+    desk.shot("chooser")
+    desk.x(["xdotool", "type", "--delay", "20", good])
+    desk.key("Return")
+    v.wait_line(r"card folder \[%s/\]" % re.escape(good), 10, since=mark,
+                what="the card folder chosen after Ctrl+O")
+    poll(lambda: len(desk.windows(v.proc.pid)) == 1, 5, 0.3)
+    expect_band(win, "the sound card chosen after Ctrl+O", shown=False)
+    win.play_first()
+    desk.shot("good-card-playing")
+    shutil.rmtree(good)
+    expect_band(win, "the card taken away while a recording plays")
+    desk.shot("card-taken-away")
+    expect_no_dialog(win, "the card taken away while a recording plays")
+    return "a damaged card and a card taken away were said in the lists' place; Ctrl+O " \
+        "opened a card folder"
+
+
 JOURNEYS = {
+    "card_words": journey_card_words,
     "zoom_window": journey_zoom_window,
     "paused_mirror": journey_paused_mirror,
     "wrong_folder": journey_wrong_folder,
