@@ -189,9 +189,9 @@ def expect_band(win, what, shown=True):
 
 def journey_card_words(j):
     """What the lists cannot show is said once in their place, without a message box: a
-    card with a damaged index entry (one recording fewer listed than it holds); Ctrl+O then opens a sound card
-    in a folder chooser (the word goes); that card taken away while a recording plays is
-    said too."""
+    card with a damaged index entry (one recording fewer listed than it holds); Ctrl+O then
+    opens a sound card in a folder chooser (the word goes); that card taken away while a
+    recording plays is said too."""
     from journeys import expect_no_dialog
 
     desk = Desk(j, "main")
