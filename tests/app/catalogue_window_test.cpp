@@ -15,16 +15,49 @@
 #include <QFile>
 #include <QShortcut>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace tovra
 {
 namespace
 {
+
+// The process's standard output, caught in a file while it lives.
+class StandardOutput
+{
+public:
+    StandardOutput()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        m_file.open();
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StandardOutput()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+    QString Text()
+    {
+        std::fflush(stdout);
+        QFile read(m_file.fileName());
+        return read.open(QIODevice::ReadOnly) ? QString::fromUtf8(read.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 class CatalogueWindow : public test::MainWindowTest
 {
@@ -204,14 +237,18 @@ TEST_F(CatalogueWindow, DriveDialogChoosesTheCardAndPullingItEmptiesTheLists)
     EXPECT_EQ(dlg->diskNumber(), 1);
     EXPECT_EQ(Dates(), (QStringList{"2016-12-31", "2017-01-01"}));
 
-    // Another drive goes: nothing changes, nothing is said.
+    // Another drive goes: nothing changes, nothing is said, not even on the output.
+    StandardOutput output;
     sys.Unmount("/media/u/OTHER");
     QTest::qWait(300);
     EXPECT_EQ(Dates().size(), 2);
     EXPECT_EQ(dlg->listNotice(), "");
+    EXPECT_FALSE(output.Text().contains("SHCNE_DRIVEREMOVED")) << output.Text().toStdString();
     // The chosen card goes: the lists and the catalogue empty.
     sys.Unmount(*card);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Dates().isEmpty(); }, 5000));
+    EXPECT_TRUE(output.Text().contains("SHCNE_DRIVEREMOVED " + *card + "/"))
+        << output.Text().toStdString();
     EXPECT_TRUE(Dates().isEmpty());
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_EQ(dlg->catalogue().filled, 0);
