@@ -8,7 +8,7 @@ import re
 import shutil
 import time
 
-from desk import (MIRROR, SCREEN_H, SCREEN_W, SECOND, VIEW_SWITCH, Desk, User, Viewer,
+from desk import (BAND, MIRROR, SCREEN_H, SCREEN_W, SECOND, VIEW_SWITCH, Desk, User, Viewer,
                   Window, fail, poll)
 
 ZOOM = 1157
@@ -159,10 +159,6 @@ def journey_zoom_window(j):
              % (frame_of(desk, wid), SCREEN_W, SCREEN_H))
     desk.shot("zoom")
     return "the zoom window opened wholly on the screen at %s" % (frame_of(desk, wid),)
-
-
-# The band in the file list's place: its ground over the list's dark ground, and its text.
-BAND = (133, 37, 29)
 
 
 def band_shown(win):
