@@ -696,6 +696,13 @@ def journey_german(j):
     time.sleep(0.8)
     desk.key("Return")
     saved = v.wait_line(r"track saved (.*\.gpx) $", 10, since=mark, what="saving the day's GPX")
+    # The window says where the file went; Enter closes its message.
+    told = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid)
+                         if wid != v.wid and desk.geometry(wid)[2:] == (400, 200)], 10, 0.3)
+    desk.shot("route-saved")
+    if not told:
+        fail("saving the day's GPX did not say where the file went")
+    desk.key("Return")
     text = open(saved.group(1), encoding="utf-8").read()
     points = re.findall(r'<trkpt lat="([^"]+)" lon="([^"]+)"', text)
     if len(points) != SW_SECONDS:
