@@ -222,8 +222,11 @@ bool CClipDialog::stamp() const
 
 QString CClipDialog::SuggestedPath() const
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (folder.isEmpty())
+    QString folder = m_startFolder;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // A videos folder that was never made (or was removed) is no place to start in.
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString stem = m_texts.from.isEmpty()
                              ? QStringLiteral("clip")
@@ -256,6 +259,7 @@ bool CClipDialog::StartExport(QString path)
     request.stamp = stamp();
     request.sound = m_sound->isChecked();
     request.output = QFile::encodeName(path).toStdString();
+    m_savingTo = path;
     request.cameraUtcOffsetMinutes = m_utcOffsetMinutes;
     request.noFrontCaption = NoFrontPictureCaption().toStdString();
     request.noRearCaption = NoRearPictureCaption().toStdString();
@@ -282,6 +286,7 @@ void CClipDialog::Finished(const clip::ClipResult& result)
                     static_cast<long long>(o.ms));
     QString message = ClipAnswerWords(result);
     if (result.ok) {
+        message += QStringLiteral("\r\n") + m_savingTo;
         // A former clip's track under the new clip's name would have passed for its own.
         if (!result.removedGpx.empty())
             message += QStringLiteral("\r\n") +
@@ -297,6 +302,8 @@ void CClipDialog::Finished(const clip::ClipResult& result)
     std::fflush(stdout);
     if (m_tell)
         m_tell(Title(), message);
+    if (result.ok)
+        Q_EMIT saved(m_savingTo);
     Q_EMIT exportEnded();
     if (result.ok)
         close();

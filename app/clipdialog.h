@@ -67,6 +67,8 @@ public:
 
     void setChooseFile(ChooseFile choose) { m_choose = std::move(choose); }
     void setTell(Tell tell) { m_tell = std::move(tell); }
+    // Where the file chooser starts when that folder exists (the last clip's folder).
+    void setStartFolder(const QString& folder) { m_startFolder = folder; }
 
     // Asks for the file and starts the export; false when nothing started.
     bool Save();
@@ -76,13 +78,16 @@ public:
     CClipProgress* progress() const;
     // The last export's result, once it has ended.
     const std::optional<clip::ClipResult>& lastResult() const { return m_result; }
-    // Where the file chooser starts: the user's videos folder.
+    // Where the file chooser starts: the start folder, else the user's videos folder, else
+    // the home folder.
     QString SuggestedPath() const;
 
     QPushButton* SaveButton() const { return m_save; }
 
 Q_SIGNALS:
     void exportEnded();
+    // A clip was saved into path.
+    void saved(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,6 +110,8 @@ private:
     QPushButton* m_save;
     QPushButton* m_close;
     QPointer<CClipProgress> m_progress;
+    QString m_savingTo; // the file of the export under way
+    QString m_startFolder;
     std::optional<clip::ClipResult> m_result;
     ChooseFile m_choose;
     Tell m_tell;

@@ -9,6 +9,7 @@
 #include "skin/bitmapslider.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -223,6 +224,10 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     window->setTell([this](const QString& title, const QString& message) {
         m_host.ShowNotify(title, message, 0, 0);
     });
+    // The next clip's chooser starts where the last one went.
+    window->setStartFolder(m_lastFolder);
+    connect(window, &CClipDialog::saved, this,
+            [this](const QString& path) { m_lastFolder = QFileInfo(path).absolutePath(); });
     m_window = window;
     window->show();
     window->raise();

@@ -81,6 +81,7 @@ private:
     QPointer<PaintOverlay> m_listLayer;
     QPointer<CClipDialog> m_window;
     CClipDialog::ChooseFile m_choose;
+    QString m_lastFolder; // where the last clip of this window was saved
 };
 
 // The colours of the start and end marks.

@@ -34,8 +34,10 @@ int CDunixApp::Run(int argc, char** argv)
     if (options.help || options.version || !options.error.isEmpty()) {
         if (!options.error.isEmpty())
             std::fprintf(stderr, "tovra-viewer: %s\n", qPrintable(options.error));
-        std::fputs(options.version ? "tovra-viewer 1.0.0.1\n" : Options::HelpText(),
-                   options.error.isEmpty() ? stdout : stderr);
+        if (options.version)
+            std::fputs("tovra-viewer " TOVRA_VERSION "\n", stdout);
+        else
+            std::fputs(Options::HelpText(), options.error.isEmpty() ? stdout : stderr);
         return options.error.isEmpty() ? 0 : 2;
     }
 
@@ -48,7 +50,7 @@ int CDunixApp::Run(int argc, char** argv)
     RegisterTileScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovra-viewer"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setApplicationVersion(QStringLiteral(TOVRA_VERSION));
     // The window's class (X11) and application id (Wayland) name the desktop entry, so the
     // desktop shows the entry's icon and name for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("tovra-viewer"));

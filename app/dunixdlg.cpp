@@ -176,7 +176,10 @@ void CDunixDlg::InitVolume()
         m_volumeSlider->SetPos(slider.position);
         m_volume->UnmuteSpeakers(0);
     } else {
+        // Without a sound device the slider shows no thumb; its tooltip says why.
         m_volumeSlider->setEnabled(false);
+        m_volumeSlider->setToolTip(
+            QCoreApplication::translate("Controls", "소리 장치가 없어 음량을 바꿀 수 없습니다."));
     }
 }
 
@@ -361,6 +364,9 @@ bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
     // widget inside it (buttons, sliders, lists, the map's web view) on press and release.
     // Dialogs are other windows and keep their keys.
     const QEvent::Type type = event->type();
+    if (watched == m_zoom && m_bZoomUnframed &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate))
+        m_bZoomUnframed = !FitZoomFrame();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
         IsWindowKey(static_cast<QKeyEvent*>(event)->key()))
@@ -368,10 +374,21 @@ bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool CDunixDlg::PressMovesWindow(QPoint pos) const
+{
+    if (!m_bDragMove)
+        return false;
+    // A disabled control hands its presses to the window: the dead volume slider (no sound
+    // device) is still a slider to the user, and a drag on it must not move the window.
+    return !(m_volumeSlider && !m_volumeSlider->isEnabled() && m_volumeSlider->isVisible() &&
+             m_volumeSlider->geometry().contains(pos));
+}
+
 void CDunixDlg::mousePressEvent(QMouseEvent* event)
 {
     // In the normal window a press anywhere on the background moves the window.
-    if (event->button() == Qt::LeftButton && m_bDragMove && windowHandle())
+    if (event->button() == Qt::LeftButton && windowHandle() &&
+        PressMovesWindow(event->position().toPoint()))
         windowHandle()->startSystemMove();
     QWidget::mousePressEvent(event);
 }

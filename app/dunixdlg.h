@@ -58,6 +58,7 @@ class CTPStatic;
 class CZoomDlg;
 class DlgDisplay;
 class DriveWatch;
+class ListNotice;
 class MediaPlayer;
 class OpenReader;
 struct ReadJob;
@@ -99,6 +100,16 @@ public:
     // test. A folder that cannot be listed is said so in the message box; the folder is watched
     // for its removal.
     void OpenCardFolder(const QString& folder);
+    // Asks for a card folder (a card copied to disk, a reader the system does not mark
+    // removable) and lists it as OpenCardFolder does: Ctrl+O, or a right-click on the card
+    // button.
+    void ChooseCardFolder();
+    // How ChooseCardFolder asks (the start folder given); tests answer instead.
+    using ChooseFolderHook = std::function<QString(QWidget* owner, const QString& start)>;
+    void setChooseCardFolder(ChooseFolderHook choose) { m_chooseCardFolder = std::move(choose); }
+    // What the band in the file list's place says now (unreadable recordings, a removed
+    // card, the way in without a removable drive); empty when it is hidden.
+    QString listNotice() const;
 
     // Playback control.
     // What follows an open, with whether a recording is now shown; dropped when the open is
@@ -176,6 +187,10 @@ public:
     int photoState() const { return m_playing.m_nPhotoState; }
     int view() const { return m_nView; }
     int windowMode() const { return m_nWindowMode; }
+    // A left-button press on the window's background moves the window.
+    bool dragMove() const { return m_bDragMove; }
+    // Whether a left-button press at pos (window coordinates) moves the window.
+    bool PressMovesWindow(QPoint pos) const;
     GpsPanelMode gpsPanelMode() const { return m_nGpsPanelMode; }
     int prefetchState() const { return m_prefetch.State(); }
     Prefetch& prefetch() { return m_prefetch; }
@@ -251,6 +266,9 @@ private:
     // with `alternate` its second (the Play button while playing, the maximise button in the
     // maximised window).
     void SetButtonLook(int id, bool alternate);
+    // Moves the zoom window's frame wholly onto the screen; false while the window has no
+    // frame yet (the window manager has not framed it).
+    bool FitZoomFrame();
     void LoadLibrary();
     void InitVolume();
     void SetControlsEnabled(std::initializer_list<int> ids, bool on);
@@ -272,6 +290,8 @@ private:
     void OnDriveNotify(long event, const QString& path);
     void OnDriveAdded(const QString& path);
     void OnDriveRemoved();
+    // Says in the lists' place how many recordings of the card at path could not be read.
+    void TellUnreadable(const QString& path);
     void EndEverythingShown();
 
     // Playback.
@@ -313,6 +333,9 @@ private:
     // Repaints the speed digit places for the current speed and GPS data.
     void RefreshSpeedDigits();
     void SetDragMove(bool on) { m_bDragMove = on; }
+    // The end of an open that suspended dragging (blocked): dragging comes back in the
+    // normal window only.
+    void EndDragBlock(bool blocked);
 
     // Exit: the question, and the work of an accepted exit.
     bool AskExit();
@@ -341,6 +364,8 @@ private:
     CSkinListCtrl* m_dateList = nullptr;
     CSkinListCtrl* m_hourList = nullptr;
     CSkinListCtrl* m_fileList = nullptr;
+    ListNotice* m_listNotice = nullptr;
+    ChooseFolderHook m_chooseCardFolder;
     DriveWatch* m_driveWatch = nullptr;
     KindMask m_kindMask;
     Selection m_selection;
@@ -359,6 +384,7 @@ private:
     std::optional<int> m_cameraOffsetOption;
     CLoadingDlg* m_loading = nullptr;
     CZoomDlg* m_zoom = nullptr;
+    bool m_bZoomUnframed = false; // its frame is to be fitted once the window manager adds it
     std::unique_ptr<MediaPlayer> m_player;
     std::unique_ptr<SystemVolume> m_volume;
     bool m_bVolumeReady = false;

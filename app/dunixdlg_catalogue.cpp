@@ -1,6 +1,7 @@
 // The main window's card and list handling: choosing the card, loading and listing its
 // recordings, the kind tick boxes, clicks in the lists, and the removal of the card.
 #include "app/dunixdlg.h"
+#include "app/listnotice.h"
 #include "app/reviewtools.h"
 
 #include "catalogue/drives.h"
@@ -10,8 +11,11 @@
 #include "skin/skinbutton.h"
 
 #include "catalogue/skinlistctrl.h"
+#include "kuv/card.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -25,6 +29,7 @@ void CDunixDlg::CreateLists()
     m_dateList = new CSkinListCtrl(this, IDC_DATE_LIST);
     m_hourList = new CSkinListCtrl(this, IDC_HOUR_LIST);
     m_lists.SetViews(m_dateList, m_hourList, m_fileList);
+    m_listNotice = new ListNotice(m_fileList);
     // The lists take no keys of their own: no key moves their selection.
     for (CSkinListCtrl* list : {m_dateList, m_hourList, m_fileList})
         list->setFocusPolicy(Qt::NoFocus);
@@ -54,8 +59,14 @@ void CDunixDlg::ChooseDrive(const QString& offered)
     SelectDriveDlg dialog(m_tables, this);
     if (!offered.isEmpty())
         dialog.SelectRoot(offered);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        // The dialog closes at once without a removable drive: the way in is said instead.
+        if (RemovableDriveRoots(m_tables).isEmpty())
+            m_listNotice->Say(QCoreApplication::translate(
+                "Lists", "이동식 드라이브가 없습니다. 카드 폴더는 Ctrl+O 또는 카드 버튼의 "
+                         "오른쪽 클릭으로 엽니다."));
         return;
+    }
     if (m_driveWatch)
         m_driveWatch->WatchFolder({});
     m_selection.m_strDrivePath = dialog.chosenPath();
@@ -70,9 +81,42 @@ void CDunixDlg::ChooseDrive(const QString& offered)
         m_kuv.Set_Device(&disk);
     }
     ReloadCatalogue(false);
+    if (m_catalogue.filled > 0)
+        TellUnreadable(m_selection.m_strDrivePath);
     EnableFileButtons(true);
     EnablePlaybackControls(true);
     HideLoading();
+}
+
+void CDunixDlg::ChooseCardFolder()
+{
+    // The chooser starts at the card listed now, else in the home folder.
+    QString start = m_selection.m_strDrivePath;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    const QString title = QCoreApplication::translate("Lists", "카드 폴더 열기");
+    const QString folder = m_chooseCardFolder
+                               ? m_chooseCardFolder(this, start)
+                               : QFileDialog::getExistingDirectory(this, title, start);
+    if (!folder.isEmpty())
+        OpenCardFolder(folder);
+}
+
+QString CDunixDlg::listNotice() const
+{
+    return m_listNotice ? m_listNotice->said() : QString();
+}
+
+void CDunixDlg::TellUnreadable(const QString& path)
+{
+    // The library lists the readable recordings only; the index entries it left out are
+    // counted from the card's own index.
+    const std::shared_ptr<kuv::Card> card = kuv::Card::Open(QFile::encodeName(path).toStdString());
+    const int unreadable = card ? card->DamagedCount() : 0;
+    if (unreadable > 0)
+        m_listNotice->Say(
+            QCoreApplication::translate("Lists", "카드의 녹화 %1개를 읽을 수 없습니다.")
+                .arg(unreadable));
 }
 
 void CDunixDlg::OpenCardFolder(const QString& folder)
@@ -88,6 +132,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
     if (!root.endsWith('/'))
         root += '/';
     std::printf("card folder [%s] \n", qPrintable(root));
+    m_listNotice->Clear();
     m_selection.m_strDrivePath = root;
     // A folder is opened as it is; a plain file only when the library takes it as a
     // single-recording container.
@@ -97,6 +142,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
         m_driveWatch->WatchFolder(opened ? root : QString());
     if (opened) {
         ReloadCatalogue(true);
+        TellUnreadable(single ? info.absoluteFilePath() : root);
     } else {
         // The library keeps its previous card when it cannot open this one: nothing of it
         // may be listed under the new name.
@@ -188,11 +234,12 @@ void CDunixDlg::OnDriveNotify(long event, const QString& path)
     }
     if (event != SHCNE_DRIVEREMOVED)
         return;
+    // Mounts that are not this viewer's card are none of its business, not even a line.
+    if (path.isEmpty() || path != m_selection.m_strDrivePath)
+        return;
     std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path),
                 qPrintable(m_selection.m_strDrivePath));
     std::fflush(stdout);
-    if (path.isEmpty() || path != m_selection.m_strDrivePath)
-        return;
     OnDriveRemoved();
 }
 
@@ -234,6 +281,7 @@ void CDunixDlg::OnDriveRemoved()
     ClearCatalogue(m_catalogue);
     EnableFileButtons(false);
     EnablePlaybackControls(false);
+    m_listNotice->Say(QCoreApplication::translate("Lists", "카드가 제거되었습니다."));
 }
 
 } // namespace tovra

@@ -288,21 +288,35 @@ void CDunixDlg::ToggleView()
 void CDunixDlg::ShowZoom()
 {
     const bool first = !m_zoom;
-    const QRect screen = ScreenRect(true);
     if (first) {
         // Its first place, moved wholly onto the screen where that place lies off it.
         m_zoom = new CZoomDlg(this);
-        m_zoom->setGeometry(KeepOnScreen(CZoomDlg::kFirstPlace, screen));
+        m_zoom->setGeometry(KeepOnScreen(CZoomDlg::kFirstPlace, ScreenRect(true)));
     }
     m_zoom->show();
     m_zoom->raise();
     if (first) {
-        // Once shown its frame is known: the caption must be on the screen too.
-        const QRect frame = m_zoom->frameGeometry();
-        const QRect fitted = KeepOnScreen(frame, screen);
-        if (fitted != frame)
-            m_zoom->move(m_zoom->pos() + fitted.topLeft() - frame.topLeft());
+        // The caption and the borders must be on the screen too. The window manager frames
+        // the window some time after it shows (by its activation at the latest): it is
+        // fitted once its frame is known.
+        m_bZoomUnframed = !FitZoomFrame();
+        if (m_bZoomUnframed)
+            m_zoom->installEventFilter(this);
     }
+}
+
+bool CDunixDlg::FitZoomFrame()
+{
+    const QSize frame = m_zoom->frameGeometry().size();
+    if (frame == m_zoom->size())
+        return false;
+    // The window manager put the frame's corner where the window was asked to be.
+    const QRect asked = KeepOnScreen(CZoomDlg::kFirstPlace, ScreenRect(true));
+    const QRect fitted = KeepOnScreen(QRect(asked.topLeft(), frame), ScreenRect(true));
+    // Asked the same way as its first place, so that the frame's corner goes there.
+    if (fitted.topLeft() != asked.topLeft())
+        m_zoom->setGeometry(QRect(fitted.topLeft(), m_zoom->size()));
+    return true;
 }
 
 } // namespace tovra

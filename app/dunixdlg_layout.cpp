@@ -19,6 +19,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <cstdio>
 
@@ -63,6 +64,17 @@ void CDunixDlg::CreateControls()
         w->setGeometry(e.normal);
         m_controls.insert(e.id, w);
     }
+    // Beside the drive dialog, the card button's right-click and Ctrl+O ask for a card
+    // folder: the way in without a removable drive.
+    QWidget* drive = m_controls.value(IDC_BTN_DRIVE);
+    drive->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(drive, &QWidget::customContextMenuRequested, this, [this] { ChooseCardFolder(); });
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        // Not over a full-screen picture: the lists are hidden there.
+        if (m_nWindowMode != kWindowFullScreen)
+            ChooseCardFolder();
+    });
     m_panel1 = new VideoPanel(this);
     m_panel1->setObjectName(QString::number(IDC_VIDEO_1));
     m_panel2 = new VideoPanel(this);

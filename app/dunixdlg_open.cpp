@@ -144,8 +144,7 @@ void CDunixDlg::AbandonOpen()
     m_player->DropHeldPictures();
     if (!m_open.path.isEmpty() && !m_open.source.IsCard())
         QFile::remove(m_open.path);
-    if (m_open.dragBlocked)
-        SetDragMove(true);
+    EndDragBlock(m_open.dragBlocked);
     m_open = OpenRequest{};
 }
 
@@ -194,6 +193,14 @@ bool CDunixDlg::OpenPhoto(const std::string& name)
     }
     m_playing.m_nPhotoState = kPhotoLoaded;
     return true;
+}
+
+void CDunixDlg::EndDragBlock(bool blocked)
+{
+    // The window may have gone full screen or maximised while the open ran: there it stays
+    // where it is.
+    if (blocked && m_nWindowMode == kWindowNormal)
+        SetDragMove(true);
 }
 
 void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
@@ -296,8 +303,7 @@ void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
     if (!durationTime) {
         if (!m_open.source.IsCard())
             QFile::remove(m_open.path);
-        if (dragBlocked)
-            SetDragMove(true);
+        EndDragBlock(dragBlocked);
         FailOpen(QStringLiteral("필터 오류"), QString::fromUtf8(kBadVideo), kMessageFormat);
         return;
     }
@@ -305,8 +311,7 @@ void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
     if (!m_playing.m_playSource.IsCard())
         m_playing.m_strTempFile = m_open.path;
     LoadTelemetry(*durationTime);
-    if (dragBlocked)
-        SetDragMove(true);
+    EndDragBlock(dragBlocked);
     qCDebug(lcOpen) << "telemetry loaded";
     m_playing.m_nPlaybackKind = m_open.kind;
     SelectFileRow(m_open.row);

@@ -107,6 +107,8 @@ void CDunixDlg::ToggleMirror()
     Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
     std::printf(" Mirror = %d\n", m_orientation.m_Mirror_state);
     ApplyOrientation();
+    // A paused picture is turned by the decoder only when it delivers one again.
+    m_player->RefreshStill();
 }
 
 void CDunixDlg::ToggleFlip()
@@ -116,6 +118,7 @@ void CDunixDlg::ToggleFlip()
     m_orientation.m_Flip_state = NextOrientationValue(m_orientation.m_Flip_state);
     Button(IDC_SWITCH_FLIP)->SetCheck(m_orientation.m_Flip_state == 1);
     ApplyOrientation();
+    m_player->RefreshStill();
 }
 
 void CDunixDlg::ResetOrientation()

@@ -15,6 +15,7 @@
 #include "skin/keytable.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -349,8 +350,8 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
     const QString suffix = Suffix(format);
     const QString filter =
         format == TrackFormat::Kml ? tr("KML 파일 (*.kml)") : tr("GPX 파일 (*.gpx)");
-    QString path = m_chooseSaveFile(m_host.owner(),
-                                    ChooserStartFolder() + suggestedStem + '.' + suffix, filter);
+    QString path = m_chooseSaveFile(
+        m_host.owner(), QDir(ChooserStartFolder()).filePath(suggestedStem + '.' + suffix), filter);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
@@ -362,6 +363,8 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
     }
     std::printf("track saved %s \n", qPrintable(path));
     std::fflush(stdout);
+    m_host.ShowNotify(tr("경로 저장"), tr("경로를 저장했습니다.") + QStringLiteral("\r\n") + path,
+                      0, DT_CENTER | DT_WORDBREAK);
     return true;
 }
 

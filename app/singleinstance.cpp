@@ -118,8 +118,13 @@ bool SingleInstance::TryBecomeFirst()
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
                 if (!s->canReadLine())
                     return;
-                OnRequest(s->readLine().trimmed());
+                const QByteArray line = s->readLine().trimmed();
                 s->disconnectFromServer();
+                // The request runs from the event loop, after this slot: what it opens (a
+                // card's message box) runs an event loop of its own, in which the socket
+                // can end and be deleted, so nothing here may touch it afterwards.
+                QMetaObject::invokeMethod(
+                    this, [this, line] { OnRequest(line); }, Qt::QueuedConnection);
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }

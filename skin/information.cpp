@@ -6,6 +6,7 @@
 #include "skin/tpstatic.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cstdio>
@@ -115,6 +116,16 @@ int CInformation::exec()
 {
     OnInitDialog();
     return QDialog::exec();
+}
+
+void CInformation::keyPressEvent(QKeyEvent* event)
+{
+    // The skinned OK button is no default button, so the dialog's own Enter would do nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CInformation::paintEvent(QPaintEvent*)

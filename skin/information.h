@@ -51,6 +51,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Enter closes the window as its OK button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CachedBackground m_background;

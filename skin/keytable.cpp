@@ -11,9 +11,10 @@ namespace tovra
 namespace
 {
 
-// Where the rows go: under the title strip, above the button.
-constexpr int kTop = 38;
-constexpr int kRowHeight = 18;
+// Where the rows go: under the title strip, above the button bar of the background
+// picture (its darker band begins at y 246).
+constexpr int kTop = 39;
+constexpr int kRowHeight = 17;
 constexpr int kKeysLeft = 22;
 constexpr int kWhatLeft = 118;
 

@@ -194,6 +194,10 @@
         <source>GPS 확대</source>
         <translation>Enlarge GPS</translation>
     </message>
+    <message>
+        <source>소리 장치가 없어 음량을 바꿀 수 없습니다.</source>
+        <translation>No sound device: the volume cannot be changed.</translation>
+    </message>
 </context>
 <context>
     <name>Conversion</name>
@@ -286,6 +290,22 @@
     <message>
         <source>녹화타입</source>
         <translation>Type</translation>
+    </message>
+    <message>
+        <source>이동식 드라이브가 없습니다. 카드 폴더는 Ctrl+O 또는 카드 버튼의 오른쪽 클릭으로 엽니다.</source>
+        <translation>No removable drive. Open a card folder with Ctrl+O or a right-click on the card button.</translation>
+    </message>
+    <message>
+        <source>카드 폴더 열기</source>
+        <translation>Open a Card Folder</translation>
+    </message>
+    <message>
+        <source>카드의 녹화 %1개를 읽을 수 없습니다.</source>
+        <translation>Recordings on the card that could not be read: %1.</translation>
+    </message>
+    <message>
+        <source>카드가 제거되었습니다.</source>
+        <translation>The card was removed.</translation>
     </message>
 </context>
 <context>
@@ -743,6 +763,10 @@ Files that could not be saved: %1</translation>
     <message>
         <source>클립 끝</source>
         <translation>Clip end</translation>
+    </message>
+    <message>
+        <source>경로를 저장했습니다.</source>
+        <translation>The route was saved.</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
@@ -37,21 +38,23 @@ using namespace tovra;
 namespace
 {
 
-int Usage()
+// The usage text goes to standard output when asked for (--help, exit 0) and to standard
+// error after a wrong command line (exit 2).
+int Usage(bool asked = false)
 {
-    std::fputs(
-        "usage:\n"
-        "  kuvcard make-demo DIR [--camera-utc-offset MINUTES]\n"
-        "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
-        "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
-        "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
-        "  kuvcard list CARD\n"
-        "  kuvcard verify CARD\n"
-        "  kuvcard format CARD --slots N --slot-size SIZE\n"
-        "  kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS\n"
-        "              [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4\n",
-        stderr);
-    return 2;
+    std::fputs("usage:\n"
+               "  kuvcard make-demo DIR [--camera-utc-offset MINUTES]\n"
+               "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
+               "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
+               "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
+               "  kuvcard list CARD\n"
+               "  kuvcard verify CARD\n"
+               "  kuvcard format CARD --slots N --slot-size SIZE\n"
+               "  kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS\n"
+               "              [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4\n"
+               "  kuvcard --help | --version\n",
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 int Fail(const std::string& message)
@@ -401,6 +404,12 @@ int Clip(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return Usage(true);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kuvcard %s\n", TOVRA_VERSION);
+        return 0;
+    }
     if (argc < 3)
         return Usage();
     av_log_set_level(AV_LOG_ERROR);

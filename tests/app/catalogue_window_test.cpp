@@ -2,24 +2,62 @@
 // container library: listing, the kind tick boxes, clicks, the drive dialog over a fake
 // system table, and pulling the card.
 #include "app/dunixdlg.h"
+#include "app/listnotice.h"
+#include "kuv/card.h"
 #include "support/fakesystem.h"
 #include "support/windowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QShortcut>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace tovra
 {
 namespace
 {
+
+// The process's standard output, caught in a file while it lives.
+class StandardOutput
+{
+public:
+    StandardOutput()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        m_file.open();
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StandardOutput()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+    QString Text()
+    {
+        std::fflush(stdout);
+        QFile read(m_file.fileName());
+        return read.open(QIODevice::ReadOnly) ? QString::fromUtf8(read.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 class CatalogueWindow : public test::MainWindowTest
 {
@@ -67,6 +105,88 @@ TEST_F(CatalogueWindow, CardFolderIsListedWithTheFirstDateHourAndFileHighlighted
     EXPECT_EQ(dlg->lists().HighlightedHour(), 0);
     EXPECT_EQ(dlg->lists().HighlightedFile(), 0);
     EXPECT_EQ(dlg->lists().FileText(2, 3), "20161231_153212_E.avi");
+    EXPECT_EQ(dlg->listNotice(), "") << "a sound card needs no word";
+}
+
+// A card whose recordings cannot all be read says how many, once, in the lists' place and
+// without a message box; the next card listed takes the word away.
+TEST_F(CatalogueWindow, UnreadableRecordingsAreCountedInTheListsPlace)
+{
+    struct Case {
+        const char* label;
+        void (*damage)(QFile& store);
+    };
+    const Case cases[] = {
+        // The card's store ends early: the recordings past its end are gone.
+        {"truncated", [](QFile& store) { store.resize(store.size() / 2); }},
+        // One index entry's name bytes are damaged: the event recording drops out.
+        {"damaged entry",
+         [](QFile& store) {
+             ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+             QByteArray bytes = store.readAll();
+             const qsizetype at = bytes.indexOf("20161231_153212_E.avi");
+             ASSERT_GE(at, 0);
+             store.seek(at + 3);
+             store.write("X");
+             store.close();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir copy;
+        ASSERT_TRUE(QFile::copy(*card + "/KUVSTORE.DAT", copy.filePath("KUVSTORE.DAT")));
+        QFile store(copy.filePath("KUVSTORE.DAT"));
+        c.damage(store);
+        const auto read = kuv::Card::Open(QFile::encodeName(copy.path()).toStdString());
+        ASSERT_TRUE(read);
+        const int unreadable = read->DamagedCount();
+        ASSERT_GT(unreadable, 0);
+        notices.clear();
+        dlg->OpenCardFolder(copy.path());
+        EXPECT_EQ(dlg->catalogue().filled, int(read->Entries().size()));
+        EXPECT_EQ(dlg->listNotice(),
+                  QString("카드의 녹화 %1개를 읽을 수 없습니다.").arg(unreadable));
+        EXPECT_TRUE(dlg->findChild<ListNotice*>()->isVisible());
+        EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
+        dlg->OpenCardFolder(*card);
+        EXPECT_EQ(dlg->listNotice(), "");
+    }
+}
+
+// Without a removable drive the card button's dialog closes at once; the lists' place says
+// the other way in, and Ctrl+O and a right-click on the card button ask for a card folder.
+TEST_F(CatalogueWindow, ACardFolderOpensWithoutARemovableDrive)
+{
+    test::FakeSystem sys;
+    sys.AddSystemDisk();
+    const test::FakeSystem::ProcessTables tables(sys);
+    dlg->setSystemTables(sys.Tables());
+    static_cast<QAbstractButton*>(dlg->control(IDC_BTN_DRIVE))->click();
+    EXPECT_TRUE(Dates().isEmpty());
+    EXPECT_TRUE(dlg->listNotice().contains("Ctrl+O")) << dlg->listNotice().toStdString();
+
+    QStringList asked;
+    dlg->setChooseCardFolder([&](QWidget*, const QString& start) {
+        asked << start;
+        return *card;
+    });
+    // (The window of the test is not the active one, so its shortcut is run by hand.)
+    QShortcut* open = nullptr;
+    for (QShortcut* shortcut : dlg->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_O))
+            open = shortcut;
+    ASSERT_TRUE(open);
+    Q_EMIT open->activated();
+    ASSERT_EQ(asked, QStringList{QDir::homePath()});
+    EXPECT_EQ(Dates().size(), 2);
+    EXPECT_EQ(dlg->drivePath(), *card + "/");
+    EXPECT_EQ(dlg->listNotice(), "");
+
+    QWidget* button = dlg->control(IDC_BTN_DRIVE);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, button->rect().center());
+    QApplication::sendEvent(button, &rightClick);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], *card + "/") << "the chooser starts at the card listed";
 }
 
 TEST_F(CatalogueWindow, DateAndHourClicksKindBoxesAndTicks)
@@ -117,17 +237,23 @@ TEST_F(CatalogueWindow, DriveDialogChoosesTheCardAndPullingItEmptiesTheLists)
     EXPECT_EQ(dlg->diskNumber(), 1);
     EXPECT_EQ(Dates(), (QStringList{"2016-12-31", "2017-01-01"}));
 
-    // Another drive goes: nothing changes.
+    // Another drive goes: nothing changes, nothing is said, not even on the output.
+    StandardOutput output;
     sys.Unmount("/media/u/OTHER");
     QTest::qWait(300);
     EXPECT_EQ(Dates().size(), 2);
+    EXPECT_EQ(dlg->listNotice(), "");
+    EXPECT_FALSE(output.Text().contains("SHCNE_DRIVEREMOVED")) << output.Text().toStdString();
     // The chosen card goes: the lists and the catalogue empty.
     sys.Unmount(*card);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Dates().isEmpty(); }, 5000));
+    EXPECT_TRUE(output.Text().contains("SHCNE_DRIVEREMOVED " + *card + "/"))
+        << output.Text().toStdString();
     EXPECT_TRUE(Dates().isEmpty());
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_EQ(dlg->catalogue().filled, 0);
     EXPECT_EQ(dlg->selectedDateRow(), 0);
+    EXPECT_EQ(dlg->listNotice(), "카드가 제거되었습니다.");
 }
 
 TEST_F(CatalogueWindow, CardPluggedInWhileNothingIsListedIsOfferedOncePerInsertion)

@@ -226,10 +226,19 @@ TEST_F(ClipWindow, TheWindowShowsTheStretch)
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->texts().from, "2016-12-31 15:30:04");
     EXPECT_EQ(whole->texts().recordings, "1");
-    // The file chooser starts in the videos folder.
-    EXPECT_EQ(QFileInfo(whole->SuggestedPath()).absolutePath(),
-              QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    // The file chooser starts in the videos folder, in the home folder while there is none
+    // (never in the program's working folder).
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    EXPECT_EQ(QFileInfo(whole->SuggestedPath()).absolutePath(), home.path());
+    ASSERT_TRUE(QDir().mkpath(videos));
+    EXPECT_EQ(QFileInfo(whole->SuggestedPath()).absolutePath(), videos);
     EXPECT_EQ(QFileInfo(whole->SuggestedPath()).fileName(), "clip_20161231_153004.mp4");
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
@@ -257,8 +266,14 @@ TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
         ASSERT_NE(window->progress(), nullptr);
         EXPECT_FALSE(window->progress()->isModal());
         ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 120000));
-        EXPECT_TRUE(notices[0].contains("클립을 저장했습니다.")) << notices[0].toStdString();
         const QString path = out.filePath(QString(c.file) + ".mp4");
+        // Where the clip went is said, and the next clip's chooser starts there.
+        EXPECT_TRUE(notices[0].contains("클립을 저장했습니다.\r\n" + path))
+            << notices[0].toStdString();
+        CClipDialog* next = clips().Open(At(test::kClipNames[0], 0), At(test::kClipNames[0], 900));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(QFileInfo(next->SuggestedPath()).absolutePath(), out.path());
+        next->close();
         EXPECT_NEAR(ProbedSeconds(path), 5.0, 1.1);
         // The creation time is the first picture's moment on UTC: the camera clock runs
         // nine hours ahead.

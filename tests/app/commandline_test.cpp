@@ -3,8 +3,10 @@
 // its map pages.
 #include "app/folders.h"
 #include "app/options.h"
+#include "support/testenv.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,47 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{{"--card", "/media/u/A", "/media/u/B"}, "/media/u/A", false, true},
         CommandLine{{"--card"}, "", false, true}, CommandLine{{"--card="}, "", false, true},
         CommandLine{{"--bogus"}, "", false, true}));
+
+// Both programs answer --help on standard output with success, --version with the build's
+// version, and a wrong command line on standard error with status 2.
+TEST(CommandLine, BothProgramsAnswerHelpAndVersion)
+{
+    const QString version = qEnvironmentVariable("TOVRA_VERSION");
+    ASSERT_FALSE(version.isEmpty());
+    struct Run {
+        const char* program;
+        QStringList arguments;
+        int status;
+        const char* out; // what standard output starts with; empty: nothing
+        bool err;        // something on standard error
+    };
+    const QByteArray viewerVersion = "tovra-viewer " + version.toUtf8() + "\n";
+    const QByteArray toolVersion = "kuvcard " + version.toUtf8() + "\n";
+    const Run runs[] = {
+        {"tovra-viewer", {"--help"}, 0, "Usage: tovra-viewer", false},
+        {"tovra-viewer", {"--version"}, 0, viewerVersion.constData(), false},
+        {"tovra-viewer", {"--bogus"}, 2, "", true},
+        {"kuvcard", {"--help"}, 0, "usage:\n  kuvcard", false},
+        {"kuvcard", {"-h"}, 0, "usage", false},
+        {"kuvcard", {"--version"}, 0, toolVersion.constData(), false},
+        {"kuvcard", {}, 2, "", true},
+        {"kuvcard", {"bogus", "card"}, 2, "", true},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(QString("%1 %2").arg(r.program, r.arguments.join(' ')).toStdString());
+        QProcess p;
+        p.start(test::ProgramDir() + "/" + r.program, r.arguments);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QByteArray out = p.readAllStandardOutput();
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), r.status);
+        if (*r.out)
+            EXPECT_TRUE(out.startsWith(r.out)) << out.toStdString();
+        else
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        EXPECT_EQ(!err.isEmpty(), r.err) << err.toStdString();
+    }
+}
 
 TEST(CommandLine, CameraClockOffset)
 {

@@ -174,5 +174,23 @@ TEST_F(CommandsWindow, PullingTheCardDuringFullScreenRearMirroredLargePlaybackRe
     EXPECT_TRUE(ini.readAll().contains("m_Mirror_state=0"));
 }
 
+// Without a sound device the volume slider is dead: it says why, and a press on it is no
+// drag of the window (a press on the background still is).
+TEST_F(CommandsWindow, ADeadVolumeSliderSaysWhyAndDoesNotMoveTheWindow)
+{
+    QWidget* slider = dlg->control(IDC_SLIDER_VOLUME);
+    if (slider->isEnabled())
+        GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_EQ(slider->toolTip(), "소리 장치가 없어 음량을 바꿀 수 없습니다.");
+    EXPECT_FALSE(dlg->PressMovesWindow(slider->geometry().center()));
+    QPoint background;
+    for (int y = 0; y < dlg->height() && background.isNull(); y += 7)
+        for (int x = 0; x < dlg->width() && background.isNull(); x += 7)
+            if (!dlg->childAt(x, y))
+                background = QPoint(x, y);
+    ASSERT_FALSE(background.isNull());
+    EXPECT_TRUE(dlg->PressMovesWindow(background));
+}
+
 } // namespace
 } // namespace tovra

@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tovra
@@ -239,6 +243,30 @@ TEST(SingleInstanceFolder, OneFirstPerFolderAndAnEndedFirstFreesItAtOnce)
     EXPECT_FALSE(QFile::exists(userA.path() + "/Tovra.Dunix.lock"));
     SingleInstance next(userA.path());
     EXPECT_TRUE(next.TryBecomeFirst());
+}
+
+// A handed-over card folder may be answered by a message box, whose own event loop runs
+// while the second start lets its connection go: the request's socket ends and is deleted
+// meanwhile, and nothing may touch it once the answer returns.
+TEST(SingleInstanceFolder, AnAnswerThatWaitsOutlivesTheRequestsConnection)
+{
+    QTemporaryDir user;
+    SingleInstance first(user.path());
+    ASSERT_TRUE(first.TryBecomeFirst());
+    QStringList handed;
+    QObject::connect(&first, &SingleInstance::cardFolderRequested, [&](const QString& folder) {
+        QEventLoop box; // as a message box waits for its OK
+        QTimer::singleShot(1500, &box, &QEventLoop::quit);
+        box.exec();
+        handed << folder;
+    });
+    bool answered = false;
+    std::thread second([&] { answered = SingleInstance(user.path()).HandOver("/media/u/EMPTY"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handed.size() == 1; }, 10000));
+    second.join();
+    QTest::qWait(300); // the ended connection's deletion and whatever follows it
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(handed, QStringList{"/media/u/EMPTY"});
 }
 
 TEST(SingleInstanceFolder, RuntimeFolderOrAPrivateOneOfTheUsersOwn)

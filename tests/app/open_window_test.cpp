@@ -7,8 +7,10 @@
 #include "app/reviewtools.h"
 #include "playback/dayroute.h"
 #include "playback/mediaplayer.h"
+#include "skin/privatemessage.h"
 #include "support/windowfixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QTest>
 
@@ -138,6 +140,70 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"NextWhileLoading", Moment::Loading, Next, kSecond},
         CancelCase{"RouteClickWhileReading", Moment::Reading, RouteClick, kSecond, 8000},
         CancelCase{"RouteClickWhileLoading", Moment::Loading, RouteClick, kSecond, 8000}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Dragging, suspended while an open runs in the normal window, comes back after it only
+// where the window is in its normal mode by then: a full-screen or maximised window never
+// follows the pointer.
+struct DragCase {
+    const char* label;
+    Moment moment;
+    int modeButton; // the window-mode button pressed while the open runs
+    int mode;       // the window mode it leads to
+    void (*end)(CDunixDlg& dlg, const QString& card);
+};
+
+class OpenWindowDrag : public test::MainWindowTest, public ::testing::WithParamInterface<DragCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWindow(test::WindowStart::OnKnownScreen()));
+        dlg->reader().SetReadingPauseMs(100);
+    }
+};
+
+// The open runs to its end.
+void Finish(CDunixDlg&, const QString&) {}
+
+TEST_P(OpenWindowDrag, ComesBackInTheNormalWindowOnly)
+{
+    const DragCase& c = GetParam();
+    dlg->OpenCardFolder(*card);
+    ASSERT_TRUE(dlg->dragMove());
+    dlg->OnFileDoubleClicked(0);
+    ASSERT_TRUE(dlg->opening());
+    EXPECT_FALSE(dlg->dragMove()) << "dragging waits for the open";
+    if (c.moment == Moment::Loading) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dlg->openFlow().state() == OpenFlow::State::Loading; }, 20000));
+    }
+    // (The window-mode keys wait for the open; the buttons act at once.)
+    static_cast<QAbstractButton*>(dlg->control(c.modeButton))->click();
+    ASSERT_EQ(dlg->windowMode(), c.mode);
+    c.end(*dlg, *card);
+    WaitOpen();
+    dlg->player().WaitRetired();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), c.mode);
+    EXPECT_FALSE(dlg->dragMove()) << "the window would follow the pointer";
+    // Back in the normal window, it moves again.
+    if (c.mode == 2)
+        PostPrivateMessage(dlg.get(), WM_KEY_ESC);
+    else
+        static_cast<QAbstractButton*>(dlg->control(IDC_BTN_MAXIMIZE))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->windowMode(), 1);
+    EXPECT_TRUE(dlg->dragMove());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OpenWindowDrag,
+    ::testing::Values(
+        DragCase{"FullScreenWhileReading", Moment::Reading, IDC_BTN_FULLSCREEN, 2, Finish},
+        DragCase{"MaximisedWhileLoading", Moment::Loading, IDC_BTN_MAXIMIZE, 3, Finish},
+        DragCase{"FullScreenThenStopped", Moment::Reading, IDC_BTN_FULLSCREEN, 2, Stop},
+        DragCase{"MaximisedThenHandedOver", Moment::Loading, IDC_BTN_MAXIMIZE, 3, HandOver}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class OpenWindowClose : public test::MainWindowTest

@@ -6,6 +6,7 @@
 #include "app/reviewtools.h"
 #include "catalogue/kuvbinding.h"
 #include "catalogue/skinlistctrl.h"
+#include "export/savecommand.h"
 #include "playback/bbmapdlg.h"
 #include "playback/dayroute.h"
 #include "playback/eventmarks.h"
@@ -347,8 +348,12 @@ TEST_F(ReviewWindow, ListMenusSaveTheRecordingsAndTheDaysTrack)
     std::unique_ptr<QMenu> menu(dlg->review().FileRowMenu(RowOf(kDrive1530)));
     ASSERT_TRUE(menu);
     menu->actions()[0]->trigger();
-    EXPECT_TRUE(asked.endsWith("20161231_153000_N.gpx"));
+    // The chooser starts in its folder with the recording's name; the window says where
+    // the file went.
+    EXPECT_EQ(asked, QDir(ChooserStartFolder()).filePath("20161231_153000_N.gpx"));
     ASSERT_TRUE(QFile::exists(out.path() + "/drive.gpx"));
+    EXPECT_EQ(notices,
+              QStringList{"경로 저장|경로를 저장했습니다.\r\n" + out.path() + "/drive.gpx"});
     const BabelCount one = Babel("gpx", out.path() + "/drive.gpx");
     EXPECT_EQ(one.points, valid);
     EXPECT_EQ(one.tracks, 1);
@@ -359,6 +364,8 @@ TEST_F(ReviewWindow, ListMenusSaveTheRecordingsAndTheDaysTrack)
     ASSERT_TRUE(menu);
     menu->actions()[1]->trigger();
     ASSERT_TRUE(QFile::exists(answer));
+    EXPECT_EQ(notices.last(), "경로 저장|경로를 저장했습니다.\r\n" + answer);
+    notices.clear();
     const int routes = int(dlg->review().dayRoute()->routes().size());
     EXPECT_GE(routes, 3);
     EXPECT_EQ(Babel("kml", answer).tracks, routes);

@@ -35,6 +35,9 @@ FIRST_SECONDS = 60
 SECOND_SECONDS = 12
 SKIP = 77
 SELECTION = (3, 91, 156)  # the lists' selected-row colour
+# The ground of the band in the file list's place (what the lists cannot show: unreadable
+# recordings, a removed card) over the list's dark ground.
+BAND = (133, 37, 29)
 
 
 class JourneyFailed(Exception):
@@ -706,7 +709,10 @@ class Window:
         frame = frame or self.desk.grab(ox + x, oy + y, w, h)
         rows, top = [], None
         for yy in range(y + 21, y + h):
-            ink = any(min(frame.px(ox + xx, oy + yy)) > 120 for xx in range(x + 2, x + w - 2))
+            line = [frame.px(ox + xx, oy + yy) for xx in range(x + 2, x + w - 2)]
+            # The band that says what the lists cannot show holds no row.
+            band = any(all(abs(a - b) <= 14 for a, b in zip(p, BAND)) for p in line)
+            ink = not band and any(min(p) > 120 for p in line)
             if ink and top is None:
                 top = yy
             elif not ink and top is not None:

@@ -8,8 +8,9 @@ and by the files it leaves behind.
                      --work DIR
 
 --points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm,
-unmount_paused, route_click (routejourney.py), and clock_utc, clock_seoul and
-clock_los_angeles (clockjourney.py). Screenshots of every
+unmount_paused, route_click (routejourney.py), clock_utc, clock_seoul and
+clock_los_angeles (clockjourney.py), and wrong_folder, paused_mirror, zoom_window and
+card_words (windowjourneys.py). Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -696,6 +697,13 @@ def journey_german(j):
     time.sleep(0.8)
     desk.key("Return")
     saved = v.wait_line(r"track saved (.*\.gpx) $", 10, since=mark, what="saving the day's GPX")
+    # The window says where the file went; Enter closes its message.
+    told = poll(lambda: [wid for wid, t in desk.windows(v.proc.pid)
+                         if wid != v.wid and desk.geometry(wid)[2:] == (400, 200)], 10, 0.3)
+    desk.shot("route-saved")
+    if not told:
+        fail("saving the day's GPX did not say where the file went")
+    desk.key("Return")
     text = open(saved.group(1), encoding="utf-8").read()
     points = re.findall(r'<trkpt lat="([^"]+)" lon="([^"]+)"', text)
     if len(points) != SW_SECONDS:
@@ -740,9 +748,10 @@ def all_journeys():
     import clockjourney
     import openjourneys
     import routejourney
+    import windowjourneys
 
     return dict(JOURNEYS, **openjourneys.JOURNEYS, **routejourney.JOURNEYS,
-                **clockjourney.JOURNEYS)
+                **clockjourney.JOURNEYS, **windowjourneys.JOURNEYS)
 
 
 def main():

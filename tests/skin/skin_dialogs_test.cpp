@@ -139,6 +139,18 @@ TEST(CInformation, LabelsAndFirmware)
     EXPECT_EQ(info.Label(1139)->TextFormat(), 36);
 }
 
+TEST(CInformation, EnterAndEscCloseIt)
+{
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+        CInformation info;
+        info.OnInitDialog();
+        info.open();
+        ASSERT_TRUE(info.isVisible());
+        QTest::keyClick(&info, Qt::Key(key));
+        EXPECT_FALSE(info.isVisible()) << key;
+    }
+}
+
 TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
 {
     CKeyTable table;
@@ -148,8 +160,7 @@ TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
     const std::vector<KeyTableRow> rows = KeyTableRows();
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows.front().keys, "F1, ?");
-    // Every row lies above the button, and no text is cut at its column's edge.
-    EXPECT_LE(38 + int(rows.size()) * 18, 256);
+    // No text is cut at its column's edge.
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     for (const KeyTableRow& row : rows) {
@@ -273,3 +284,23 @@ TEST(CZoomDlg, MagnifiesAroundThePointerAndHidesItself)
 }
 
 } // namespace
+
+// Every row of the key table is drawn on the light ground: nothing of a row's text reaches
+// the button bar, whose band begins at y 246, above the button.
+TEST(CKeyTable, TheLastRowClearsTheButtonBar)
+{
+    CKeyTable table;
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QImage shot = table.grab().toImage();
+    int ink = 0;
+    for (int y = 246; y < 256; ++y)
+        for (int x = 10; x < 390; ++x)
+            ink += qGray(shot.pixel(x, y)) < 60;
+    EXPECT_EQ(ink, 0) << "text pixels over the button bar";
+    int rowInk = 0; // the last row shows at all
+    for (int y = 226; y < 246; ++y)
+        for (int x = 118; x < 390; ++x)
+            rowInk += qGray(shot.pixel(x, y)) < 60;
+    EXPECT_GT(rowInk, 20);
+}
