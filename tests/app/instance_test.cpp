@@ -42,6 +42,11 @@ protected:
         env.insert("XDG_CONFIG_HOME", runtime + "/config");
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("TOVRA_ONLINE", "0");
+        // The viewers started here are judged by what they do, not by a leak check at their
+        // exit: on a virtual display Mesa's software OpenGL driver, unloaded at exit, leaves
+        // an allocation that a sanitizer build's check cannot name.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         return env;
     }
     // A viewer of the user whose runtime folder is given (the fixture's by default).
