@@ -101,13 +101,15 @@ cv::Rect Scaled(const cv::Rect& r, double s)
                     std::max(1, int(std::lround(r.height * s))));
 }
 
-void Reduce(const cv::Mat& picture, double s, cv::Mat& out)
+// The tracker's copy: grey (its features are gradients and grey levels, and a third of
+// the data costs a third to scale), reduced by s.
+void Reduce(const cv::Mat& picture, double s, cv::Mat& grey, cv::Mat& out)
 {
-    if (s >= 1.0) {
-        out = picture;
-        return;
-    }
-    cv::resize(picture, out, cv::Size(), s, s, s < 0.5 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    if (s < 1.0)
+        cv::resize(grey, grey, cv::Size(), s, s, s < 0.5 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    // CSRT takes three channels only.
+    cv::cvtColor(grey, out, cv::COLOR_GRAY2BGR);
 }
 
 bool Plausible(const cv::Rect& now, const cv::Rect& before, cv::Size picture)
@@ -133,6 +135,7 @@ std::optional<FollowedBoxes> Follow(PictureSequence& pictures, int from, const c
         stop = step > 0 ? count : -1;
     const int total = std::abs(stop - from) - 1;
     cv::Mat picture;
+    cv::Mat grey;
     cv::Mat reduced;
     if (total <= 0 || !pictures.Read(from, picture) || picture.empty())
         return out;
@@ -141,7 +144,7 @@ std::optional<FollowedBoxes> Follow(PictureSequence& pictures, int from, const c
     if (start.empty())
         return out;
     double s = ScaleFor(start, options);
-    Reduce(picture, s, reduced);
+    Reduce(picture, s, grey, reduced);
     cv::Ptr<cv::Tracker> tracker = MakeTracker(options.method);
     tracker->init(reduced, Scaled(start, s));
 
@@ -158,7 +161,7 @@ std::optional<FollowedBoxes> Follow(PictureSequence& pictures, int from, const c
             return std::nullopt;
         PictureBox box{lastSeen, BoxState::Lost, pictures.TimeMs(i)};
         if (!lost && pictures.Read(i, picture) && picture.size() == size) {
-            Reduce(picture, s, reduced);
+            Reduce(picture, s, grey, reduced);
             cv::Rect found;
             if (tracker->update(reduced, found)) {
                 const cv::Rect full = Scaled(found, 1.0 / s);
@@ -183,7 +186,7 @@ std::optional<FollowedBoxes> Follow(PictureSequence& pictures, int from, const c
                     const double want = ScaleFor(last, options);
                     if (want > s * kRescaleStep || want * kRescaleStep < s) {
                         s = want;
-                        Reduce(picture, s, reduced);
+                        Reduce(picture, s, grey, reduced);
                         tracker = MakeTracker(options.method);
                         tracker->init(reduced, Scaled(last, s));
                     }

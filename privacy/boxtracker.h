@@ -25,9 +25,9 @@ enum class TrackerMethod {
 struct TrackOptions {
     TrackerMethod method = TrackerMethod::Csrt;
     // The box's area on the reduced copy, in pixels; the copy is never enlarged.
-    int workArea = 40 * 40;
+    int workArea = 96 * 96;
     // The box's shorter side on the reduced copy is kept at least this long.
-    int minWorkSide = 16;
+    int minWorkSide = 24;
 };
 
 // One box per picture, in the order followed.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 
 using namespace tovra::privacy;
 using namespace tovra::privacy::test;
@@ -73,8 +74,10 @@ TEST_P(TrackerPaths, OneDrawnBoxFollowsTheTarget)
         worst = std::min(worst, overlap);
         close += overlap >= 0.5;
     }
+    std::cout << c.name << ": IoU >= 0.5 on " << close << " of " << kPictures << " pictures, worst "
+              << worst << "\n";
     EXPECT_EQ(covered, kPictures);
-    EXPECT_GE(close, kPictures * 98 / 100) << "worst IoU " << worst;
+    EXPECT_GE(close, kPictures * 98 / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TrackerPaths, ::testing::ValuesIn(kPaths));
