@@ -12,12 +12,14 @@ namespace
 
 // Proposals of one kind that overlap this much are one target.
 constexpr double kMergeOverlap = 0.25;
+// The step between the sizes searched: a coarser step misses the smaller faces.
+constexpr double kScaleStep = 1.1;
 
 void Search(cv::CascadeClassifier& cascade, const cv::Mat& grey, double back, TargetKind kind,
             bool mirrored, int neighbours, std::vector<Proposal>& out)
 {
     std::vector<cv::Rect> found;
-    cascade.detectMultiScale(grey, found, 1.1, neighbours, 0, cv::Size());
+    cascade.detectMultiScale(grey, found, kScaleStep, neighbours, 0, cv::Size());
     for (cv::Rect r : found) {
         if (mirrored)
             r.x = grey.cols - r.x - r.width;

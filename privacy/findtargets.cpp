@@ -38,7 +38,7 @@ void FillGap(Open& open, int picture, const cv::Rect& rect, PictureSequence& pic
 bool Hold(Open& open, PictureSequence& pictures, const FindOptions& options,
           const JobControl& control)
 {
-    const int hold = options.holdPictures;
+    const int hold = options.holdPictures + std::max(1, options.detectEvery) - 1;
     if (hold <= 0)
         return true;
     const cv::Rect first = open.track.boxes.at(open.firstSeen).rect;
@@ -76,6 +76,10 @@ std::optional<std::vector<BoxTrack>> FindTargets(PictureSequence& pictures, Chan
     for (int i = 0; i < count; ++i) {
         if (control.Cancelled())
             return std::nullopt;
+        if (i % std::max(1, options.detectEvery) != 0 && i != count - 1) {
+            control.Report(i + 1, count);
+            continue;
+        }
         std::vector<Proposal> proposals;
         if (pictures.Read(i, picture) && !picture.empty())
             proposals = detector.Detect(picture);

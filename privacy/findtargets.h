@@ -27,6 +27,10 @@ struct FindOptions {
     int holdPictures = 8;
     // A proposal belongs to a track when it overlaps the track's last box this much.
     double linkOverlap = 0.2;
+    // The detector looks at every this many pictures (it costs far more than the tracker);
+    // the pictures between two detections of a track are filled in, and the hold counts
+    // from the last picture the target may still have been on.
+    int detectEvery = 3;
     TrackOptions tracking;
 };
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace tovra::privacy;
 using namespace tovra::privacy::test;
 
@@ -71,7 +73,8 @@ TEST(Blur, TakesTheDetailOutOfEveryBox)
 
         const double before = DetailEnergy(original, c.box);
         const double after = DetailEnergy(blurred, c.box);
-        EXPECT_LE(after, 0.10 * before) << after / before;
+        std::cout << c.name << ": detail left " << 100.0 * after / before << " %\n";
+        EXPECT_LE(after, 0.10 * before);
 
         // A strong sharpening does not bring the plate's characters or the face back.
         cv::Mat soft;
@@ -112,6 +115,27 @@ TEST(Blur, StampIsDrawnOnTopAndStaysSharp)
     // Around the stamp, the box is blurred.
     const cv::Rect above(box.x, box.y, box.width, 40);
     EXPECT_LE(DetailEnergy(picture, above), 0.10 * DetailEnergy(expected, above));
+}
+
+TEST(Blur, BoxesAreTakenFromTheirOwnChannelAndPicture)
+{
+    BoxSet set;
+    BoxTrack front;
+    front.SetKey(3, {100, 100, 50, 20}, 100);
+    BoxTrack rear;
+    rear.channel = Channel::Rear;
+    rear.SetKey(3, {10, 10, 50, 50}, 100);
+    rear.boxes[4] = {{1250, 700, 100, 40}, BoxState::Lost, 133};
+    set.Add(front);
+    set.Add(rear);
+    const cv::Size rearSize(1280, 720);
+    EXPECT_EQ(BoxesAt(set, Channel::Front, 3, k1080).size(), 1u);
+    EXPECT_TRUE(BoxesAt(set, Channel::Front, 4, k1080).empty());
+    EXPECT_EQ(BoxesAt(set, Channel::Rear, 3, rearSize).size(), 1u);
+    // A lost box is blurred too, grown by the margin and cut at the picture's edge.
+    const auto lost = BoxesAt(set, Channel::Rear, 4, rearSize);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0], cv::Rect(1242, 696, 38, 24));
 }
 
 TEST(Blur, BoxesOutsideThePictureAreIgnored)

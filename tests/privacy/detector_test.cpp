@@ -92,8 +92,11 @@ TEST(FindTargets, LinksTheFaceOverTimeAndCountsWhatItFound)
     int faceCovered = 0;
     for (size_t t = 0; t < 3; ++t) {
         int found = 0;
+        int searched = 0;
         int covered = 0;
         for (int i = 0; i < kCount; ++i) {
+            const bool isSearched = i % FindOptions{}.detectEvery == 0 || i == kCount - 1;
+            searched += isSearched;
             const cv::Rect truth = scene.TargetAt(t).look == Look::Photo
                                        ? FaceOf(scene.TrueBox(t, i))
                                        : scene.TrueBox(t, i);
@@ -106,11 +109,11 @@ TEST(FindTargets, LinksTheFaceOverTimeAndCountsWhatItFound)
                 isCovered = true;
                 isFound = isFound || box->state == BoxState::Tracked;
             }
-            found += isFound;
+            found += isFound && isSearched;
             covered += isCovered;
         }
-        std::cout << names[t] << ": found on " << found << ", covered on " << covered << " of "
-                  << kCount << " pictures\n";
+        std::cout << names[t] << ": found on " << found << " of " << searched
+                  << " searched pictures, covered on " << covered << " of " << kCount << "\n";
         ::testing::Test::RecordProperty(std::string(names[t]) + " found", found);
         if (t == 0)
             faceCovered = covered;

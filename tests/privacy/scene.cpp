@@ -90,7 +90,7 @@ bool Scene::Read(int index, cv::Mat& picture)
     m_background.copyTo(picture);
     for (size_t i = 0; i < m_targets.size(); ++i) {
         const Target& t = m_targets[i];
-        if (t.vanishAt >= 0 && index >= t.vanishAt)
+        if (t.vanishAt >= 0 && index >= t.vanishAt && (t.returnAt < 0 || index < t.returnAt))
             continue;
         const cv::Rect r = TrueBox(i, index);
         if (t.look == Look::Plate) {

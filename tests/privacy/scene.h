@@ -26,8 +26,10 @@ struct Target {
     cv::Rect from;
     cv::Rect to;
     int arc = 0;
-    // The picture on which it vanishes (-1: never).
+    // The pictures on which it is hidden: from vanishAt (-1: never) up to, not including,
+    // returnAt (-1: for good).
     int vanishAt = -1;
+    int returnAt = -1;
 };
 
 class Scene : public PictureSequence

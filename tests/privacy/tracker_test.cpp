@@ -155,6 +155,30 @@ TEST(Tracker, MovedBoxTracksAgainUpToTheNeighbouringKeys)
     }
 }
 
+TEST(Tracker, LostBoxesDoNotReplaceBoxesFollowedFromTheOtherSide)
+{
+    // The head is hidden behind something for pictures 60 to 69.
+    Scene scene(k1080, 150, {{Look::Head, {150, 300, 110, 130}, {1500, 380, 110, 130}, 0, 60, 70}});
+    BoxTrack track;
+    track.SetKey(0, scene.TrueBox(0, 0), 0);
+    ASSERT_TRUE(Retrack(track, 0, scene, {}, {}));
+    EXPECT_EQ(track.At(149)->state, BoxState::Lost);
+    // The user puts a box on the head at the end: tracked back from there, the head is lost
+    // again behind the cover, but the boxes before the cover, followed from the first key
+    // point, stay where the head is.
+    ASSERT_TRUE(MoveBox(track, 149, scene.TrueBox(0, 149), scene, {}, {}));
+    int close = 0;
+    int followed = 0;
+    for (int i = 1; i < 149; ++i) {
+        if (i >= 58 && i < 72)
+            continue;
+        ++followed;
+        close += IoU(track.At(i)->rect, scene.TrueBox(0, i)) >= 0.5;
+    }
+    EXPECT_GE(close, followed * 98 / 100);
+    ASSERT_EQ(track.boxes.size(), 150u);
+}
+
 TEST(Tracker, CancelLeavesTheTrackAsItWas)
 {
     Scene scene(k1080, 120, {{Look::Head, {150, 300, 110, 130}, {1600, 300, 110, 130}, 0}});
