@@ -27,10 +27,11 @@ void ApplyBlur(cv::Mat& picture, const std::vector<cv::Rect>& boxes, const Stamp
         cv::resize(region, coarse, cells, 0, 0, cv::INTER_AREA);
         cv::Mat smooth;
         cv::resize(coarse, smooth, box.size(), 0, 0, cv::INTER_LINEAR);
-        // The linear spread still shows the cells as creases; a Gaussian of the cell's size
-        // removes them.
-        const int k = (cell | 1);
-        cv::GaussianBlur(smooth, region, cv::Size(k, k), 0, 0, cv::BORDER_REPLICATE);
+        // The linear spread still shows the cells as creases; two box filters of the cell's
+        // size (nearly a Gaussian, at a cost that does not grow with the cell) remove them.
+        const cv::Size k(cell | 1, cell | 1);
+        cv::blur(smooth, smooth, k, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::blur(smooth, region, k, cv::Point(-1, -1), cv::BORDER_REPLICATE);
     }
     if (stamp)
         stamp(picture);
