@@ -137,12 +137,20 @@ std::optional<FollowedBoxes> Follow(PictureSequence& pictures, int from, const c
     cv::Mat picture;
     cv::Mat grey;
     cv::Mat reduced;
-    if (total <= 0 || !pictures.Read(from, picture) || picture.empty())
+    if (total <= 0)
         return out;
+    const bool readable = pictures.Read(from, picture) && !picture.empty();
     const cv::Size size = picture.size();
-    const cv::Rect start = rect & cv::Rect(cv::Point(0, 0), size);
-    if (start.empty())
+    const cv::Rect start = readable ? rect & cv::Rect(cv::Point(0, 0), size) : cv::Rect();
+    if (start.empty()) {
+        // Nothing to follow from (a damaged picture, a box outside it): the box stays.
+        for (int i = from + step; i != stop; i += step) {
+            if (control.Cancelled())
+                return std::nullopt;
+            out.emplace_back(i, PictureBox{rect, BoxState::Lost, pictures.TimeMs(i)});
+        }
         return out;
+    }
     double s = ScaleFor(start, options);
     Reduce(picture, s, grey, reduced);
     cv::Ptr<cv::Tracker> tracker = MakeTracker(options.method);

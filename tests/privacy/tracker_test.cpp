@@ -179,6 +179,50 @@ TEST(Tracker, LostBoxesDoNotReplaceBoxesFollowedFromTheOtherSide)
     ASSERT_EQ(track.boxes.size(), 150u);
 }
 
+// A recording whose pictures from some index on cannot be read (damaged on the card).
+class DamagedScene : public Scene
+{
+public:
+    DamagedScene(int count, std::vector<Target> targets, int damagedFrom)
+        : Scene(k1080, count, std::move(targets)), m_damagedFrom(damagedFrom)
+    {
+    }
+    bool Read(int index, cv::Mat& picture) override
+    {
+        return index < m_damagedFrom && Scene::Read(index, picture);
+    }
+
+private:
+    int m_damagedFrom;
+};
+
+TEST(Tracker, UnreadablePicturesKeepTheirBoxes)
+{
+    const Target plate{Look::Plate, {200, 700, 180, 46}, {1500, 640, 180, 46}, 0};
+    struct Case {
+        const char* name;
+        int damagedFrom;
+        int key;
+        cv::Rect drawn;
+    };
+    const Case cases[] = {
+        {"damaged after the key point", 40, 0, {200, 700, 180, 46}},
+        {"damaged key point", 40, 60, {800, 670, 180, 46}},
+        {"box drawn outside the picture", 100, 30, {2000, 2000, 50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DamagedScene scene(100, {plate}, c.damagedFrom);
+        BoxTrack track;
+        track.SetKey(c.key, c.drawn, scene.TimeMs(c.key));
+        ASSERT_TRUE(Retrack(track, c.key, scene, {}, {}));
+        // Every picture still has its box; none is followed where nothing could be read.
+        EXPECT_EQ(track.boxes.size(), 100u);
+        for (int i = std::max(c.damagedFrom, c.key + 1); i < 100; ++i)
+            EXPECT_EQ(track.At(i)->state, BoxState::Lost) << i;
+    }
+}
+
 TEST(Tracker, CancelLeavesTheTrackAsItWas)
 {
     Scene scene(k1080, 120, {{Look::Head, {150, 300, 110, 130}, {1600, 300, 110, 130}, 0}});
