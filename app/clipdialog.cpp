@@ -1,6 +1,7 @@
 #include "app/clipdialog.h"
 
 #include "app/clipprogress.h"
+#include "app/clipwords.h"
 #include "skin/notifydlg.h"
 
 #include <QButtonGroup>
@@ -83,10 +84,11 @@ QString CClipDialog::Title()
 }
 
 CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
-                         int64_t toMs, int cameraUtcOffsetMinutes)
+                         int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_card(std::move(card)),
       m_fromMs(fromMs), m_toMs(toMs), m_utcOffsetMinutes(cameraUtcOffsetMinutes),
-      m_channels(new QButtonGroup(this)), m_choose(DefaultChooseFile)
+      m_utcOffsetSet(cameraUtcOffsetSet), m_channels(new QButtonGroup(this)),
+      m_choose(DefaultChooseFile)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(Title());
@@ -255,6 +257,9 @@ bool CClipDialog::StartExport(QString path)
     request.sound = m_sound->isChecked();
     request.output = QFile::encodeName(path).toStdString();
     request.cameraUtcOffsetMinutes = m_utcOffsetMinutes;
+    request.noFrontCaption = NoFrontPictureCaption().toStdString();
+    request.noRearCaption = NoRearPictureCaption().toStdString();
+    request.cameraUtcOffsetSet = m_utcOffsetSet;
     m_result.reset();
     m_progress = new CClipProgress(this, std::move(request));
     connect(m_progress, &CClipProgress::finished, this, &CClipDialog::Finished);
@@ -266,17 +271,28 @@ bool CClipDialog::StartExport(QString path)
 void CClipDialog::Finished(const clip::ClipResult& result)
 {
     m_result = result;
-    QString message;
-    if (result.ok) {
-        message = tr("클립을 저장했습니다.");
+    if (result.ok)
         std::printf("clip saved %lld ms \n", static_cast<long long>(result.durationMs));
-    } else if (result.cancelled) {
-        message = tr("클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.");
+    else if (result.cancelled)
         std::printf("clip stopped \n");
-    } else {
-        message = tr("클립을 저장하지 못했습니다.") + QStringLiteral("\r\n") +
-                  QString::fromStdString(result.error);
+    else
         std::printf("clip failed %s \n", result.error.c_str());
+    for (const clip::Omission& o : result.omissions)
+        std::printf("clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
+                    static_cast<long long>(o.ms));
+    QString message = ClipAnswerWords(result);
+    if (result.ok) {
+        // A former clip's track under the new clip's name would have passed for its own.
+        if (!result.removedGpx.empty())
+            message += QStringLiteral("\r\n") +
+                       tr("이 구간에는 GPS 기록이 없어, 같은 이름의 이전 경로 파일 %1 을(를) "
+                          "지웠습니다.")
+                           .arg(QFileInfo(QFile::decodeName(result.removedGpx.c_str())).fileName());
+        if (!result.gpxNote.empty())
+            message += QStringLiteral("\r\n") +
+                       tr("이 구간에는 GPS 기록이 없지만, 같은 이름의 경로 파일은 지우지 "
+                          "않았습니다: %1")
+                           .arg(QString::fromLocal8Bit(result.gpxNote.c_str()));
     }
     std::fflush(stdout);
     if (m_tell)

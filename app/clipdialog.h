@@ -47,9 +47,10 @@ public:
     // How the result is told: a title and a message.
     using Tell = std::function<void(const QString& title, const QString& message)>;
 
-    // The stretch [fromMs, toMs) on the camera's clock, of the recordings of card.
+    // The stretch [fromMs, toMs) on the camera's clock, of the recordings of card; the
+    // camera's offset from UTC as the clip engine takes it (ClipRequest).
     CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
-                int64_t toMs, int cameraUtcOffsetMinutes);
+                int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet);
     ~CClipDialog() override;
 
     static QString Title();
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<const kuv::Card> m_card;
     int64_t m_fromMs, m_toMs;
     int m_utcOffsetMinutes;
+    bool m_utcOffsetSet;
     std::vector<clip::Piece> m_pieces;
     std::string m_planError;
     ClipStretchTexts m_texts;

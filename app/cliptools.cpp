@@ -209,8 +209,14 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     // One clip window at a time: a new stretch takes the place of one not yet saving.
     if (m_window && !m_window->progress())
         m_window->close();
-    auto* window = new CClipDialog(m_host.owner(), std::move(card), fromMs, toMs,
-                                   m_host.regional().cameraUtcOffsetMinutes);
+    // Without a fix of its own, the stretch is on the clock of the recording on screen (its
+    // fixes, or the card's, may have told it), else on the user's or the desktop's.
+    const NowPlaying& playing = m_host.nowPlaying();
+    const RegionalSettings& regional = m_host.regional();
+    const int offset = playing.m_playSource.IsEmpty() ? regional.cameraUtcOffsetMinutes
+                                                      : playing.m_utcOffsetMinutes;
+    auto* window = new CClipDialog(m_host.owner(), std::move(card), fromMs, toMs, offset,
+                                   regional.cameraUtcOffsetSet);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (m_choose)
         window->setChooseFile(m_choose);

@@ -1,4 +1,5 @@
 #include "app/dunixapp.h"
+#include "playback/processlimits.h"
 
 #include "app/dunixdlg.h"
 #include "app/folders.h"
@@ -38,6 +39,7 @@ int CDunixApp::Run(int argc, char** argv)
         return options.error.isEmpty() ? 0 : 2;
     }
 
+    BoundProcessResources();
     // The map panel's web view needs shared contexts, and its renderer refuses to run as
     // root inside its sandbox.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

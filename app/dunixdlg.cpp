@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimerEvent>
@@ -271,7 +272,11 @@ void CDunixDlg::timerEvent(QTimerEvent* event)
         OnWaitPrefetchTick();
     else if (event->timerId() == m_clockTimer.timerId())
         OnClockTick();
-    else
+    else if (event->timerId() == m_passingNoticeTimer.timerId()) {
+        m_passingNoticeTimer.stop();
+        if (m_passingNotice)
+            m_passingNotice->hide();
+    } else
         QWidget::timerEvent(event);
 }
 

@@ -43,6 +43,8 @@
 #include <optional>
 #include <string>
 
+class QLabel;
+
 namespace tovra
 {
 
@@ -137,9 +139,12 @@ public:
 
     // Telemetry and settings.
     void ResetGps();
-    void UpdateGps();
+    void UpdateGps(int64_t ms);
     void ResetGsensor();
-    void UpdateGsensor();
+    void UpdateGsensor(int64_t ms);
+    // The camera's offset for the recording just opened: its own fixes, else the last ones
+    // of its card (a parked recording is on the same clock), else the user's or desktop's.
+    int CameraUtcOffsetOfOpened();
     void ToggleMirror();
     void ToggleFlip();
     void ApplyOrientation();
@@ -178,11 +183,15 @@ public:
     const GpsTrack& gpsTrack() const { return m_gps; }
     const GsensorTrack& gsensorTrack() const { return m_gsensor; }
     const GpsFix& reportFix() const { return m_reportFix; }
+    // The camera clock's offset east of UTC that the open recording's moments are on.
+    int cameraUtcOffset() const { return m_playing.m_utcOffsetMinutes; }
     const OrientationSettings& orientation() const { return m_orientation; }
     // The footage review tools (their own keys, list menus and layers).
     ReviewTools& review() { return *m_review; }
     const QString& drivePath() const { return m_selection.m_strDrivePath; }
     const QString& fileName() const { return m_playing.m_strFileName; }
+    // The passing notice over the picture, empty when none is shown.
+    QString passingNotice() const;
     const QString& tempFile() const { return m_playing.m_strTempFile; }
     const MediaSource& playSource() const { return m_playing.m_playSource; }
     int diskNumber() const { return m_selection.m_nDiskNumber; }
@@ -386,6 +395,10 @@ private:
     QBasicTimer m_playbackTimer;
     QBasicTimer m_clockTimer;
     QBasicTimer m_waitPrefetchTimer;
+    // A short notice over the picture that goes by itself: no box to close while playing.
+    QLabel* m_passingNotice = nullptr;
+    QBasicTimer m_passingNoticeTimer;
+    void ShowPassingNotice(const QString& text);
 
     // Telemetry and settings.
     GpsTrack m_gps;
@@ -394,7 +407,9 @@ private:
     QString m_mapLatitude;
     QString m_mapLongitude;
     OrientationSettings m_orientation;
-    RegionalSettings m_regional; // the camera's clock and the speed unit
+    RegionalSettings m_regional;        // the camera's clock and the speed unit
+    std::optional<int> m_cardUtcOffset; // learnt from the fixes of a recording of ...
+    QString m_cardUtcOffsetDrive;       // ... the card in this folder
 
     std::unique_ptr<ReviewHost> m_reviewHost;
     std::unique_ptr<ReviewTools> m_review;

@@ -170,9 +170,12 @@ void CDunixDlg::OnWindowModeButton(int id)
 
 void CDunixDlg::OnSliderMoving(int id)
 {
-    if (id == IDC_SLIDER_POSITION)
-        m_player->SeekMs(m_position->GetPos());
-    else if (id == IDC_SLIDER_VOLUME && m_bVolumeReady)
+    if (id == IDC_SLIDER_POSITION) {
+        // A click or a drag shows the moment it moves the picture to, playing or paused.
+        const int target = m_position->GetPos();
+        m_player->SeekMs(target);
+        ShowPosition(target);
+    } else if (id == IDC_SLIDER_VOLUME && m_bVolumeReady)
         m_volume->ApplyVolumeSlider(m_volumeSlider->GetPos());
 }
 

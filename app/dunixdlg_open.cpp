@@ -122,6 +122,8 @@ void CDunixDlg::EndOpen(bool cued, const std::function<void()>& tell)
 {
     const uint64_t generation = m_open.generation;
     OpenThen then = std::exchange(m_open.then, {});
+    if (!cued)
+        m_player->DropHeldPictures();
     m_openFlow.End(cued);
     m_open.job.reset();
     // A message box lets other commands in; one that opened or cancelled meanwhile owns
@@ -139,6 +141,7 @@ void CDunixDlg::AbandonOpen()
     // preparation, or one being loaded) now, the rest when its answer comes.
     m_reader->Cancel();
     m_player->CancelOpen();
+    m_player->DropHeldPictures();
     if (!m_open.path.isEmpty() && !m_open.source.IsCard())
         QFile::remove(m_open.path);
     if (m_open.dragBlocked)

@@ -2,6 +2,7 @@
 // playback tick, the preparation of the next row on a worker, and the user's playback
 // actions.
 #include "app/dunixdlg.h"
+#include "app/playbackwords.h"
 #include "app/reviewtools.h"
 
 #include "playback/bbmapdlg.h"
@@ -19,6 +20,7 @@
 
 #include "catalogue/skinlistctrl.h"
 #include <QFile>
+#include <QLabel>
 
 #include <cstdio>
 #include <functional>
@@ -38,6 +40,8 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
     m_gsensor.Load(m_playing.m_gsensorBuffer.data(), durationTime);
     m_graph->SetSamples(&m_gsensor.Slots());
     std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
+    m_playing.m_utcOffsetMinutes = CameraUtcOffsetOfOpened();
+    m_gps.SetCameraUtcOffset(m_playing.m_utcOffsetMinutes);
     m_gps.Load(m_playing.m_gpsBuffer.data());
     RefreshSpeedDigits(); // the speed digits show only with GPS data
     if (const std::optional<QString> label = m_gps.StartEndText())
@@ -107,6 +111,7 @@ void CDunixDlg::StopPlayback()
     m_player->SeekMs(0);
     qCDebug(lcOpen) << "player at 0";
     m_player->StopAndClose();
+    m_player->DropHeldPictures();
     qCDebug(lcOpen) << "player closed";
     SetTotalLabel(0);
     SetElapsedLabel(0);
@@ -126,8 +131,10 @@ void CDunixDlg::ShowPosition(int64_t ms)
     m_position->SetPos(static_cast<int>(ms));
     SetElapsedLabel(ms / 1000);
     m_position->update();
-    UpdateGps();
-    UpdateGsensor();
+    // The position handed in, not the player's: just after a seek the player may still
+    // answer the moment it left.
+    UpdateGps(ms);
+    UpdateGsensor(ms);
 }
 
 void CDunixDlg::SetTotalLabel(int64_t s)
@@ -182,7 +189,10 @@ void CDunixDlg::OnPlaybackTick()
     // to the screen, so the last picture stays about its full time.
     const bool standby = m_player->StandbyReady() && state == Running;
     const int64_t handOver = standby ? static_cast<int64_t>(m_player->GetPicturesEndMs()) : d;
-    if (p >= d || p < 0 || (standby && p >= handOver)) {
+    if (p >= d || p < 0 || (standby && p >= handOver) || m_player->EndedByFault()) {
+        // A part that cannot be played ends the recording early: say so, and go on.
+        if (m_player->EndedByFault())
+            ShowPassingNotice(StreamFaultNotice(m_playing.m_strFileName));
         if (m_lists.FileCount() > 0 && m_selection.m_nFileRow + 1 < m_lists.FileCount()) {
             OnNext();
         } else {
@@ -198,6 +208,33 @@ void CDunixDlg::OnPlaybackTick()
         m_playbackTimer.start(static_cast<int>(handOver - p), Qt::PreciseTimer, this);
     else
         m_playbackTimer.start(300, this);
+}
+
+void CDunixDlg::ShowPassingNotice(const QString& text)
+{
+    if (!m_passingNotice) {
+        m_passingNotice = new QLabel(this);
+        m_passingNotice->setAlignment(Qt::AlignCenter);
+        m_passingNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_passingNotice->setStyleSheet(QStringLiteral(
+            "QLabel { color: white; background: rgba(0, 0, 0, 190); padding: 6px 12px; "
+            "font-size: 13px; font-weight: bold; }"));
+    }
+    std::printf("passing notice %s \n", qPrintable(text));
+    std::fflush(stdout);
+    m_passingNotice->setText(text);
+    m_passingNotice->adjustSize();
+    // Near the top of the picture, where it hides the least.
+    const QRect picture = m_panel1->isVisible() ? m_panel1->geometry() : rect();
+    m_passingNotice->move(picture.center().x() - m_passingNotice->width() / 2, picture.top() + 8);
+    m_passingNotice->raise();
+    m_passingNotice->show();
+    m_passingNoticeTimer.start(6000, this);
+}
+
+QString CDunixDlg::passingNotice() const
+{
+    return m_passingNotice && m_passingNotice->isVisible() ? m_passingNotice->text() : QString();
 }
 
 void CDunixDlg::PrepareStandbyPlayer()
@@ -268,6 +305,8 @@ void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
     m_selection.m_nFileRow = row;
     qCDebug(lcOpen) << "double-click";
     StopPlayback();
+    // The pictures of the recording just stopped stay until the next one's are there.
+    m_player->HoldPictures();
     qCDebug(lcOpen) << "stopped";
     ShowLoading();
     qCDebug(lcOpen) << "loading shown";

@@ -49,7 +49,8 @@ public:
     void Seek(int32_t ms) override
     {
         m_dlg.m_player->SeekMs(ms);
-        m_dlg.ShowPosition(PositionMs());
+        // The seek's target: the player may still answer the moment it left.
+        m_dlg.ShowPosition(ms);
     }
     bool StepFrame(int direction) override
     {
@@ -71,8 +72,7 @@ public:
     }
     RecordingTrack ReadTrack(const QString& name) override
     {
-        return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name,
-                                  m_dlg.m_regional.cameraUtcOffsetMinutes);
+        return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name, m_dlg.m_regional);
     }
 
 private:

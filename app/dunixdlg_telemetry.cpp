@@ -3,6 +3,7 @@
 #include "app/reviewtools.h"
 
 #include "playback/bbmapdlg.h"
+#include "playback/cameratime.h"
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
 #include "skin/privatemessage.h"
@@ -26,13 +27,25 @@ void CDunixDlg::ResetGps()
     SetLabel(IDC_LABEL_GPS_LATITUDE, QString::fromLatin1(kGpsZeroCoordinate));
 }
 
-void CDunixDlg::UpdateGps()
+int CDunixDlg::CameraUtcOffsetOfOpened()
+{
+    const std::optional<int> own =
+        LearnUtcOffsetMinutes(m_playing.m_strFileName, m_playing.m_gpsBuffer.data());
+    if (own) {
+        m_cardUtcOffset = own;
+        m_cardUtcOffsetDrive = m_selection.m_strDrivePath;
+    }
+    const bool sameCard = m_cardUtcOffsetDrive == m_selection.m_strDrivePath;
+    return CameraUtcOffsetFor(m_regional, own ? own : sameCard ? m_cardUtcOffset : std::nullopt);
+}
+
+void CDunixDlg::UpdateGps(int64_t ms)
 {
     if (m_gps.GpsPresent() == 0) {
         m_map->ShowMapPage(kMapPageNoGpsData);
         return;
     }
-    const std::optional<GpsStep> step = m_gps.Step(static_cast<int64_t>(m_player->GetPositionMs()));
+    const std::optional<GpsStep> step = m_gps.Step(ms);
     if (!step)
         return;
     if (step->valid) {
@@ -65,11 +78,11 @@ void CDunixDlg::ResetGsensor()
         m_review->OnGsensorReset();
 }
 
-void CDunixDlg::UpdateGsensor()
+void CDunixDlg::UpdateGsensor(int64_t ms)
 {
     if (m_gsensor.GsensorSize() == 0)
         return;
-    const GsensorSample* s = m_gsensor.Find(static_cast<int64_t>(m_player->GetPositionMs()));
+    const GsensorSample* s = m_gsensor.Find(ms);
     if (!s)
         return;
     m_graph->SetCursorTime(s->time);

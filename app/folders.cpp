@@ -57,9 +57,11 @@ int SweepStaleCopies(const QString& workingFolder)
     QDir dir(workingFolder);
     int deleted = 0;
     // A copy cut off on its way (a crash, a kill) lies under the library's hidden temporary
-    // name beside the final one: "." + name + "." and six characters.
-    const QStringList copies =
-        dir.entryList({"*.avi", ".*.avi.??????"}, QDir::Files | QDir::Hidden | QDir::System);
+    // name beside the final one: "." + name + ".tovra-" and six characters (earlier
+    // versions: "." + name + "." and six characters), where the file system has no
+    // unnamed files.
+    const QStringList copies = dir.entryList({"*.avi", ".*.avi.??????", ".*.tovra-??????"},
+                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : copies)
         deleted += dir.remove(name) ? 1 : 0;
     // The folders the open's reading step works in.

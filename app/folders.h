@@ -24,9 +24,9 @@ struct Folders {
 // folder, the installed program's data folder otherwise. Ends with '/'.
 QString MapPagesBase(const QString& programFolder);
 
-// Deletes every "*.avi" file directly in the folder, the cut-off copies under their hidden
-// temporary names (".NAME.avi.XXXXXX") and the folders of the open's reading step: what an
-// earlier run left behind. Answers how many were deleted.
+// Deletes every "*.avi" file directly in the folder, the cut-off files under their hidden
+// temporary names (".NAME.tovra-XXXXXX", ".NAME.avi.XXXXXX") and the folders of the open's
+// reading step: what an earlier run left behind. Answers how many were deleted.
 int SweepStaleCopies(const QString& workingFolder);
 
 } // namespace tovra

@@ -1,5 +1,7 @@
 #include "app/playbackwords.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace tovra
@@ -46,6 +48,12 @@ std::pair<QString, QString> VolumeFaultWords(VolumeFault fault)
                      QT_TRANSLATE_NOOP("Message", "내부 함수 오류(mixerSetControlDetails)"));
     }
     return {};
+}
+
+QString StreamFaultNotice(const QString& recording)
+{
+    return QCoreApplication::translate("Message", "%1: 재생할 수 없는 부분이 있어 넘어갔습니다.")
+        .arg(recording);
 }
 
 QString TileFileMessage(TileFileStatus status)

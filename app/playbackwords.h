@@ -25,6 +25,10 @@ int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify);
 // The system message box for a mixer fault: caption and text.
 std::pair<QString, QString> VolumeFaultWords(VolumeFault fault);
 
+// The passing notice when playback moved on past a recording whose pictures could not be
+// read or decoded.
+QString StreamFaultNotice(const QString& recording);
+
 // What the user is told about a map file that cannot be used; empty for None and Ok.
 QString TileFileMessage(TileFileStatus status);
 

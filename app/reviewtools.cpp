@@ -376,26 +376,12 @@ QStringList ReviewTools::SaveStills()
     const int64_t position = m_host.PositionMs();
     const int channels = m_host.VideoChannelCount();
 
-    StillMoment moment;
-    moment.speedUnit = m_host.regional().speedUnit;
-    const std::optional<GpsStep> step = m_host.gpsTrack().Step(position);
-    if (step && step->valid) {
-        const GpsFix& f = step->fix;
-        moment.time =
-            QDateTime(QDate(2000 + f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
-        moment.speedKmh = f.speed;
-        moment.latitude = step->mapLatitude.toDouble();
-        moment.longitude = step->mapLongitude.toDouble();
-    }
-    if (!moment.time.isValid()) {
-        const QDateTime start =
-            RecordingStart(playing.m_strFileName, m_host.regional().cameraUtcOffsetMinutes);
-        moment.time = QDateTime(start.date(), start.time()).addMSecs(position);
-    }
+    const StillMoment moment =
+        StillMomentAt(playing.m_strFileName, position, playing.m_utcOffsetMinutes,
+                      m_host.gpsTrack().Step(position), m_host.regional().speedUnit);
     const QString stamp = StampText(moment);
     const QString folder = EvidenceFolder();
-    const QString stem = QFileInfo(playing.m_strFileName).completeBaseName() + '_' +
-                         moment.time.toString(QStringLiteral("HHmmss"));
+    const QString stem = StillStem(playing.m_strFileName, moment);
     QStringList saved;
     for (int k = 0; k < channels && k < 2; ++k) {
         QImage picture = DecodeFrameAt(playing.m_playSource, k, position);

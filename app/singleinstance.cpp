@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
@@ -55,11 +56,20 @@ QString InstanceFolder()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return QFile::decodeName(runtime);
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/tovra-viewer-" +
-                           QByteArray::number(static_cast<qulonglong>(geteuid()));
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QByteArray viewer = QFile::encodeName(cache) + "/tovra-viewer";
+    const QByteArray own = viewer + "/run";
+    QDir().mkpath(QFile::decodeName(viewer));
     if (mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    // A folder of that name made by someone else is never used.
+    // Neither folder may be a link or someone else's: either would put the lock and the
+    // socket where another user decides.
+    struct stat st {
+    };
+    if (lstat(viewer.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return {};
     return IsPrivateFolder(own) ? QFile::decodeName(own) : QString();
 }
 

@@ -20,8 +20,10 @@ namespace tovra
 inline constexpr char kInstanceName[] = "Tovra.Dunix";
 
 // The folder that holds the lock, the local server and the marker: the user's runtime
-// folder ($XDG_RUNTIME_DIR), or, when that is unset or not private, a folder of the
-// user's own (0700) under the temporary folder. Empty when no private folder can be had.
+// folder ($XDG_RUNTIME_DIR), or, when that is unset or not private, the folder "run" (0700)
+// in the viewer's folder of the user's cache folder (~/.cache/tovra-viewer/run): never a
+// name in a shared folder, which another user could make first. Empty when no private
+// folder can be had.
 QString InstanceFolder();
 
 class SingleInstance : public QObject

@@ -39,6 +39,8 @@ struct NowPlaying {
     MediaSource m_playSource; // what the player plays (stills decode from it too)
     std::array<uint8_t, kGsensorBufferSize> m_gsensorBuffer{};
     std::array<uint8_t, kGpsBufferSize> m_gpsBuffer{};
+    // The camera clock's offset east of UTC that this recording's moments are on.
+    int m_utcOffsetMinutes = 9 * 60;
 
     // The value once the recording is closed: the row's names and the play state stay (the
     // next open and the player's commands set them), everything of the recording goes.

@@ -71,8 +71,9 @@ bool WriteBytes(Job& job, int index, const std::vector<uint8_t>& bytes, int64_t 
 }
 
 // A stored packet read straight into the packet the muxer takes, checked against its CRC.
+// A damaged packet fails the export, or with skipped given is left out and reported there.
 bool CopyPacket(Job& job, const kuv::RecordingReader& reader, const kuv::PacketInfo& p, int index,
-                int64_t ptsUs, int64_t dtsUs, int64_t durationUs)
+                int64_t ptsUs, int64_t dtsUs, int64_t durationUs, bool* skipped = nullptr)
 {
     AVPacket* pkt = av_packet_alloc();
     if (!pkt || av_new_packet(pkt, int(p.size)) < 0) {
@@ -83,6 +84,10 @@ bool CopyPacket(Job& job, const kuv::RecordingReader& reader, const kuv::PacketI
     if (!reader.ReadRange(reader.MediaOffset() + p.offset, pkt->data, p.size) ||
         !kuv::ChecksumMatches(kuv::Crc32(pkt->data, p.size), p.crc)) {
         av_packet_free(&pkt);
+        if (skipped) {
+            *skipped = true;
+            return true;
+        }
         job.error =
             "the recording " + reader.Header().name + " cannot be read: a packet is damaged";
         return false;
@@ -209,8 +214,9 @@ bool ExportAsRecorded(Job& job)
             if (atUs + lengthUs <= startUs || atUs >= endUs)
                 continue;
             if (!copySound) {
-                if (!ReadPacket(reader, p, bytes, job.error) ||
-                    !encoded.Feed(bytes, p.pts, job.error))
+                // A damaged sound frame is left out; the gap is silence.
+                std::string damaged;
+                if (ReadPacket(reader, p, bytes, damaged) && !encoded.Feed(bytes, p.pts, job.error))
                     return false;
                 continue;
             }
@@ -222,9 +228,11 @@ bool ExportAsRecorded(Job& job)
             if (!FillSilence(job, copied, at))
                 return false;
             const int64_t us = av_rescale(copied.next, kMicros, copied.rate);
-            if (!CopyPacket(job, reader, p, copied.index, us, us, lengthUs))
+            bool skipped = false; // a damaged frame: the next one's gap is filled with silence
+            if (!CopyPacket(job, reader, p, copied.index, us, us, lengthUs, &skipped))
                 return false;
-            copied.next += av_rescale(lengthUs, copied.rate, kMicros);
+            if (!skipped)
+                copied.next += av_rescale(lengthUs, copied.rate, kMicros);
         }
         job.lengthUs += endUs - startUs;
         if (copySound && !FillSilence(job, copied, av_rescale(job.lengthUs, copied.rate, kMicros)))

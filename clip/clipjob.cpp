@@ -1,5 +1,7 @@
 #include "clip/clipjob.h"
 
+#include "kuv/cameraclock.h"
+
 #include "kuv/crc32.h"
 
 #include <algorithm>
@@ -23,13 +25,33 @@ bool Job::Stopped()
     return cancelled || !error.empty();
 }
 
+bool Job::Fail(ClipFault why, const std::string& recording, std::string text)
+{
+    fault = why;
+    faultRecording = recording;
+    error = std::move(text);
+    return false;
+}
+
 void Job::Progress(int64_t doneUs)
 {
     if (!request.progress || plannedUs <= 0)
         return;
+    const double done = std::clamp(double(doneUs) / double(plannedUs), 0.0, 1.0);
+    CheckProgress(1.0);
     // Whole thousandths, so that the caller is not called for every packet.
-    const double share =
-        std::floor(std::clamp(double(doneUs) / double(plannedUs), 0.0, 1.0) * 1000) / 1000;
+    const double share = std::floor((checkShare + (1 - checkShare) * done) * 1000) / 1000;
+    if (share > shown) {
+        shown = share;
+        request.progress(share);
+    }
+}
+
+void Job::CheckProgress(double checkedShare)
+{
+    if (!request.progress)
+        return;
+    const double share = std::floor(checkShare * std::clamp(checkedShare, 0.0, 1.0) * 1000) / 1000;
     if (share > shown) {
         shown = share;
         request.progress(share);
@@ -190,8 +212,14 @@ std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::Reco
                                                  int64_t atUs)
 {
     std::map<std::string, std::string> m;
-    m["creation_time"] =
-        CreationTimeText(job.firstMs, int64_t(job.request.cameraUtcOffsetMinutes) * 60000);
+    const ClipRequest& r = job.request;
+    // The reader's recording starts atUs before the clip's first picture.
+    const int64_t startSeconds = (job.firstMs - atUs / 1000) / 1000;
+    const std::optional<int> learnt = kuv::LearnUtcOffsetMinutes(startSeconds, reader.Gps());
+    const int offset = kuv::ResolveUtcOffsetMinutes(
+        r.cameraUtcOffsetSet ? std::optional<int>(r.cameraUtcOffsetMinutes) : std::nullopt, learnt,
+        r.cameraUtcOffsetMinutes);
+    m["creation_time"] = CreationTimeText(job.firstMs, int64_t(offset) * 60000);
     std::optional<Fix> fix = FixAt(reader.Gps(), atUs / 1000);
     if (!fix) {
         const auto later = FixesWithin(reader.Gps(), atUs / 1000, INT64_MAX);

@@ -39,16 +39,33 @@ struct Job {
     int64_t plannedUs = 0; // the stretch's length, for the progress
     // Filled by the form as it goes.
     std::string error;
+    ClipFault fault = ClipFault::None; // set where the cause is known; else found at the end
+    std::string faultRecording;
+    std::vector<Omission> omissions;
     bool cancelled = false;
     int64_t firstMs = 0;  // the camera time of the first picture
     int64_t lengthUs = 0; // the clip's length so far
     std::vector<TrackPart> track;
 
     bool Stopped();
+    // Ends the export with a known cause; answers false.
+    bool Fail(ClipFault why, const std::string& recording, std::string text);
     // Reports the share done; never goes back (packets come in decode order).
     void Progress(int64_t doneUs);
+    // The look at the recordings comes first and takes this share of the progress: as
+    // recorded it reads about as much as the copy, stamped it is little beside the encoding.
+    double checkShare = 0;
+    void CheckProgress(double checkedShare);
     double shown = -1;
 };
+
+// Reads every recording of the stretch once before anything is written and keeps what can
+// be read: a recording that does not open or lacks the one camera the clip shows is left
+// out, one of a single camera in a clip of both is marked to have the other drawn black, and
+// around each damaged picture of a shown camera the piece is split, the stretch from the key
+// frame before it to the key frame after it left out. Each is listed in job.omissions. Fills
+// job.shape; false (with the fault) when the recordings cannot be joined or none is left.
+bool CheckPieces(Job& job);
 
 // The streams of a recording: the video stream of a channel (0 front, 1 rear) or the
 // sound; -1 when there is none.
@@ -85,6 +102,7 @@ void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par);
 
 // The file's metadata for a clip whose first picture is atUs into the piece's recording:
 // the creation time and, when a fix is known there or later in the recording, the position.
+// Called once job.firstMs holds the camera time of that first picture.
 std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::RecordingReader& reader,
                                                  int64_t atUs);
 

@@ -1,5 +1,7 @@
 #include "clip/clipplan.h"
 
+#include "base/xmltext.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -64,8 +66,10 @@ std::string TimeText(int64_t ms, const char* format)
     return std::string(text, std::strftime(text, sizeof text, format, &tm));
 }
 
-std::string Escaped(std::string_view text)
+std::string Escaped(std::string_view raw)
 {
+    // A name that is not UTF-8 (an output file's, a card's) would make the file unreadable.
+    const std::string text = base::ValidXmlText(raw);
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -96,7 +100,8 @@ std::string Escaped(std::string_view text)
 } // namespace
 
 std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toMs,
-                              std::string& error)
+                              std::string& error,
+                              const std::function<bool(const kuv::CardEntry&)>& readable)
 {
     std::vector<Piece> pieces;
     if (toMs <= fromMs) {
@@ -115,7 +120,8 @@ std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toM
             continue;
         p.fromMs = std::max<int64_t>(0, fromMs - start);
         p.toMs = std::min<int64_t>(e.entry.durationMs, toMs - start);
-        takenUntil = end;
+        if (!readable || readable(e))
+            takenUntil = end;
         pieces.push_back(p);
     }
     if (pieces.empty())
@@ -169,6 +175,9 @@ std::optional<Fix> ParseRmc(std::string_view sentence)
     tm.tm_sec = second;
     Fix fix;
     fix.utcMs = int64_t(timegm(&tm)) * 1000;
+    // timegm carries 31 February into March: such a date is no fix at all.
+    if (tm.tm_mday != day || tm.tm_mon != month - 1)
+        return std::nullopt;
     const auto lat = Number(f[3]), lon = Number(f[5]), knots = Number(f[7]);
     fix.valid = f[2] == "A" && lat && lon && knots;
     if (!fix.valid)
@@ -187,7 +196,7 @@ std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msI
 {
     const int64_t second = msIntoRecording / 1000;
     for (const auto& r : records) {
-        if (int64_t(r.second) <= second)
+        if (int64_t(r.second) < second)
             continue;
         auto fix = ParseRmc(r.text);
         if (fix && fix->valid)

@@ -11,6 +11,7 @@
 #include "kuv/card.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ struct Piece {
     kuv::CardEntry entry;
     int64_t fromMs = 0;
     int64_t toMs = 0;
+    // The cameras the recording has (a recording of one camera in a clip of both).
+    bool hasFront = true;
+    bool hasRear = true;
     int64_t StartMs() const { return int64_t(entry.entry.startTime) * 1000; }
 };
 
@@ -35,8 +39,13 @@ struct Piece {
 // beside the continuous one of the same minute) is left out, so no moment is shown twice;
 // the time between recordings is skipped. Empty, with the reason in error, when the stretch
 // is empty or holds no recording.
+//
+// `readable`, when given, tells whether the library reads a recording (its values checked
+// against its packets). One it refuses stays in the plan, so that reading it tells why, but
+// its listed length is not trusted: it takes no time away from the recordings after it.
 std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toMs,
-                              std::string& error);
+                              std::string& error,
+                              const std::function<bool(const kuv::CardEntry&)>& readable = {});
 
 // "20161231_153000" (or a recording's name that starts so) as camera time; empty when it does
 // not read as a date and time.
@@ -56,8 +65,9 @@ struct Fix {
 // Empty when the text is no RMC sentence with a time and date.
 std::optional<Fix> ParseRmc(std::string_view sentence);
 
-// The fix the viewer shows at a moment of a recording: the first record stamped after the
-// current second. Empty when there is none or it is not a valid fix.
+// The fix the viewer shows at a moment of a recording: the first record stamped at the
+// current second or later (a record stamped s holds the fix of second s). Empty when there
+// is none or it is not a valid fix.
 std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msIntoRecording);
 
 // "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723", or the time and

@@ -3,6 +3,7 @@
 // with the moment, speed and position, and encoded with x264; the sound encoded again in
 // step with them.
 #include "clip/clipjob.h"
+#include "clip/cliplayout.h"
 #include "clip/clipsound.h"
 
 #include <algorithm>
@@ -23,54 +24,6 @@ namespace
 {
 
 constexpr char kStampKey[] = "tovra.stamp";
-
-int Even(int64_t v)
-{
-    return int(std::max<int64_t>(2, v & ~int64_t(1)));
-}
-
-struct Layout {
-    int width = 0, height = 0;
-    std::string graph; // from [in0] (front) and [in1] (rear) to [out]
-};
-
-Layout LayoutOf(const Shape& s, Channels channels)
-{
-    const int fw = Even(s.frontWidth), fh = Even(s.frontHeight);
-    const int rw = Even(s.rearWidth), rh = Even(s.rearHeight);
-    const auto n = [](int64_t v) { return std::to_string(v); };
-    Layout l;
-    switch (channels) {
-    case Channels::Front:
-        l = {fw, fh, "[in0]scale=" + n(fw) + ":" + n(fh) + ",format=yuv420p,setsar=1[out]"};
-        break;
-    case Channels::Rear:
-        l = {rw, rh, "[in1]scale=" + n(rw) + ":" + n(rh) + ",format=yuv420p,setsar=1[out]"};
-        break;
-    case Channels::Side: {
-        // The rear at the front's height, its own shape kept, to the right of the front.
-        const int sw = Even(int64_t(s.rearWidth) * fh / std::max(1, s.rearHeight));
-        l = {fw + sw, fh,
-             "[in0]scale=" + n(fw) + ":" + n(fh) + ",format=yuv420p,pad=" + n(fw + sw) + ":" +
-                 n(fh) + "[a];[in1]scale=" + n(sw) + ":" + n(fh) +
-                 ",format=yuv420p[b];[a][b]overlay=x=" + n(fw) +
-                 ":y=0:eof_action=repeat,setsar=1[out]"};
-        break;
-    }
-    case Channels::Pip: {
-        // The rear a third of the front's width, in its upper right corner.
-        const int pw = Even(fw / 3);
-        const int ph = Even(int64_t(pw) * s.rearHeight / std::max(1, s.rearWidth));
-        const int margin = Even(fw / 50);
-        l = {fw, fh,
-             "[in0]scale=" + n(fw) + ":" + n(fh) + ",format=yuv420p[a];[in1]scale=" + n(pw) + ":" +
-                 n(ph) + ",format=yuv420p[b];[a][b]overlay=x=" + n(fw - pw - margin) +
-                 ":y=" + n(margin) + ":eof_action=repeat,setsar=1[out]"};
-        break;
-    }
-    }
-    return l;
-}
 
 // A filter graph from buffer sources named in0/in1 to one buffer sink.
 struct Graph {
@@ -553,7 +506,7 @@ bool ExportStamped(Job& job)
     const bool front = channels != Channels::Rear;
     const bool rear = channels != Channels::Front;
     const bool soundWanted = job.request.sound && job.shape.sound;
-    const Layout layout = LayoutOf(job.shape, channels);
+    const Layout layout = LayoutOf(job.shape, channels, true, true, job.request);
     Stamper stamper;
     SoundTrack sound;
     std::vector<uint8_t> bytes;
@@ -566,8 +519,8 @@ bool ExportStamped(Job& job)
         const int fs = VideoStream(reader, 0), rs = VideoStream(reader, 1);
         const int as = SoundStream(reader);
         if (n == 0) {
-            if (!stamper.Open(layout, FrameUs(reader, front ? fs : rs), job.request.preset,
-                              job.writer, job.error))
+            if (!stamper.Open(layout, FrameUs(reader, fs >= 0 && front ? fs : rs),
+                              job.request.preset, job.writer, job.error))
                 return false;
             if (soundWanted && !sound.Open(int(job.shape.audio.sampleRate),
                                            job.shape.audio.audioChannels, job.writer, job.error))
@@ -576,8 +529,12 @@ bool ExportStamped(Job& job)
             if (!job.writer.Start(StartMetadata(job, reader, piece.fromMs * 1000), job.error))
                 return false;
         }
-        PieceRun run(job, piece, reader, stamper, layout);
-        if ((front && !run.OpenInput(0, fs)) || (rear && !run.OpenInput(1, rs)))
+        // A recording of one camera in a clip of both: the other's place is black.
+        const Layout pieceLayout =
+            LayoutOf(job.shape, channels, piece.hasFront, piece.hasRear, job.request);
+        PieceRun run(job, piece, reader, stamper, pieceLayout);
+        const bool frontHere = front && piece.hasFront, rearHere = rear && piece.hasRear;
+        if ((frontHere && !run.OpenInput(0, fs)) || (rearHere && !run.OpenInput(1, rs)))
             return false;
         const int64_t fromUs = piece.fromMs * 1000, toUs = piece.toMs * 1000;
         const int64_t lengthUs = toUs - fromUs;
@@ -586,10 +543,10 @@ bool ExportStamped(Job& job)
             return false;
         const auto& packets = reader.Packets();
         std::vector<signed char> input(packets.size(), -1);
-        if (front)
+        if (frontHere)
             for (size_t i : run.Cut(0).packets)
                 input[i] = 0;
-        if (rear)
+        if (rearHere)
             for (size_t i : run.Cut(1).packets)
                 input[i] = 1;
         for (size_t i = 0; i < packets.size(); ++i) {
@@ -609,7 +566,9 @@ bool ExportStamped(Job& job)
             if (atUs + FromStream(info, p.duration ? p.duration : 1024) <= fromUs - 100000 ||
                 atUs >= toUs)
                 continue;
-            if (!ReadPacket(reader, p, bytes, job.error) || !sound.Feed(bytes, p.pts, job.error))
+            // A damaged sound frame is left out; the gap is silence.
+            std::string damaged;
+            if (ReadPacket(reader, p, bytes, damaged) && !sound.Feed(bytes, p.pts, job.error))
                 return false;
         }
         if (!run.Finish() || (soundWanted && !sound.EndPiece(job.error)))

@@ -1,8 +1,6 @@
 #include "clip/clipwriter.h"
 
 #include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -35,20 +33,23 @@ ClipWriter::~ClipWriter()
 
 bool ClipWriter::Open(std::string& error)
 {
-    m_temp = std::make_unique<kuv::TempFile>(m_final);
+    m_temp = std::make_unique<base::NewFile>(m_final);
     if (!m_temp->Valid()) {
-        error = "cannot make a file beside " + m_final + ": " + std::strerror(errno);
+        m_fault = AVERROR(errno);
+        error = m_temp->Error();
         return false;
     }
     int err = avformat_alloc_output_context2(&m_ctx, nullptr, "mp4", m_temp->Path().c_str());
     if (err < 0 || !m_ctx) {
+        m_fault = err < 0 ? err : AVERROR(ENOMEM);
         error = "cannot make the MP4 muxer: " + AvErrorText(err);
         return false;
     }
     // The muxer writes by the temporary file's name: moving the index to the front reads the
     // file back by that name.
     if ((err = avio_open(&m_ctx->pb, m_temp->Path().c_str(), AVIO_FLAG_WRITE)) < 0) {
-        error = "cannot write " + m_temp->Path() + ": " + AvErrorText(err);
+        m_fault = err;
+        error = "cannot write " + m_final + ": " + AvErrorText(err);
         return false;
     }
     return true;
@@ -74,6 +75,7 @@ bool ClipWriter::Start(const std::map<std::string, std::string>& metadata, std::
     const int err = avformat_write_header(m_ctx, &options);
     av_dict_free(&options);
     if (err < 0) {
+        m_fault = err;
         error = "cannot start the MP4 file: " + AvErrorText(err);
         return false;
     }
@@ -95,10 +97,12 @@ bool ClipWriter::Write(AVPacket* pkt, std::string& error)
     last = pkt->dts;
     const int err = av_interleaved_write_frame(m_ctx, pkt);
     if (err < 0) {
+        m_fault = err;
         error = "cannot write the MP4 file: " + AvErrorText(err);
         return false;
     }
     if (m_ctx->pb->error < 0) {
+        m_fault = m_ctx->pb->error;
         error = "cannot write the MP4 file: " + AvErrorText(m_ctx->pb->error);
         return false;
     }
@@ -108,6 +112,7 @@ bool ClipWriter::Write(AVPacket* pkt, std::string& error)
 bool ClipWriter::Finish(std::string& error)
 {
     if (!m_started) {
+        m_fault = AVERROR(EINVAL);
         error = "the MP4 file was not started";
         return false;
     }
@@ -117,19 +122,11 @@ bool ClipWriter::Finish(std::string& error)
     const int closed = avio_closep(&m_ctx->pb);
     if (err >= 0)
         err = closed;
-    if (err >= 0 && ::fsync(m_temp->Fd()) != 0)
+    if (err >= 0 && !m_temp->Finish())
         err = AVERROR(errno);
     if (err < 0) {
+        m_fault = err;
         error = "cannot finish the MP4 file: " + AvErrorText(err);
-        return false;
-    }
-    return true;
-}
-
-bool ClipWriter::Commit(std::string& error)
-{
-    if (!m_temp || !m_temp->Commit()) {
-        error = "cannot rename the finished file to " + m_final + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -1,12 +1,13 @@
-// The clip's MP4 file: libavformat's MP4 muxer writing to a new temporary file beside the
-// final name (".NAME.XXXXXX", made exclusively), with the index moved to the front when the
-// file is finished, and renamed into place only when whole. Destroyed without Commit, it
-// removes the temporary file, so a failed or stopped export leaves nothing behind.
+// The clip's MP4 file: libavformat's MP4 muxer writing to a new file beside the final name
+// (base/newfile.h: unnamed until whole where the file system allows), with the index moved to
+// the front when the file is finished. The caller puts it in place (with its GPX track)
+// through File(); destroyed before that, it removes the new file, so a failed or stopped
+// export leaves nothing behind.
 //
 // Threads: one thread at a time (the exporting thread).
 #pragma once
 
-#include "kuv/fileio.h"
+#include "base/newfile.h"
 
 #include <cstdint>
 #include <map>
@@ -46,17 +47,19 @@ public:
     bool Write(AVPacket* pkt, std::string& error);
     // Writes the index and closes the file.
     bool Finish(std::string& error);
-    // Renames the finished file to its final name.
-    bool Commit(std::string& error);
-    const std::string& TempPath() const { return m_temp ? m_temp->Path() : m_empty; }
+    // The finished file, for the caller to commit; Open must have succeeded.
+    base::NewFile& File() { return *m_temp; }
+    // The FFmpeg error code of the last failure of the file (AVERROR(ENOSPC) for a full
+    // disk), 0 while none failed.
+    int Fault() const { return m_fault; }
 
 private:
     std::string m_final;
-    std::string m_empty;
-    std::unique_ptr<kuv::TempFile> m_temp;
+    std::unique_ptr<base::NewFile> m_temp;
     AVFormatContext* m_ctx = nullptr;
     std::vector<int64_t> m_lastDts;
     bool m_started = false;
+    int m_fault = 0;
 };
 
 } // namespace tovra::clip

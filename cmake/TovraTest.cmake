@@ -1,6 +1,7 @@
 # The one helper that registers every test.
 #   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [WEBVIEW] [LABELS ...]
-#                  [TIMEOUT s] [LOCALES locale ... [LOCALE_FILTER gtest-filter]])
+#                  [TIMEOUT s] [LOCALES locale ... [LOCALE_FILTER gtest-filter]]
+#                  [ZONES zone ... [ZONE_FILTER gtest-filter]])
 # WEBVIEW marks a test that runs the embedded web engine (CTest label webview): its own code
 # is not built for the sanitizers, and it mismatches sized deletes and keeps objects until
 # the process ends, so those two checks are off for such a test (every other check stays on).
@@ -14,11 +15,13 @@
 # language given, as NAME_de_DE and so on: the application object takes the C library's
 # locale from LC_ALL as it does in a desktop session, and the test fails at once when that
 # locale is not installed (scripts/install-deps.sh makes them).
+# ZONES runs the test once more on each desktop time zone given, as NAME_UTC,
+# NAME_America_Los_Angeles and so on (TZ set to the zone; ZONE_FILTER as LOCALE_FILTER).
 find_package(GTest REQUIRED)
 
 function(tovra_add_test)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;WEBVIEW" "NAME;TIMEOUT;LOCALE_FILTER"
-                        "SOURCES;LIBS;LABELS;ENV;LOCALES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;SERIAL;WEBVIEW" "NAME;TIMEOUT;LOCALE_FILTER;ZONE_FILTER"
+                        "SOURCES;LIBS;LABELS;ENV;LOCALES;ZONES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest tovra_test_main)
@@ -61,6 +64,21 @@ function(tovra_add_test)
     set_tests_properties(${ARG_NAME}_${short} PROPERTIES
                          ENVIRONMENT "${env};LANG=${locale};LC_ALL=${locale};TOVRA_TEST_LOCALE=${locale}"
                          TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};locale")
+    if(ARG_SERIAL)
+      set_tests_properties(${ARG_NAME}_${short} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+  endforeach()
+  # The zone goes last, over the home clock set above.
+  foreach(zone ${ARG_ZONES})
+    string(REPLACE "/" "_" short ${zone})
+    set(args)
+    if(ARG_ZONE_FILTER)
+      set(args "--gtest_filter=${ARG_ZONE_FILTER}")
+    endif()
+    add_test(NAME ${ARG_NAME}_${short} COMMAND ${ARG_NAME} ${args})
+    set_tests_properties(${ARG_NAME}_${short} PROPERTIES
+                         ENVIRONMENT "${env};LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=${zone}"
+                         TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};zone")
     if(ARG_SERIAL)
       set_tests_properties(${ARG_NAME}_${short} PROPERTIES RUN_SERIAL TRUE)
     endif()

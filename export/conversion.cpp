@@ -1,8 +1,9 @@
 #include "export/conversion.h"
 
+#include "export/filesave.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -60,15 +61,7 @@ QString CompletionMessage(const QString& folder, int failed)
 
 bool WriteFileWhole(const QString& path, const char* data, std::int64_t size)
 {
-    QSaveFile file(path);
-    // The temporary file lies beside the target, so the final step is a rename.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A short write (a full disk) fails the commit; the temporary file goes with it.
-    if (size > 0 && file.write(data, size) != size)
-        file.cancelWriting();
-    return file.commit();
+    return SaveBytes(path, data, size);
 }
 
 namespace
@@ -100,7 +93,8 @@ bool ConvertVideo(ConversionJob& job, const QByteArray& name, const QByteArray& 
 
 bool ConvertPhoto(ConversionJob& job, const QString& name, const QByteArray& nameBytes)
 {
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[KUV_PICTURE_MAX]);
+    // Zeroed: what the library does not fill must not carry old bytes of the heap into a file.
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[KUV_PICTURE_MAX]());
     if (!buffer)
         return false;
     ShowStatus(job, ConversionStatus::Jpg);

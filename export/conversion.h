@@ -109,9 +109,9 @@ using ConvertFunction = std::function<void(ConversionJob& job, const QString& na
 // another), the bars moved per file, then the done flag. Answers 0.
 int ConversionThread(ConversionJob& job, const ConvertFunction& convert = ConvertOne);
 
-// Writes bytes to path through a temporary file in the same folder that replaces the
-// path only once it is complete: a failed write leaves neither a partial file nor a
-// changed old one. True when the file is in place.
+// Writes bytes to path as export/filesave.h does: a failed write leaves neither a partial
+// file nor a changed old one, and a link, a folder or a read-only file under the name is
+// left as it is. True when the file is in place.
 bool WriteFileWhole(const QString& path, const char* data, std::int64_t size);
 
 } // namespace tovra

@@ -1,15 +1,18 @@
 #include "export/evidencestill.h"
 
+#include "export/filesave.h"
+#include "playback/cameratime.h"
 #include "playback/cardsource.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -215,6 +218,27 @@ QImage DecodeFrameAt(const MediaSource& from, int channelIndex, int64_t position
     return picture;
 }
 
+StillMoment StillMomentAt(const QString& recordingName, int64_t positionMs, int utcOffsetMinutes,
+                          const std::optional<GpsStep>& step, SpeedUnit unit)
+{
+    StillMoment moment;
+    moment.speedUnit = unit;
+    // The picture's own time, not the fix's: the fix is whole seconds and may be missing.
+    moment.time = InstantOf(recordingName, positionMs, utcOffsetMinutes);
+    if (step && step->valid) {
+        moment.speedKmh = step->fix.speed;
+        moment.latitude = step->mapLatitude.toDouble();
+        moment.longitude = step->mapLongitude.toDouble();
+    }
+    return moment;
+}
+
+QString StillStem(const QString& recordingName, const StillMoment& moment)
+{
+    return QFileInfo(recordingName).completeBaseName() + '_' +
+           moment.time.toString(QStringLiteral("HHmmss"));
+}
+
 QString StampText(const StillMoment& m)
 {
     QStringList parts;
@@ -279,19 +303,22 @@ QString SaveStillPng(const QImage& picture, const QString& folder, const QString
 {
     if (picture.isNull() || folder.isEmpty())
         return {};
-    QTemporaryFile temp(folder + QStringLiteral("/.still-XXXXXX.png"));
-    if (!temp.open() || !picture.save(&temp, "PNG") || !temp.flush())
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         return {};
-    temp.close();
-    // Renaming never replaces an existing file, so the first free name wins.
+    // The first name that nothing has (a dangling link counts as taken) wins; the file
+    // never replaces anything.
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? baseName : QStringLiteral("%1_%2").arg(baseName).arg(n);
         const QString path = folder + '/' + name + QStringLiteral(".png");
-        if (QFile::exists(path))
-            continue;
-        if (QFile::rename(temp.fileName(), path)) {
-            temp.setAutoRemove(false);
+        switch (SaveBytesAsNew(path, png)) {
+        case NewNameResult::Saved:
             return path;
+        case NewNameResult::Taken:
+            continue;
+        case NewNameResult::Failed:
+            return {};
         }
     }
     return {};

@@ -7,6 +7,7 @@
 // Threads: UI thread (the decode waits for its own short-lived pipeline).
 #pragma once
 
+#include "playback/gpstrack.h"
 #include "playback/mediasource.h"
 #include "playback/regional.h"
 
@@ -33,6 +34,15 @@ struct StillMoment {
     SpeedUnit speedUnit = SpeedUnit::Kmh; // the unit the stamp shows the speed in
 };
 
+// The moment of the picture positionMs into the recording: its instant on the camera's clock
+// (utcOffsetMinutes east of UTC, see InstantOf), with the speed and position of the GPS
+// step shown for it when that is a valid fix.
+StillMoment StillMomentAt(const QString& recordingName, int64_t positionMs, int utcOffsetMinutes,
+                          const std::optional<GpsStep>& step, SpeedUnit unit);
+// "20161231_153000_N_153006": the recording's name without its extension and the moment's
+// time on the camera's clock; the stills add the channel's letter.
+QString StillStem(const QString& recordingName, const StillMoment& moment);
+
 // "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723" (or "28 mph"), with a decimal
 // point whatever the desktop's language; without a fix the GPS part says so.
 QString StampText(const StillMoment& moment);
@@ -46,8 +56,9 @@ QRect StampRect(QSize pictureSize, const QString& text);
 QString EvidenceFolder();
 
 // Saves the picture as folder/baseName.png, or baseName_2.png, _3, ... when that name is
-// taken: never over an existing file. The file is written under a temporary name and
-// renamed. The path written, or an empty text on failure.
+// taken (by anything: a file, a folder, a link even dangling): never over or through what
+// is there. The file is written whole before it takes its name. The path written, or an
+// empty text on failure.
 QString SaveStillPng(const QImage& picture, const QString& folder, const QString& baseName);
 
 } // namespace tovra

@@ -1,12 +1,16 @@
 #include "export/gpsexport.h"
 
+#include "base/targetcheck.h"
+#include "base/xmltext.h"
 #include "catalogue/recordingname.h"
+#include "export/filesave.h"
+#include "kuv/cameraclock.h"
+#include "playback/cameratime.h"
 #include "playback/gpstrack.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QXmlStreamWriter>
 
@@ -40,6 +44,13 @@ QByteArray Field(const QByteArray& sentence, int n)
 QString IsoUtc(const QDateTime& t)
 {
     return t.toUTC().toString(Qt::ISODate);
+}
+
+// A title or a name as an XML reader accepts it: control characters and lone surrogates
+// (from a name that was not UTF-8) would make the whole file unreadable.
+QString XmlText(const QString& text)
+{
+    return QString::fromStdString(base::ValidXmlText(text.toUtf8().toStdString()));
 }
 
 QString Number(double v, int decimals)
@@ -80,12 +91,8 @@ std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& senten
 
 QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes)
 {
-    const QDateTime t =
-        QDateTime::fromString(StartTimeText(QStringView(name)), "yyyy-MM-dd HH:mm:ss");
-    if (!t.isValid())
-        return {};
     // The camera's clock: a fixed offset, whatever zone the computer is in.
-    return QDateTime(t.date(), t.time(), QTimeZone(cameraUtcOffsetMinutes * 60));
+    return InstantOf(name, 0, cameraUtcOffsetMinutes);
 }
 
 double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point)
@@ -119,18 +126,28 @@ QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& working
                 sentences.push_back(line);
         }
     }
-    QFile::remove(nmea);
-    QFile::remove(workingFolder + stem + ".csv");
+    // Only the library's own files go, never a link planted under their names.
+    base::RemoveOwnFile(QFile::encodeName(nmea).toStdString());
+    base::RemoveOwnFile(QFile::encodeName(workingFolder + stem + ".csv").toStdString());
     return sentences;
 }
 
 RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
-                                  const QString& name, int cameraUtcOffsetMinutes)
+                                  const QString& name, const RegionalSettings& regional)
 {
     RecordingTrack track;
     track.name = name;
-    track.start = RecordingStart(name, cameraUtcOffsetMinutes);
-    track.points = TrackPointsFromSentences(ReadRecordingSentences(kuv, workingFolder, name));
+    const QList<QByteArray> sentences = ReadRecordingSentences(kuv, workingFolder, name);
+    track.points = TrackPointsFromSentences(sentences);
+    // The data file drops each sentence's second into the recording; a recording is far
+    // shorter than the quarter hour the offset is rounded to, so each counts as at its start.
+    std::vector<kuv::GpsRecord> records;
+    for (const QByteArray& s : sentences)
+        records.push_back({0, s.toStdString()});
+    std::optional<int> learnt;
+    if (const std::optional<uint32_t> start = kuv::StartTimeOfName(name.toStdString()))
+        learnt = kuv::LearnUtcOffsetMinutes(*start, records);
+    track.start = RecordingStart(name, CameraUtcOffsetFor(regional, learnt));
     return track;
 }
 
@@ -149,7 +166,7 @@ QByteArray WriteGpx(const std::vector<RecordingTrack>& tracks, const QString& ti
     xml.writeAttribute("version", "1.1");
     xml.writeAttribute("creator", "TOVRA viewer");
     xml.writeStartElement("metadata");
-    xml.writeTextElement("name", title);
+    xml.writeTextElement("name", XmlText(title));
     for (const RecordingTrack& t : tracks)
         if (!t.points.empty()) {
             xml.writeTextElement("time", IsoUtc(t.points.front().utc));
@@ -157,11 +174,11 @@ QByteArray WriteGpx(const std::vector<RecordingTrack>& tracks, const QString& ti
         }
     xml.writeEndElement();
     xml.writeStartElement("trk");
-    xml.writeTextElement("name", title);
+    xml.writeTextElement("name", XmlText(title));
     QStringList names;
     for (const RecordingTrack& t : tracks)
         names << t.name;
-    xml.writeTextElement("desc", names.join(", "));
+    xml.writeTextElement("desc", XmlText(names.join(", ")));
     for (const RecordingTrack& t : tracks) {
         if (t.points.empty())
             continue;
@@ -199,7 +216,7 @@ QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& ti
     xml.writeDefaultNamespace("http://www.opengis.net/kml/2.2");
     xml.writeNamespace(gx, "gx");
     xml.writeStartElement("Document");
-    xml.writeTextElement("name", title);
+    xml.writeTextElement("name", XmlText(title));
     // The speed of each point travels as a typed array beside the track.
     xml.writeStartElement("Schema");
     xml.writeAttribute("id", "tovraTrack");
@@ -220,7 +237,7 @@ QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& ti
         if (t.points.empty())
             continue;
         xml.writeStartElement("Placemark");
-        xml.writeTextElement("name", t.name);
+        xml.writeTextElement("name", XmlText(t.name));
         xml.writeTextElement("styleUrl", "#route");
         xml.writeStartElement(gx, "Track");
         for (const TrackPoint& p : t.points)
@@ -262,14 +279,7 @@ QByteArray WriteTrackFile(TrackFormat format, const std::vector<RecordingTrack>&
 
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveBytes(path, bytes);
 }
 
 } // namespace tovra

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "catalogue/kuvbinding.h"
+#include "playback/regional.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,8 +49,10 @@ double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point
 // or the library refused the name.
 QList<QByteArray> ReadRecordingSentences(KuvBinding& kuv, const QString& workingFolder,
                                          const QString& name);
+// The track with its start on the camera's clock: the user's offset when set, else the one
+// its own fixes give, else the desktop's.
 RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
-                                  const QString& name, int cameraUtcOffsetMinutes);
+                                  const QString& name, const RegionalSettings& regional);
 
 enum class TrackFormat {
     Gpx,
@@ -62,8 +65,8 @@ QByteArray WriteKml(const std::vector<RecordingTrack>& tracks, const QString& ti
 QByteArray WriteTrackFile(TrackFormat format, const std::vector<RecordingTrack>& tracks,
                           const QString& title);
 
-// Writes bytes to path under a temporary name beside it and renames it when complete; a
-// failure leaves no file behind and answers false.
+// Writes bytes to path as export/filesave.h does; a failure (a link, a folder or a
+// read-only file under the name included) leaves no file behind and answers false.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace tovra

@@ -1,10 +1,12 @@
 #include "export/reportprinter.h"
 
+#include "export/filesave.h"
 #include "export/report.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUrl>
@@ -34,8 +36,6 @@ ReportPrinter::ReportPrinter(const QString& reportPath, const QString& pdfPath)
     m_giveUp.start(kGiveUpMs);
     connect(m_view.get(), &QWebEngineView::loadFinished, this, &ReportPrinter::OnLoaded);
     connect(m_view.get(), &QWebEngineView::printFinished, this, &ReportPrinter::Finish);
-    connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString&, bool ok) { Finish(ok); });
     m_view->load(QUrl::fromLocalFile(reportPath));
 }
 
@@ -60,7 +60,15 @@ void ReportPrinter::OnLoaded(bool ok)
     m_toPdf = true;
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                              QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    m_view->page()->printToPdf(m_pdfPath, layout);
+    // The page hands the PDF over in memory, so it is written like every other file of the
+    // viewer (never through a link planted under its name).
+    QPointer<ReportPrinter> self(this);
+    m_view->page()->printToPdf(
+        [self](const QByteArray& pdf) {
+            if (self)
+                self->Finish(!pdf.isEmpty() && SaveBytes(self->m_pdfPath, pdf));
+        },
+        layout);
 }
 
 void ReportPrinter::Finish(bool ok)

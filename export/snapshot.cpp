@@ -1,12 +1,17 @@
 #include "export/snapshot.h"
 
+#include "export/filesave.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tovra
 {
@@ -58,14 +63,15 @@ bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& p
     QImage picture;
     if (!player.GrabFrame(channelIndex, picture) || picture.isNull())
         return false;
-    return picture.save(path, "BMP");
+    return SaveImage(path, picture, "BMP");
 }
 
 int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::string& name)
 {
     if (!IsPlainName(name))
         return 0;
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPhotoBufferSize]);
+    // Zeroed: what the library does not fill must not carry old bytes of the heap into a file.
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPhotoBufferSize]());
     if (!buffer)
         return 0;
     std::uint32_t length = 0;
@@ -73,13 +79,10 @@ int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::strin
 
     const QString path = PhotoPath(workingFolder, name);
     std::printf("jpg name [%s] \n", QFile::encodeName(path).constData());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        // A length past the buffer would read beyond it; what the buffer holds is all
-        // there is.
-        const auto bytes = std::min<std::size_t>(length, kPhotoBufferSize);
-        file.write(reinterpret_cast<const char*>(buffer.get()), static_cast<qint64>(bytes));
-    }
+    // A length past the buffer would read beyond it; what the buffer holds is all there
+    // is. A name already taken by a link or a folder is not written (the load then fails).
+    const auto bytes = std::min<std::size_t>(length, kPhotoBufferSize);
+    SaveBytes(path, reinterpret_cast<const char*>(buffer.get()), static_cast<qint64>(bytes));
     return 1;
 }
 
@@ -89,12 +92,27 @@ bool LoadPhotoAndDelete(const QString& workingFolder, const std::string& name, Q
         photo = QImage();
         return false;
     }
-    const QString path = PhotoPath(workingFolder, name);
+    const QByteArray path = QFile::encodeName(PhotoPath(workingFolder, name));
+    // Only the file ExtractPhoto made is read and deleted: a link planted under the name
+    // (or anything else that is not a regular file) is neither followed nor removed.
     QImage loaded;
-    const bool ok = loaded.load(path);
-    QFile::remove(path);
-    photo = ok ? loaded : QImage();
-    return ok;
+    struct stat opened {
+    };
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly))
+            loaded.loadFromData(file.readAll());
+        struct stat named {
+        };
+        if (::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlink(path.constData());
+    }
+    if (fd >= 0)
+        ::close(fd);
+    photo = loaded;
+    return !loaded.isNull();
 }
 
 } // namespace tovra

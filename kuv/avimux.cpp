@@ -1,5 +1,8 @@
 #include "kuv/avimux.h"
 
+#include "base/stalesweep.h"
+#include "base/targetcheck.h"
+
 #include "kuv/crc32.h"
 #include "kuv/fileio.h"
 
@@ -170,6 +173,8 @@ CopyResult WriteAvi(const RecordingReader& reader, const std::string& path,
     if (plan.dts.size() != reader.Packets().size() ||
         plan.timeBase.size() != reader.Streams().size())
         return CopyResult::Failed;
+    // A copy killed half-way on a file system without unnamed files left its part here.
+    base::SweepStaleTemporaries(base::FolderOf(path));
     TempFile temp(path);
     if (!temp.Valid())
         return CopyResult::Failed;
@@ -257,6 +262,7 @@ CopyResult WriteContainer(const RecordingReader& reader, const std::string& path
     // Only a recording whose media checks out is copied.
     if (!VerifyMedia(reader))
         return CopyResult::Failed;
+    base::SweepStaleTemporaries(base::FolderOf(path));
     TempFile temp(path);
     if (!temp.Valid())
         return CopyResult::Failed;

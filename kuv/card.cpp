@@ -1,6 +1,7 @@
 #include "kuv/card.h"
 
 #include "kuv/crc32.h"
+#include "kuv/values.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -140,7 +141,7 @@ std::string Card::CheckEntry(int fd, const CardEntry& ce) const
     if (h->crc != e.headerCrc || h->length != e.length || h->name != e.name || h->type != e.type ||
         h->startTime != e.startTime || h->durationMs != e.durationMs)
         return "the slot holds another recording than its index entry names";
-    return {};
+    return CheckEntryValues(e, *h);
 }
 
 uint32_t Card::ContainerFlags(int fd, const RecordingHeader& h) const
@@ -179,6 +180,12 @@ bool Card::Scan(int fd)
         const auto h = ParseRecordingHeader(bytes);
         if (!h || h->length > m_size)
             return false;
+        // A container whose values disagree opens with its recording counted as damaged, so
+        // that the reason can be told.
+        if (auto reason = CheckStartTime(h->name, h->startTime); !reason.empty()) {
+            m_damage.push_back({0, h->name, std::move(reason)});
+            return true;
+        }
         CardEntry ce;
         ce.entry.sequence = 1;
         ce.entry.name = h->name;
@@ -251,13 +258,27 @@ bool RecordingReader::ReadRange(uint64_t offset, void* dst, size_t n) const
 
 bool RecordingReader::ReadSection(int section, uint64_t limit, std::vector<uint8_t>& out) const
 {
+    static const char* const kNames[kSectionCount] = {
+        "stream records", "codec set-up",   "packet table", "media",
+        "GPS track",      "G-sensor track", "photo"};
     const auto& s = m_header.sections[section];
-    if (s.length > limit)
+    if (s.length > limit) {
+        m_problem = std::string("the ") + kNames[section] + " section is larger than any can be";
         return false;
+    }
     out.resize(size_t(s.length));
-    if (!out.empty() && !ReadRange(s.offset, out.data(), out.size()))
+    if ((!out.empty() && !ReadRange(s.offset, out.data(), out.size())) ||
+        !ChecksumMatches(Crc32(out.data(), out.size()), s.crc)) {
+        m_problem = std::string("the ") + kNames[section] + " section is damaged";
         return false;
-    return ChecksumMatches(Crc32(out.data(), out.size()), s.crc);
+    }
+    return true;
+}
+
+bool RecordingReader::Refuse(std::string reason)
+{
+    m_problem = std::move(reason);
+    return false;
 }
 
 bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& entry)
@@ -266,16 +287,14 @@ bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& en
     m_base = entry.entry.offset;
     m_problem.clear();
     m_file = m_card->OpenFile();
-    if (!m_file.Valid()) {
-        m_problem = "the card's file is gone or was replaced";
-        return false;
-    }
+    if (!m_file.Valid())
+        return Refuse("the card's file is gone or was replaced");
     uint8_t bytes[kRecordingHeaderSize];
     if (!m_card->ReadAt(m_file.Get(), m_base, bytes, sizeof bytes))
-        return false;
+        return Refuse("the recording cannot be read");
     const auto h = ParseRecordingHeader(bytes);
     if (!h || h->crc != entry.entry.headerCrc || h->length != entry.entry.length)
-        return false;
+        return Refuse("the recording's header is damaged or changed since the card was read");
     m_header = *h;
     std::vector<uint8_t> streams, extradata, packets, gps, gsensor;
     if (!ReadSection(kSectionStreams, kMaxStreams * kStreamRecordSize, streams) ||
@@ -284,13 +303,24 @@ bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& en
         !ReadSection(kSectionGps, kMaxGpsRecords * kGpsRecordSize, gps) ||
         !ReadSection(kSectionGsensor, kMaxGsensorSamples * kGsensorSampleSize, gsensor))
         return false;
-    if (!ParseGps(m_header, gps, m_gps) || !ParseGsensor(m_header, gsensor, m_gsensor))
-        return false;
-    if (m_header.type == kTypePhoto)
-        return m_header.streamCount == 0 && m_header.sections[kSectionPackets].count == 0;
-    if (!ParseStreams(m_header, streams, extradata, m_streams) ||
-        !ParsePackets(m_header, m_streams, packets, m_packets) || m_packets.empty())
-        return false;
+    if (auto reason = ParseGps(m_header, gps, m_gps); !reason.empty())
+        return Refuse(std::move(reason));
+    if (auto reason = ParseGsensor(m_header, gsensor, m_gsensor); !reason.empty())
+        return Refuse(std::move(reason));
+    if (m_header.type == kTypePhoto) {
+        if (m_header.streamCount != 0 || m_header.sections[kSectionPackets].count != 0)
+            return Refuse("a photo holds streams or packets");
+        return true;
+    }
+    if (auto reason = ParseStreams(m_header, streams, extradata, m_streams); !reason.empty())
+        return Refuse(std::move(reason));
+    if (auto reason = ParsePackets(m_header, m_streams, packets, m_packets); !reason.empty())
+        return Refuse(std::move(reason));
+    if (m_packets.empty())
+        return Refuse("the video recording holds no packet");
+    if (auto reason = CheckRecordingValues(entry.entry, m_header, m_streams, m_packets);
+        !reason.empty())
+        return Refuse(std::move(reason));
     m_problem = PlanAvi(m_streams, m_packets, m_plan);
     if (!m_problem.empty())
         return false;
@@ -304,18 +334,19 @@ bool RecordingReader::Open(std::shared_ptr<const Card> card, const CardEntry& en
             continue;
         uint8_t b[4] = {};
         if (first->size < 5 || !ReadRange(MediaOffset() + first->offset, b, sizeof b) ||
-            !(b[0] == 0 && b[1] == 0 && (b[2] == 1 || (b[2] == 0 && b[3] == 1)))) {
-            m_problem = "a video's first packet is not H.264 in byte-stream form";
-            return false;
-        }
+            !(b[0] == 0 && b[1] == 0 && (b[2] == 1 || (b[2] == 0 && b[3] == 1))))
+            return Refuse("a video's first packet is not H.264 in byte-stream form");
     }
     return true;
 }
 
 bool RecordingReader::ReadPhoto(std::vector<uint8_t>& out, uint64_t maxBytes) const
 {
-    if (m_header.type != kTypePhoto || m_header.sections[kSectionPhoto].length == 0 ||
-        !ReadSection(kSectionPhoto, std::min(maxBytes, kMaxPhotoSectionBytes), out))
+    if (m_header.type != kTypePhoto || m_header.sections[kSectionPhoto].length == 0) {
+        m_problem = "the recording holds no photo";
+        return false;
+    }
+    if (!ReadSection(kSectionPhoto, std::min(maxBytes, kMaxPhotoSectionBytes), out))
         return false;
     if (!IsWholeJpeg(out.data(), out.size())) {
         m_problem = "the photo is not a whole JPEG picture";

@@ -114,7 +114,7 @@ class RecordingReader
 public:
     // Reads and checks the header, streams, packet table and telemetry.
     bool Open(std::shared_ptr<const Card> card, const CardEntry& entry);
-    // What made Open or ReadPhoto fail, when it was more than damaged bytes.
+    // Why Open or ReadPhoto failed: every refusal has its reason.
     const std::string& Problem() const { return m_problem; }
     // The AVI copy's time bases and decode times (a video recording).
     const AviPlan& Plan() const { return m_plan; }
@@ -138,7 +138,9 @@ public:
     bool ReadPacket(size_t i, uint8_t* dst) const;
 
 private:
+    // Reads and checks one section; on failure Problem() says which and why.
     bool ReadSection(int section, uint64_t limit, std::vector<uint8_t>& out) const;
+    bool Refuse(std::string reason);
 
     std::shared_ptr<const Card> m_card;
     FileDescriptor m_file;

@@ -1,10 +1,8 @@
 #include "kuv/fileio.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tovra::kuv
 {
@@ -13,7 +11,11 @@ int OpenRegularFile(const std::string& path, int flags, struct stat* st)
 {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; for a regular file it
     // changes nothing, so it can stay set.
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    // A file opened to be written in place (the store) is never reached through a link:
+    // the write would land wherever the link leads.
+    if ((flags & O_ACCMODE) != O_RDONLY)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat own {
@@ -75,63 +77,9 @@ void FileDescriptor::Reset(int fd)
     m_fd = fd;
 }
 
-TempFile::TempFile(const std::string& finalPath) : m_final(finalPath)
-{
-    const auto slash = finalPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-    const std::string name = finalPath.substr(folder.size());
-    const std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    // mkostemp creates with O_CREAT | O_EXCL: it never opens an existing file or follows a
-    // symlink, whatever is planted in the folder.
-    m_fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (m_fd >= 0) {
-        m_path = buf.data();
-        ::fchmod(m_fd, 0644); // an ordinary file once renamed, not a private one
-    }
-}
-
-TempFile::~TempFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (!m_path.empty())
-        ::unlink(m_path.c_str());
-}
-
-bool TempFile::Commit()
-{
-    if (m_path.empty())
-        return false;
-    if (m_fd >= 0) {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            return false;
-    }
-    // rename() replaces a symlink at the final name rather than writing through it.
-    if (::rename(m_path.c_str(), m_final.c_str()) != 0)
-        return false;
-    m_path.clear();
-    return true;
-}
-
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
 {
-    TempFile temp(path);
-    if (!temp.Valid())
-        return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t done = 0; done < size;) {
-        const ssize_t put = ::write(temp.Fd(), p + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return ::fsync(temp.Fd()) == 0 && temp.Commit();
+    return base::WriteWholeFile(path, data, size);
 }
 
 } // namespace tovra::kuv

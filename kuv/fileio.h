@@ -1,9 +1,11 @@
 // File access shared by the card reader, the store writer and the copy writers. A card and
 // an output folder are outside input: a file name there may be a FIFO, a device, a folder
 // or a symlink planted by someone else. Files are opened without blocking and only regular
-// files are read; every file the library writes goes through a temporary file of its own,
-// made with O_EXCL under a unique name, and is renamed into place when whole.
+// files are read; every file the library writes goes through base/newfile.h: made new beside
+// its final name, never through a link, and renamed into place when whole.
 #pragma once
+
+#include "base/newfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,8 @@ namespace tovra::kuv
 {
 
 // Opens a regular file (flags: O_RDONLY, O_WRONLY or O_RDWR, optionally O_CREAT/O_EXCL) without
-// waiting on a FIFO or a device; -1 (errno set) when it cannot be opened or is not a regular
-// file. st, when given, receives the file's status.
+// waiting on a FIFO or a device, and for writing never through a link; -1 (errno set) when it
+// cannot be opened or is not a regular file. st, when given, receives the file's status.
 int OpenRegularFile(const std::string& path, int flags, struct stat* st = nullptr);
 
 bool PreadAll(int fd, void* dst, size_t n, uint64_t offset);
@@ -40,25 +42,8 @@ private:
     int m_fd = -1;
 };
 
-// A new file beside the final path under a unique hidden name, removed unless committed.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string& finalPath);
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    bool Valid() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-    // Closes the file and renames it to the final path.
-    bool Commit();
-
-private:
-    std::string m_final;
-    std::string m_path;
-    int m_fd = -1;
-};
+// A new file beside the final path, removed unless committed.
+using TempFile = base::NewFile;
 
 // Writes a small file whole (synced) through a TempFile; false when anything failed, and
 // then the final path is left as it was.

@@ -4,6 +4,7 @@
 #include "kuv/crc32.h"
 
 #include <cstring>
+#include <numeric>
 
 namespace tovra::kuv
 {
@@ -285,13 +286,13 @@ std::optional<RecordingHeader> ParseRecordingHeader(const uint8_t* p)
     return h;
 }
 
-bool ParseStreams(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
-                  const std::vector<uint8_t>& extradata, std::vector<StreamInfo>& out)
+std::string ParseStreams(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
+                         const std::vector<uint8_t>& extradata, std::vector<StreamInfo>& out)
 {
     out.clear();
     const auto& sec = h.sections[kSectionStreams];
     if (sec.count != h.streamCount || bytes.size() != size_t(sec.count) * kStreamRecordSize)
-        return false;
+        return "the stream records do not match the header's stream count";
     int videos = 0, audios = 0;
     for (uint32_t i = 0; i < sec.count; ++i) {
         const uint8_t* r = bytes.data() + i * kStreamRecordSize;
@@ -308,36 +309,53 @@ bool ParseStreams(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
         s.bitRate = Get32(r + 20);
         const uint32_t extraAt = Get32(r + 24), extraSize = Get32(r + 28);
         if (s.timeBaseNum == 0 || s.timeBaseDen == 0 || s.timeBaseNum > INT32_MAX ||
-            s.timeBaseDen > INT32_MAX || extraSize > kMaxExtradataBytes ||
-            extraAt > extradata.size() || extraSize > extradata.size() - extraAt)
-            return false;
+            s.timeBaseDen > INT32_MAX)
+            return "a stream's time base is not a clock";
+        const uint32_t g = std::gcd(s.timeBaseNum, s.timeBaseDen);
+        s.timeBaseNum /= g;
+        s.timeBaseDen /= g;
+        if (s.timeBaseNum > s.timeBaseDen ||
+            uint64_t(s.timeBaseDen) > uint64_t(s.timeBaseNum) * kMaxTicksPerSecond)
+            return "a stream's time base of " + std::to_string(s.timeBaseNum) + "/" +
+                   std::to_string(s.timeBaseDen) +
+                   " s ticks slower than once a second or faster than once a nanosecond";
+        if (extraSize > kMaxExtradataBytes || extraAt > extradata.size() ||
+            extraSize > extradata.size() - extraAt)
+            return "a stream's set-up bytes lie outside their section";
         s.extradata.assign(extradata.begin() + extraAt, extradata.begin() + extraAt + extraSize);
         if (s.kind == StreamKind::Video) {
-            if (s.codec != Codec::H264 || s.width == 0 || s.height == 0 || s.channel > 1)
-                return false;
+            if (s.codec != Codec::H264 || s.channel > 1)
+                return "a video stream is not H.264 of the front or rear camera";
+            if (s.width == 0 || s.height == 0 || s.width > kMaxPictureSide ||
+                s.height > kMaxPictureSide)
+                return "a video's picture size of " + std::to_string(s.width) + " x " +
+                       std::to_string(s.height) + " is outside 1 x 1 to " +
+                       std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide);
             ++videos;
         } else if (s.kind == StreamKind::Audio) {
             if ((s.codec != Codec::Aac && s.codec != Codec::PcmS16le) || s.sampleRate == 0 ||
                 s.sampleRate > 384000 || s.audioChannels == 0 || s.audioChannels > 8)
-                return false;
+                return "the sound stream's codec, sample rate or channel count is not usable";
             ++audios;
         } else {
-            return false;
+            return "a stream is neither video nor sound";
         }
         out.push_back(std::move(s));
     }
-    return videos >= 1 && videos <= 2 && audios <= 1;
+    if (videos < 1 || videos > 2 || audios > 1)
+        return "a video recording holds one or two videos and at most one sound";
+    return {};
 }
 
-bool ParsePackets(const RecordingHeader& h, const std::vector<StreamInfo>& streams,
-                  const std::vector<uint8_t>& table, std::vector<PacketInfo>& out)
+std::string ParsePackets(const RecordingHeader& h, const std::vector<StreamInfo>& streams,
+                         const std::vector<uint8_t>& table, std::vector<PacketInfo>& out)
 {
     out.clear();
     const auto& sec = h.sections[kSectionPackets];
     const uint64_t mediaLength = h.sections[kSectionMedia].length;
     if (table.size() != uint64_t(sec.count) * kPacketRecordSize ||
         h.sections[kSectionMedia].count != sec.count)
-        return false;
+        return "the packet table does not match its packet count";
     out.reserve(sec.count);
     for (uint32_t i = 0; i < sec.count; ++i) {
         const uint8_t* r = table.data() + size_t(i) * kPacketRecordSize;
@@ -351,45 +369,46 @@ bool ParsePackets(const RecordingHeader& h, const std::vector<StreamInfo>& strea
         p.stream = r[36];
         p.flags = r[37];
         if (p.stream >= streams.size() || p.size == 0 || p.size > kMaxPacketBytes ||
-            p.offset > mediaLength || p.size > mediaLength - p.offset || p.pts < 0 ||
-            p.dts < -(int64_t(1) << 48) || p.pts > (int64_t(1) << 48) ||
+            p.offset > mediaLength || p.size > mediaLength - p.offset)
+            return "packet " + std::to_string(i) + " lies outside the media or its streams";
+        if (p.pts < 0 || p.dts < -(int64_t(1) << 48) || p.pts > (int64_t(1) << 48) ||
             p.dts > (int64_t(1) << 48) || p.duration > (1u << 30))
-            return false;
+            return "packet " + std::to_string(i) + "'s times are out of range";
         out.push_back(p);
     }
-    return true;
+    return {};
 }
 
-bool ParseGps(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
-              std::vector<GpsRecord>& out)
+std::string ParseGps(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
+                     std::vector<GpsRecord>& out)
 {
     out.clear();
     const auto& sec = h.sections[kSectionGps];
     if (sec.count > uint32_t(kMaxGpsRecords) || bytes.size() != size_t(sec.count) * kGpsRecordSize)
-        return false;
+        return "the GPS track does not match its record count";
     for (uint32_t i = 0; i < sec.count; ++i) {
         const uint8_t* r = bytes.data() + i * kGpsRecordSize;
         const uint32_t length = Get32(r + 4);
         if (length == 0 || length > kMaxGpsText)
-            return false;
+            return "a GPS record's sentence length is out of range";
         out.push_back({Get32(r), std::string(reinterpret_cast<const char*>(r + 8), length)});
     }
-    return true;
+    return {};
 }
 
-bool ParseGsensor(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
-                  std::vector<GsensorSample>& out)
+std::string ParseGsensor(const RecordingHeader& h, const std::vector<uint8_t>& bytes,
+                         std::vector<GsensorSample>& out)
 {
     out.clear();
     const auto& sec = h.sections[kSectionGsensor];
     if (sec.count > uint32_t(kMaxGsensorSamples) ||
         bytes.size() != size_t(sec.count) * kGsensorSampleSize)
-        return false;
+        return "the G-sensor track does not match its sample count";
     for (uint32_t i = 0; i < sec.count; ++i) {
         const uint8_t* r = bytes.data() + i * kGsensorSampleSize;
         out.push_back({GetFloat(r), GetFloat(r + 4), GetFloat(r + 8)});
     }
-    return true;
+    return {};
 }
 
 std::array<uint8_t, kSuperblockSize> SerializeSuperblock(const Superblock& sb)

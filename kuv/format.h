@@ -42,6 +42,11 @@ inline constexpr uint32_t kMaxExtradataBytes = 1u << 16;
 // Bounds on what a reader allocates for a section, whatever a damaged directory says.
 inline constexpr uint64_t kMaxPacketTableBytes = 64ull << 20;
 inline constexpr uint64_t kMaxPhotoSectionBytes = 16ull << 20;
+// The largest picture a stream record may give, in either direction: far beyond what a
+// camera records, and small enough that a decoder and a window can hold the picture.
+inline constexpr uint32_t kMaxPictureSide = 8192;
+// A stream's clock ticks at most once a second and at least once a nanosecond.
+inline constexpr uint32_t kMaxTicksPerSecond = 1000000000;
 // Bounds on the store's geometry.
 inline constexpr uint32_t kMaxIndexCapacity = 65536;
 
@@ -166,15 +171,17 @@ std::vector<uint8_t> SerializeRecording(Recording& recording, RecordingHeader* h
 // type, and that every section lies inside the recording's length.
 std::optional<RecordingHeader> ParseRecordingHeader(const uint8_t* bytes);
 
-// Parse the small sections; each checks its length, count and every value it reads.
-bool ParseStreams(const RecordingHeader& header, const std::vector<uint8_t>& streams,
-                  const std::vector<uint8_t>& extradata, std::vector<StreamInfo>& out);
-bool ParsePackets(const RecordingHeader& header, const std::vector<StreamInfo>& streams,
-                  const std::vector<uint8_t>& table, std::vector<PacketInfo>& out);
-bool ParseGps(const RecordingHeader& header, const std::vector<uint8_t>& bytes,
-              std::vector<GpsRecord>& out);
-bool ParseGsensor(const RecordingHeader& header, const std::vector<uint8_t>& bytes,
-                  std::vector<GsensorSample>& out);
+// Parse the small sections; each checks its length, count and every value it reads, and
+// answers empty when they pass, else why not. A stream's time base is handed out reduced
+// (30000/900000 as 1/30): the same clock in the smallest numbers.
+std::string ParseStreams(const RecordingHeader& header, const std::vector<uint8_t>& streams,
+                         const std::vector<uint8_t>& extradata, std::vector<StreamInfo>& out);
+std::string ParsePackets(const RecordingHeader& header, const std::vector<StreamInfo>& streams,
+                         const std::vector<uint8_t>& table, std::vector<PacketInfo>& out);
+std::string ParseGps(const RecordingHeader& header, const std::vector<uint8_t>& bytes,
+                     std::vector<GpsRecord>& out);
+std::string ParseGsensor(const RecordingHeader& header, const std::vector<uint8_t>& bytes,
+                         std::vector<GsensorSample>& out);
 
 // Value written beside a name in the lists (second value): bits 0-1 the number of video
 // channels, bit 2 sound, bit 3 GPS track, bit 4 G-sensor track.

@@ -131,7 +131,7 @@ std::string CreateSlottedStore(const std::string& folder, uint32_t slots, uint64
     return CreateStore(folder, sb, sb.dataOffset + uint64_t(slots) * sb.slotSize);
 }
 
-std::string AddRecording(const std::string& folder, Recording& recording)
+std::string AddRecording(const std::string& folder, Recording& recording, std::string* replaced)
 {
     if (!IsPlainName(recording.name.c_str()) || recording.name.size() <= 16)
         return "not a recording name: " + recording.name;
@@ -156,6 +156,7 @@ std::string AddRecording(const std::string& folder, Recording& recording)
     // the data goes after everything stored so far.
     uint64_t sequence = 0, dataEnd = sb->dataOffset, oldest = UINT64_MAX;
     int free = -1, oldestAt = -1;
+    std::string oldestName;
     for (uint32_t i = 0; i < sb->indexCapacity; ++i) {
         IndexEntry e;
         const EntryState state = ParseIndexEntry(index.data() + size_t(i) * kIndexEntrySize, e);
@@ -171,11 +172,13 @@ std::string AddRecording(const std::string& folder, Recording& recording)
         if (e.sequence < oldest) {
             oldest = e.sequence;
             oldestAt = int(i);
+            oldestName = e.name;
         }
     }
     int at = free;
     if (at < 0 && slotted)
         at = oldestAt;
+    const bool replacing = at >= 0 && at == oldestAt && free < 0;
     if (at < 0)
         return "the store's index is full";
 
@@ -210,6 +213,8 @@ std::string AddRecording(const std::string& folder, Recording& recording)
         !PwriteAll(store.fd(), entryBytes.data(), entryBytes.size(), entryAt) ||
         ::fsync(store.fd()) != 0)
         return Errno("cannot write the recording");
+    if (replaced)
+        *replaced = replacing ? oldestName : std::string();
     return {};
 }
 

@@ -21,8 +21,10 @@ std::string CreateUnpaddedStore(const std::string& folder, uint32_t capacity,
 std::string CreateSlottedStore(const std::string& folder, uint32_t slots, uint64_t slotSize);
 // Stores a recording: a free index entry, else (slotted store) the oldest slot. The entry
 // is cleared before its slot is overwritten and written last, so a write cut short leaves
-// a free entry, never a wrong one.
-std::string AddRecording(const std::string& folder, Recording& recording);
+// a free entry, never a wrong one. replaced, when given, receives the name of the recording
+// whose slot was taken (empty when a free entry was used).
+std::string AddRecording(const std::string& folder, Recording& recording,
+                         std::string* replaced = nullptr);
 // Forgets every recording; the store keeps its geometry.
 std::string EmptyStore(const std::string& folder);
 

@@ -114,6 +114,18 @@ GstPadProbeReturn KeepFullPicture(GstPad* pad, GstPadProbeInfo* info, gpointer d
     return GST_PAD_PROBE_OK;
 }
 
+// Called on a streaming thread for every packet of a chain's stream, as it leaves the queue
+// for the decoder.
+GstPadProbeReturn PassPacket(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    const auto* chain = static_cast<const ChannelSink*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (buffer && GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) &&
+        chain->keyFramesOnly.load(std::memory_order_relaxed))
+        return GST_PAD_PROBE_DROP;
+    return GST_PAD_PROBE_OK;
+}
+
 } // namespace
 
 ChannelSink::~ChannelSink()
@@ -135,6 +147,31 @@ void ChannelSink::Connect()
         callbacks.new_sample = OnNewSample;
         gst_app_sink_set_callbacks(GST_APP_SINK(renderer), &callbacks, this, nullptr);
     }
+}
+
+void ChannelSink::WatchPackets(GstElement* decoderBin)
+{
+    // After the chain's queue, so that a rule set at a speed change holds for the packets
+    // already queued too.
+    GstElement* queue = nullptr;
+    GstIterator* it = decoderBin ? gst_bin_iterate_elements(GST_BIN(decoderBin)) : nullptr;
+    GValue item = G_VALUE_INIT;
+    while (it && !queue && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "queue") == 0)
+            queue = GST_ELEMENT(gst_object_ref(element));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    if (it)
+        gst_iterator_free(it);
+    if (GstPad* out = queue ? gst_element_get_static_pad(queue, "src") : nullptr) {
+        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, PassPacket, this, nullptr);
+        gst_object_unref(out);
+    }
+    if (queue)
+        gst_object_unref(queue);
 }
 
 bool ChannelSink::Grab(QImage& image) const

@@ -11,6 +11,7 @@
 // and receives the waker's events.
 #pragma once
 
+#include "playback/decoderplan.h"
 #include "playback/framemailbox.h"
 
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QSize>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,12 @@ struct ChannelSink {
     bool scalerConverts = false;
     QSize nativeSize;
     QSize shownSize;
+    // The stream's load and the threads its decoder was given; while keyFramesOnly is set
+    // (the UI thread sets it, the chain's streaming thread reads it) the pictures between
+    // key frames are dropped before the decoder.
+    VideoLoad load;
+    int decoderThreads = 1;
+    std::atomic<bool> keyFramesOnly{false};
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
     QObject* waker = nullptr; // a FrameWaker on the UI thread; the graph owns it
     bool transformsOn = false;
@@ -60,6 +68,9 @@ struct ChannelSink {
     // The building thread, once renderer and flip are made and before data flows: the
     // renderer's pictures go to the mailbox (waking waker), flip's to the kept picture.
     void Connect();
+    // The building thread, before data flows: the stream's packets pass the key frame rule
+    // on their way into decoderBin.
+    void WatchPackets(GstElement* decoderBin);
     // Any thread: the newest picture, deep-copied, at the stream's own size when one was
     // kept, else as the panel shows it. False before the first picture.
     bool Grab(QImage& image) const;

@@ -273,9 +273,11 @@ std::optional<QString> GpsTrack::StartEndText() const
 
 std::optional<GpsStep> GpsTrack::Step(int64_t positionMs) const
 {
+    // A record stamped s holds the fix of second s, the second the picture's own clock
+    // reads; before the first record (second 0) that record stands in.
     const uint32_t second = static_cast<uint32_t>(positionMs / 1000);
     for (const GpsRecord& r : m_slots) {
-        if (r.time <= second)
+        if (r.time < second)
             continue;
         GpsStep step;
         GpsFix fix;

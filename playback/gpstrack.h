@@ -82,9 +82,9 @@ public:
     const GpsRecord& Record(int i) const { return m_slots[static_cast<std::size_t>(i)]; }
     // The start/end label's text; no value when the label keeps its text.
     std::optional<QString> StartEndText() const;
-    // The sentence for the position: the first record whose time is past the current second.
-    // No value when none is (nothing changes). A fix whose numbers are not numbers or lie off
-    // the earth is shown as an invalid one.
+    // The sentence for the position: the first record whose time is the current second or
+    // later, so the fix of the picture on screen. No value when none is (nothing changes). A fix
+    // whose numbers are not numbers or lie off the earth is shown as an invalid one.
     std::optional<GpsStep> Step(int64_t positionMs) const;
 
 private:

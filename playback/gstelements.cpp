@@ -29,6 +29,21 @@ GstCaps* PadCaps(GstPad* pad)
     return caps;
 }
 
+// A video decoder gets the threads its stream needs (the decoders' own default is one a
+// processor); an element without the setting is left as it is.
+void SetDecoderThreads(GstElement* element, int threads)
+{
+    if (threads > 0 && element &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", threads, nullptr);
+}
+
+// Called on a streaming thread: decodebin made the decoder it chose.
+void OnDecodebinElement(GstBin*, GstElement* element, gpointer threads)
+{
+    SetDecoderThreads(element, GPOINTER_TO_INT(threads));
+}
+
 void Discard(GstElement* element)
 {
     if (element)
@@ -91,7 +106,7 @@ std::vector<std::string> DirectDecoders(GstPad* pad)
 
 GstElement* MakeDecoderBin(const QString& name, const std::string& first, const std::string& anchor,
                            GstElement** anchorOut, const std::vector<std::string>& direct,
-                           const std::vector<GstElement*>& after)
+                           const std::vector<GstElement*>& after, int decoderThreads)
 {
     GstElement* head = first.empty() ? nullptr : MakeElement(first);
     std::vector<GstElement*> middle;
@@ -128,7 +143,12 @@ GstElement* MakeDecoderBin(const QString& name, const std::string& first, const 
     }
     if (direct.empty()) {
         g_signal_connect(middle.front(), "pad-added", G_CALLBACK(OnDecodedPad), tail);
+        if (decoderThreads > 0)
+            g_signal_connect(middle.front(), "element-added", G_CALLBACK(OnDecodebinElement),
+                             GINT_TO_POINTER(decoderThreads));
     } else {
+        for (GstElement* e : middle)
+            SetDecoderThreads(e, decoderThreads);
         for (std::size_t i = 0; i + 1 < middle.size(); ++i)
             gst_element_link(middle[i], middle[i + 1]);
         gst_element_link(middle.back(), tail);
@@ -211,6 +231,22 @@ QSize PadVideoSize(GstPad* pad)
     if (caps)
         gst_caps_unref(caps);
     return size;
+}
+
+VideoLoad PadVideoLoad(GstPad* pad)
+{
+    VideoLoad load;
+    const QSize size = PadVideoSize(pad);
+    load.width = size.width();
+    load.height = size.height();
+    GstCaps* caps = PadCaps(pad);
+    int n = 0, d = 0;
+    if (caps && gst_caps_get_size(caps) > 0 &&
+        gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) && d > 0)
+        load.fps = double(n) / double(d);
+    if (caps)
+        gst_caps_unref(caps);
+    return load;
 }
 
 } // namespace tovra

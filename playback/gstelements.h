@@ -6,6 +6,8 @@
 // the caller's.
 #pragma once
 
+#include "playback/decoderplan.h"
+
 #include "playback/filterfactories.h"
 
 #include <QSize>
@@ -38,11 +40,12 @@ std::vector<std::string> DirectDecoders(GstPad* pad);
 
 // A bin of first -> decoder -> anchor -> after..., with the bin's pads on first's sink and
 // the last element's source. The decoder is the direct elements when given, decodebin
-// otherwise. anchorOut (when given) receives anchor. Null when an element cannot be made;
-// takes the elements of after in every case.
+// otherwise; a video decoder gets decoderThreads threads (0 leaves its default). anchorOut
+// (when given) receives anchor. Null when an element cannot be made; takes the elements of
+// after in every case.
 GstElement* MakeDecoderBin(const QString& name, const std::string& first, const std::string& anchor,
                            GstElement** anchorOut, const std::vector<std::string>& direct = {},
-                           const std::vector<GstElement*>& after = {});
+                           const std::vector<GstElement*>& after = {}, int decoderThreads = 0);
 
 // Links from's pad fromPad to to's sink pad; false when either is missing or they refuse.
 bool LinkPads(GstElement* from, const char* fromPad, GstElement* to);
@@ -67,5 +70,7 @@ void SetScalerChroma(GstElement* scaler, bool converts, QSize shown);
 
 // The picture size of a video pad's caps; empty when unknown.
 QSize PadVideoSize(GstPad* pad);
+// The picture size and rate of a video pad's stream (0 where its caps do not say).
+VideoLoad PadVideoLoad(GstPad* pad);
 
 } // namespace tovra

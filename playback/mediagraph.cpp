@@ -60,6 +60,7 @@ int MediaGraph::Play()
     m_stepIndex = -1;
     if (wanted != m_appliedRate && FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
         m_appliedRate = wanted;
+    PlanDecoding(true);
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
     m_state = Running;
@@ -76,6 +77,7 @@ int MediaGraph::Pause()
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
     m_state = Paused;
+    DecodeEveryPicture();
     return kGraphOk;
 }
 
@@ -91,6 +93,7 @@ int MediaGraph::Stop()
     if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
     m_state = Stopped;
+    DecodeEveryPicture();
     return kGraphOk;
 }
 
@@ -171,11 +174,42 @@ bool MediaGraph::SetSpeed(double speed)
     ApplySpeedMute();
     if (!m_pipeline || m_videoChannels == 0)
         return true;
+    // Set before the seek, so that the decoders start again from a key frame under the new
+    // rule.
+    PlanDecoding(m_state == Running);
     // Running or paused, the new rate takes effect from the position on screen.
     const double wanted = WantedRate();
     if (wanted != m_appliedRate && FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
         m_appliedRate = wanted;
     return true;
+}
+
+void MediaGraph::PlanDecoding(bool playing)
+{
+    std::vector<VideoLoad> loads;
+    std::vector<int> threads;
+    for (const auto& chain : m_chains)
+        if (chain) {
+            loads.push_back(chain->load);
+            threads.push_back(chain->decoderThreads);
+        }
+    const bool keyOnly = playing && KeyFramesOnly(loads, threads, WantedRate(), UsableProcessors());
+    for (const auto& chain : m_chains)
+        if (chain)
+            chain->keyFramesOnly.store(keyOnly, std::memory_order_relaxed);
+}
+
+void MediaGraph::DecodeEveryPicture()
+{
+    bool skipping = false;
+    for (const auto& chain : m_chains)
+        if (chain)
+            skipping = chain->keyFramesOnly.exchange(false) || skipping;
+    // The pictures between the last key frame and here were never decoded: the decoders
+    // start again from the key frame before the position, so that the picture at rest and
+    // every step from it are exact.
+    if (skipping)
+        FlushSeek(static_cast<std::int64_t>(PositionMs()), m_appliedRate);
 }
 
 void MediaGraph::ApplySpeedMute()
@@ -432,6 +466,7 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
         // waiting on a frozen picture.
         if (m_built) {
             m_atEnd = true;
+            m_streamFailed = true;
             m_pendingSeekMs = -1;
         }
         break;

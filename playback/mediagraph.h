@@ -149,6 +149,8 @@ public:
     void HandleBusMessage(GstMessage* message);
     // True once every channel has played to its end, or a stream failed after the build.
     bool AtEnd() const { return m_atEnd; }
+    // True once a stream failed after the build (its end came early, not at the last picture).
+    bool StreamFailed() const { return m_streamFailed; }
     std::uint64_t Generation() const { return m_generation; }
 
     void TearDown();
@@ -187,6 +189,11 @@ private:
     bool FrameRate(int& num, int& den) const;
     double WantedRate() const;
     void ApplySpeedMute();
+    // Whether the chains decode only their key frames: while playing, at a rate where
+    // decoding every picture of every channel would not keep up on this machine.
+    void PlanDecoding(bool playing);
+    // At rest every picture is decoded again, from the key frame before the position.
+    void DecodeEveryPicture();
     void WaitForPreroll();
     // Waits for a seek handed to the worker, before the pipeline is acted on again.
     void Settle();
@@ -216,6 +223,7 @@ private:
     int m_videoChannels = 0;
 
     bool m_atEnd = false;
+    bool m_streamFailed = false;
     std::int64_t m_pendingSeekMs = -1;
 
     GstElement* m_pipeline = nullptr;

@@ -108,6 +108,11 @@ int MediaGraph::BuildAudio(const char* decoderName, bool connectNow)
     // Mutes the sound at review speeds where it cannot be followed.
     GstElement* mute = MakeElement("volume");
     if (queue && convert && resample && sink && mute) {
+        // The sound waits in time, as the pictures do: a queue full of sound before the
+        // decoders have cued their first pictures would hold the demuxer, and with it the
+        // pictures, for ever.
+        g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+                     guint64(3 * GST_SECOND), nullptr);
         // Sound is played against the clock like the pictures, also by a stand-in sink
         // that would otherwise swallow the whole stream at once.
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
@@ -180,10 +185,14 @@ int MediaGraph::BuildVideoChain(int k, const QString& decoderName, const QString
         g_object_set(chain->sizeFilter, "caps", caps, nullptr);
         gst_caps_unref(caps);
     }
-    chain->decoder = MakeDecoderBin(decoderName, "queue", "videoflip", &chain->flip,
-                                    DirectDecoders(stream), {scale, chain->sizeFilter});
+    chain->load = PadVideoLoad(stream);
+    chain->decoderThreads = DecoderThreads(chain->load, m_speed);
+    chain->decoder =
+        MakeDecoderBin(decoderName, "queue", "videoflip", &chain->flip, DirectDecoders(stream),
+                       {scale, chain->sizeFilter}, chain->decoderThreads);
     if (!chain->decoder)
         return kGraphFailed;
+    chain->WatchPackets(chain->decoder);
     if (!m_detached && m_panels[k - 1]) {
         const int index = k - 1;
         QObject::connect(m_panels[k - 1], &VideoPanel::resized, m_waker,

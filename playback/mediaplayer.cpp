@@ -123,11 +123,19 @@ MediaPlayer::~MediaPlayer()
     WaitRetired();
 }
 
+std::unique_ptr<MediaGraph> MediaPlayer::MakeGraph()
+{
+    auto graph =
+        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
+    graph->Reset();
+    // Known before the build, the speed sizes the decoders.
+    graph->SetSpeed(m_speed);
+    return graph;
+}
+
 void MediaPlayer::NewGraph()
 {
-    m_graph =
-        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    m_graph->Reset();
+    m_graph = MakeGraph();
     m_graph->SetWorker(m_workAside ? m_worker.get() : nullptr);
 }
 
@@ -181,9 +189,7 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
     if (!m_panels[0] || path.IsEmpty())
         return false;
     if (m_graph) {
-        // The old graph goes entirely; its messages still queued are dropped by generation.
-        m_graph->Stop();
-        Close();
+        CloseForNext();
         qCDebug(lcOpen) << "old graph closed";
     }
     if (TakeStandby(path, a, b))
@@ -202,11 +208,8 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
 std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
 {
     CancelOpen();
-    if (m_graph) {
-        // The old graph goes entirely; its messages still queued are dropped by generation.
-        m_graph->Stop();
-        Close();
-    }
+    if (m_graph)
+        CloseForNext();
     const std::uint64_t ticket = ++m_lastTicket;
     m_openTicket = ticket;
     if (!m_panels[0] || path.IsEmpty()) {
@@ -229,9 +232,7 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
     loading->ticket = ticket;
     loading->a = a;
     loading->b = b;
-    loading->graph =
-        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    loading->graph->Reset();
+    loading->graph = MakeGraph();
     loading->graph->PrepareDetached();
     // The load runs in the graph's own lane of the worker, beside the teardown of the graph
     // closed above. Once it has posted its news it no longer touches the load: a cancelled
@@ -298,6 +299,8 @@ void MediaPlayer::FinishOpen()
     if (ok && fromStandby)
         ++m_takeovers;
     qCDebug(lcOpen) << "graph loaded aside" << ok;
+    if (!ok)
+        DropHeldPictures();
     Q_EMIT opened(ticket, ok);
 }
 
@@ -309,6 +312,8 @@ void MediaPlayer::AnswerLater(std::uint64_t ticket, bool ok)
             if (ticket != m_openTicket)
                 return;
             m_openTicket = 0;
+            if (!ok)
+                DropHeldPictures();
             Q_EMIT opened(ticket, ok);
         },
         Qt::QueuedConnection);
@@ -401,6 +406,28 @@ bool MediaPlayer::StopAndClose()
     return Close();
 }
 
+void MediaPlayer::CloseForNext()
+{
+    // The old graph goes entirely; its messages still queued are dropped by generation.
+    HoldPictures();
+    m_graph->Stop();
+    Close();
+}
+
+void MediaPlayer::HoldPictures()
+{
+    for (VideoPanel* panel : m_panels)
+        if (panel)
+            panel->HoldPicture();
+}
+
+void MediaPlayer::DropHeldPictures()
+{
+    for (VideoPanel* panel : m_panels)
+        if (panel)
+            panel->DropHeldPicture();
+}
+
 bool MediaPlayer::Close()
 {
     CancelOpen();
@@ -425,9 +452,7 @@ bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
         return false;
     standby->a = a;
     standby->b = b;
-    standby->graph =
-        std::make_unique<MediaGraph>(m_channelCount, m_panels, m_factories, this, ++m_generation);
-    standby->graph->Reset();
+    standby->graph = MakeGraph();
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
     MediaGraph* graph = standby->graph.get();
@@ -585,6 +610,11 @@ bool MediaPlayer::SetFlip(int index, bool on)
 QStringList MediaPlayer::GraphElementNames() const
 {
     return m_graph ? m_graph->ElementNames() : QStringList();
+}
+
+bool MediaPlayer::EndedByFault() const
+{
+    return m_graph && m_graph->AtEnd() && m_graph->StreamFailed();
 }
 
 std::uint64_t MediaPlayer::FramesDelivered(int index) const

@@ -130,6 +130,11 @@ public:
     int GetVideoChannelCount() const;
     bool StopAndClose();
     bool Close();
+    // UI thread. The pictures on the panels stay there, through a Close, until the next
+    // recording's first pictures are there, its open fails, or DropHeldPictures: an open
+    // that follows a close shows no black moment between the two recordings.
+    void HoldPictures();
+    void DropHeldPictures();
 
     // Starts loading path aside as the standby (see above), with the arguments a later
     // Open of it will give. False when a standby exists already or the file is not there.
@@ -166,6 +171,9 @@ public:
     // Where the last picture ends: the duration rounded down to whole pictures of channel
     // 1 (the sound may go on a little longer); the duration when the picture rate is unknown.
     std::uint64_t GetPicturesEndMs();
+    // True when the recording's end came from a stream that failed (an undecodable or
+    // unreadable part), not from its last picture.
+    bool EndedByFault() const;
     // How many Opens took a standby over.
     int StandbyTakeovers() const { return m_takeovers; }
 
@@ -184,6 +192,10 @@ private:
     struct Standby;
     struct Retired;
 
+    // The graph goes for the next one: its pictures stay on the panels meanwhile.
+    void CloseForNext();
+    // A new graph of this player's channels, its generation and speed.
+    std::unique_ptr<MediaGraph> MakeGraph();
     void NewGraph();
     bool SetOrientation(int index, int parameter, bool on);
     // The standby becomes the graph when it holds path; otherwise it is dropped.

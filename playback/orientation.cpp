@@ -1,5 +1,7 @@
 #include "playback/orientation.h"
 
+#include "playback/inifile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -59,11 +61,10 @@ OrientationSettings LoadOrientation(const QString& path)
 
 bool SaveOrientation(const QString& path, const OrientationSettings& settings)
 {
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue("Mirror/m_Mirror_state", QString::number(settings.m_Mirror_state));
-    ini.setValue("Mirror/m_Flip_state", QString::number(settings.m_Flip_state));
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return ChangeIniFile(path, [&settings](QSettings& ini) {
+        ini.setValue("Mirror/m_Mirror_state", QString::number(settings.m_Mirror_state));
+        ini.setValue("Mirror/m_Flip_state", QString::number(settings.m_Flip_state));
+    });
 }
 
 int NextOrientationValue(int value)

@@ -64,13 +64,17 @@ RegionalSettings ReadRegionalSettings(const QString& iniPath, std::optional<int>
     s.speedUnit = desktopUnit;
     if (!iniPath.isEmpty()) {
         const QSettings ini(iniPath, QSettings::IniFormat);
-        if (const auto offset = ParseUtcOffsetMinutes(IniText(ini, "Camera/UtcOffsetMinutes")))
+        if (const auto offset = ParseUtcOffsetMinutes(IniText(ini, "Camera/UtcOffsetMinutes"))) {
             s.cameraUtcOffsetMinutes = *offset;
+            s.cameraUtcOffsetSet = true;
+        }
         if (const auto unit = ParseSpeedUnit(IniText(ini, "UI/SpeedUnit")))
             s.speedUnit = *unit;
     }
-    if (offsetOption)
+    if (offsetOption) {
         s.cameraUtcOffsetMinutes = *offsetOption;
+        s.cameraUtcOffsetSet = true;
+    }
     return s;
 }
 

@@ -23,7 +23,10 @@ enum class SpeedUnit {
 inline constexpr int kMaxUtcOffsetMinutes = 14 * 60;
 
 struct RegionalSettings {
-    int cameraUtcOffsetMinutes = 9 * 60; // minutes east of UTC
+    // Minutes east of UTC: the user's offset when cameraUtcOffsetSet, else the desktop's,
+    // which a recording's own GPS fixes go over (playback/cameratime.h).
+    int cameraUtcOffsetMinutes = 9 * 60;
+    bool cameraUtcOffsetSet = false;
     SpeedUnit speedUnit = SpeedUnit::Kmh;
 };
 

@@ -1,5 +1,7 @@
 #include "playback/tilefile.h"
 
+#include "playback/inifile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -171,13 +173,12 @@ QString ReadTileFileSetting(const QString& settingsPath)
 
 bool WriteTileFileSetting(const QString& settingsPath, const QString& tileFile)
 {
-    QSettings ini(settingsPath, QSettings::IniFormat);
-    if (tileFile.isEmpty())
-        ini.remove(QStringLiteral("Map/TileFile"));
-    else
-        ini.setValue(QStringLiteral("Map/TileFile"), tileFile);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return ChangeIniFile(settingsPath, [&tileFile](QSettings& ini) {
+        if (tileFile.isEmpty())
+            ini.remove(QStringLiteral("Map/TileFile"));
+        else
+            ini.setValue(QStringLiteral("Map/TileFile"), tileFile);
+    });
 }
 
 } // namespace tovra

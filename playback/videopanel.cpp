@@ -18,15 +18,34 @@ void VideoPanel::SetSource(std::shared_ptr<FrameMailbox> source)
     update();
 }
 
+void VideoPanel::HoldPicture()
+{
+    m_held = m_onScreen;
+}
+
+void VideoPanel::DropHeldPicture()
+{
+    if (!m_held)
+        return;
+    m_held.reset();
+    update();
+}
+
 void VideoPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     VideoFrame frame = m_source ? m_source->Newest() : nullptr;
     if (!frame || frame->isNull()) {
-        painter.fillRect(rect(), Qt::black);
+        if (m_held)
+            painter.drawImage(rect(), *m_held);
+        else
+            painter.fillRect(rect(), Qt::black);
+        m_onScreen = m_held;
         m_painted.reset();
         return;
     }
+    m_held.reset();
+    m_onScreen = frame;
     // Stretched over the whole panel, whatever the picture's aspect.
     painter.drawImage(rect(), *frame);
     if (frame != m_painted) {

@@ -23,6 +23,11 @@ public:
     bool HasSource() const { return m_source != nullptr; }
     // UI thread. Whether the panel paints the pictures of source now.
     bool Shows(const FrameMailbox* source) const { return source && m_source.get() == source; }
+    // UI thread. The picture on screen stays there while the panel has no picture of a
+    // source, until the next source's first picture is there or DropHeldPicture: a
+    // recording handed over to the next one leaves no black moment between them.
+    void HoldPicture();
+    void DropHeldPicture();
     // UI thread. The picture painted last, null when none.
     VideoFrame PaintedFrame() const { return m_painted; }
     // UI thread. The picture the next paint shows, null when none.
@@ -41,6 +46,8 @@ protected:
 private:
     std::shared_ptr<FrameMailbox> m_source;
     VideoFrame m_painted;
+    VideoFrame m_onScreen; // what the last paint showed; null for black
+    VideoFrame m_held;
 };
 
 } // namespace tovra

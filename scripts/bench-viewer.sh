@@ -10,6 +10,10 @@
 #                                            aside, beside the recording's own picture spacing
 #   scripts/bench-viewer.sh soak    [count]  descriptors and memory while playing, with the next
 #                                            recording waiting aside, over 100 auto-advances
+#   scripts/bench-viewer.sh memory  [count]  memory and threads idle, playing and with the next
+#                                            recording aside beside a bare pipeline, then over
+#                                            `count` opens and auto-advances: on this machine's
+#                                            processors, then on two
 #   scripts/bench-viewer.sh cpu              playback CPU against gst-launch (bench-playback.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +26,15 @@ fi
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target viewer_bench -j2
 export TOVRA_AUDIO_SINK=${TOVRA_AUDIO_SINK:-fakesink}
+if [ "$mode" = memory ]; then
+  cmake --build "$build" --target memory_bench -j2
+  for cpus in "$(nproc)" 2; do
+    echo "== on $cpus processors"
+    taskset -c "0-$((cpus - 1))" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+      "$build/bench/memory_bench" "$@"
+  done
+  exit
+fi
 if [ "$mode" = open-slow ]; then
   # The card is copied onto a loop-mounted file system whose reads the kernel holds to the
   # set speed; the peer's AVI is made there too, so both read the same slow card.

@@ -2,6 +2,117 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ko_KR">
 <context>
+    <name>ClipWords</name>
+    <message>
+        <source>열린 카드가 없습니다.</source>
+        <translation>No card is open.</translation>
+    </message>
+    <message>
+        <source>클립을 저장할 파일이 정해지지 않았습니다.</source>
+        <translation>No file was chosen for the clip.</translation>
+    </message>
+    <message>
+        <source>전방과 후방을 함께 담으려면 스탬프 넣기 형식이 필요합니다.</source>
+        <translation>Front and rear together need the stamped form.</translation>
+    </message>
+    <message>
+        <source>끝 시각이 시작 시각보다 뒤여야 합니다.</source>
+        <translation>The end must come after the start.</translation>
+    </message>
+    <message>
+        <source>이 구간에는 녹화 파일이 없습니다.</source>
+        <translation>There is no recording in this stretch.</translation>
+    </message>
+    <message>
+        <source>클립 저장을 멈췄습니다.</source>
+        <translation>Saving the clip was stopped.</translation>
+    </message>
+    <message>
+        <source>%1 파일은 첫 파일과 화면 크기가 달라 원본 그대로 이을 수 없습니다. 다시 인코딩하면 크기를 맞춥니다.</source>
+        <translation>%1 has another picture size than the first recording, so it cannot be joined as recorded. The stamped form scales it.</translation>
+    </message>
+    <message>
+        <source>%1 파일은 첫 파일과 초당 화면 수가 달라 원본 그대로 이을 수 없습니다. 다시 인코딩하면 이을 수 있습니다.</source>
+        <translation>%1 has another picture rate than the first recording, so it cannot be joined as recorded. The stamped form can join it.</translation>
+    </message>
+    <message>
+        <source>%1 파일은 첫 파일과 소리 형식이 달라 원본 그대로 이을 수 없습니다. 소리를 빼거나 다시 인코딩하십시오.</source>
+        <translation>%1 has another kind of sound than the first recording, so it cannot be joined as recorded. Leave the sound out or use the stamped form.</translation>
+    </message>
+    <message>
+        <source>이 구간의 녹화 파일을 하나도 읽을 수 없습니다.</source>
+        <translation>None of the recordings in this stretch can be read.</translation>
+    </message>
+    <message>
+        <source>디스크가 가득 찼습니다.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>파일을 쓸 수 없습니다.</source>
+        <translation>The file cannot be written.</translation>
+    </message>
+    <message>
+        <source>영상을 변환하는 중 오류가 났습니다.</source>
+        <translation>The video could not be converted.</translation>
+    </message>
+    <message>
+        <source>%1: 읽을 수 없어 %2초를 뺐습니다.</source>
+        <translation>%1: unreadable, %2 s left out.</translation>
+    </message>
+    <message>
+        <source>%1: 손상된 화면 %2초를 뺐습니다.</source>
+        <translation>%1: damaged pictures, %2 s left out.</translation>
+    </message>
+    <message>
+        <source>%1: 전방 영상이 없어 %2초를 뺐습니다.</source>
+        <translation>%1: no front picture, %2 s left out.</translation>
+    </message>
+    <message>
+        <source>%1: 후방 영상이 없어 %2초를 뺐습니다.</source>
+        <translation>%1: no rear picture, %2 s left out.</translation>
+    </message>
+    <message>
+        <source>%1: 시작할 화면이 없어 %2초를 뺐습니다.</source>
+        <translation>%1: no picture to start from, %2 s left out.</translation>
+    </message>
+    <message>
+        <source>%1: 전방 영상이 없어 %2초 동안 검게 채웠습니다.</source>
+        <translation>%1: no front picture, %2 s drawn black.</translation>
+    </message>
+    <message>
+        <source>%1: 후방 영상이 없어 %2초 동안 검게 채웠습니다.</source>
+        <translation>%1: no rear picture, %2 s drawn black.</translation>
+    </message>
+    <message>
+        <source>클립을 저장했습니다.</source>
+        <translation>The clip was saved.</translation>
+    </message>
+    <message>
+        <source>읽지 못한 부분은 빼고 저장했습니다:</source>
+        <translation>What could not be read was left out:</translation>
+    </message>
+    <message>
+        <source>클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.</source>
+        <translation>Saving the clip was stopped. No file was left behind.</translation>
+    </message>
+    <message>
+        <source>클립을 저장하지 못했습니다.</source>
+        <translation>The clip could not be saved.</translation>
+    </message>
+    <message>
+        <source>전방 영상 없음</source>
+        <translation>No front picture</translation>
+    </message>
+    <message>
+        <source>후방 영상 없음</source>
+        <translation>No rear picture</translation>
+    </message>
+    <message>
+        <source>%1: 카드 파일이 없어졌거나 바뀌어 %2초를 뺐습니다.</source>
+        <translation>%1: the card&apos;s file is gone or was replaced, %2 s left out.</translation>
+    </message>
+</context>
+<context>
     <name>Controls</name>
     <message>
         <source>닫기</source>
@@ -155,7 +266,7 @@
     </message>
     <message>
         <source>클립의 시작 / 끝 표시, 클립 저장</source>
-        <translation>Mark a clip's start / end, save the clip</translation>
+        <translation>Mark a clip&apos;s start / end, save the clip</translation>
     </message>
 </context>
 <context>
@@ -343,6 +454,10 @@ Files that could not be saved: %1</translation>
         <source>지도 파일의 형식이 올바르지 않습니다.</source>
         <translation>The map file&apos;s format is not valid.</translation>
     </message>
+    <message>
+        <source>%1: 재생할 수 없는 부분이 있어 넘어갔습니다.</source>
+        <translation>%1: a part could not be played and was passed.</translation>
+    </message>
 </context>
 <context>
     <name>Recording</name>
@@ -467,24 +582,20 @@ Files that could not be saved: %1</translation>
         <translation>MP4 video (*.mp4)</translation>
     </message>
     <message>
-        <source>클립을 저장했습니다.</source>
-        <translation>The clip was saved.</translation>
-    </message>
-    <message>
-        <source>클립 저장을 멈췄습니다. 파일은 남기지 않았습니다.</source>
-        <translation>Saving the clip was stopped. No file was left behind.</translation>
-    </message>
-    <message>
-        <source>클립을 저장하지 못했습니다.</source>
-        <translation>The clip could not be saved.</translation>
-    </message>
-    <message>
         <source>녹화 수</source>
         <translation>Recordings</translation>
     </message>
     <message>
         <source>클립을 저장할 파일</source>
         <translation>File for the Clip</translation>
+    </message>
+    <message>
+        <source>이 구간에는 GPS 기록이 없어, 같은 이름의 이전 경로 파일 %1 을(를) 지웠습니다.</source>
+        <translation>This stretch has no GPS fix, so the former track of the same name, %1, was removed.</translation>
+    </message>
+    <message>
+        <source>이 구간에는 GPS 기록이 없지만, 같은 이름의 경로 파일은 지우지 않았습니다: %1</source>
+        <translation>This stretch has no GPS fix, but the track of the same name was not removed: %1</translation>
     </message>
 </context>
 <context>

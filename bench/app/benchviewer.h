@@ -2,6 +2,8 @@
 // offline, and the program folder of the build beside the benchmark's own folder.
 #pragma once
 
+#include "playback/processlimits.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -13,6 +15,7 @@ namespace tovra::bench
 // Call before the QApplication is made.
 inline void PrepareViewerProcess()
 {
+    BoundProcessResources();
     // The map panel's web view needs contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("TOVRA_AUDIO_SINK", "fakesink");

@@ -28,6 +28,7 @@
 //   viewer_bench first-frame FILE the same peer in process, with a pad probe on the first
 //                                 decoded buffer (for a look without gst-launch's own start)
 #include "app/dunixdlg.h"
+#include "bench/app/benchcard.h"
 #include "bench/app/benchviewer.h"
 #include "catalogue/kuvbinding.h"
 #include "playback/mediaplayer.h"
@@ -67,81 +68,11 @@ using namespace tovra;
 namespace
 {
 
-const QStringList kNames = {"20240601_120000_N.avi", "20240601_120100_N.avi",
-                            "20240601_120200_N.avi"};
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-bool Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The media and the card, made once; a half-made card is made again.
-QString LargeCard(const QString& programDir, const QString& cache)
-{
-    const QString media = cache + "/media";
-    const QString card = cache + "/large-card";
-    if (QFile::exists(card + "/.complete"))
-        return card;
-    QDir().mkpath(media);
-    const QString front = media + "/front_1080p.mp4";
-    const QString rear = media + "/rear_720p.mp4";
-    std::printf("making the 1080p + 720p card in %s (once)\n", qPrintable(card));
-    std::fflush(stdout);
-    auto encode = [](const QString& out, const QStringList& inputs, const QString& rate) {
-        if (QFileInfo(out).size() > 0)
-            return true;
-        const QString part = out + ".part.mp4";
-        QStringList args = {"-hide_banner", "-loglevel", "error", "-y"};
-        args << inputs << QStringList{"-c:v",     "libx264", "-preset",  "veryfast", "-b:v", rate,
-                                      "-maxrate", rate,      "-bufsize", "16M",      "-bf",  "2",
-                                      "-g",       "30",      "-pix_fmt", "yuv420p",  "-c:a", "aac",
-                                      "-b:a",     "128k",    part};
-        return Run("ffmpeg", args) && QFile::rename(part, out);
-    };
-    if (!encode(front,
-                {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=60", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=48000:duration=60"},
-                "8M") ||
-        !encode(rear, {"-f", "lavfi", "-i", "testsrc=s=1280x720:r=30:d=60"}, "4M"))
-        return {};
-    QDir(card).removeRecursively();
-    for (const QString& name : kNames)
-        if (!Run(programDir + "/kuvcard",
-                 {"add", card, "--front", front, "--rear", rear, "--name", name}))
-            return {};
-    QFile(card + "/.complete").open(QIODevice::WriteOnly);
-    return card;
-}
-
-// The peer's file: the first recording's AVI copy, made once by the library into dir.
-QString PeerAvi(const QString& programDir, const QString& card, const QString& dir)
-{
-    const QString path = dir + "/copy-1080p-720p.avi";
-    if (QFileInfo(path).size() > 0)
-        return path;
-    KuvBinding kuv;
-    const QString folder = dir + "/peer-making/";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const bool made = kuv.Load(programDir.toStdString()) &&
-                      kuv.Open(QFile::encodeName(card).constData()) &&
-                      kuv.Set_Pcfolder(QFile::encodeName(folder).constData()) &&
-                      kuv.Make_Avi_File(kNames[0].toUtf8().constData());
-    const bool placed = made && QFile::rename(folder + kNames[0], path);
-    QDir(folder).removeRecursively();
-    return placed ? path : QString();
-}
+using bench::kNames;
+using bench::LargeCard;
+using bench::Median;
+using bench::PeerAvi;
+using bench::Run;
 
 // With TOVRA_BENCH_DROP_CACHES=1 (root), every cold read starts from the card: the kernel's
 // page cache is written back and dropped before each timed step.

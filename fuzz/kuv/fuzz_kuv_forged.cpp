@@ -1,20 +1,29 @@
-// A forged single-recording container file: the input's checksums (every packet's, every
-// section's and the header's) are recomputed before it is read, so that the bytes pass the
-// card reader's damage checks as a forger's would, and the checks of the values behind them
-// are what the fuzzer works against. This target is built without the fuzzing build's
-// checksum bypass.
+// Forged cards: a single-recording container file or a card's store file whose checksums
+// (every packet's, every section's, each header's, each index entry's and the
+// superblock's) are recomputed before it is read, so that the bytes pass the card reader's
+// damage checks as a forger's would, and the checks of the values behind them are what the
+// fuzzer works against. This target is built without the fuzzing build's checksum bypass.
 //
-// Whatever the reader lets through must make a good copy: a recording that the card tool's
-// check passes is written as an AVI, and the AVI opens again.
+// Besides libFuzzer's own byte mutations, the forged-values mode changes the values a
+// forger would (lengths, start times, time bases, picture sizes, packet times, list values),
+// keeping an index entry's copies of its header's values in step.
+//
+// Whatever the reader refuses carries a reason; whatever it lets through agrees with itself
+// (start time and name, picture sizes and time bases within their bounds) and makes a good
+// copy: a recording that the card tool's check passes is written as an AVI, and the AVI
+// opens again.
+#include "forgery.h"
 #include "fuzzinput.h"
 
 #include "kuv/avimux.h"
-#include "kuv/bytes.h"
 #include "kuv/card.h"
-#include "kuv/crc32.h"
+#include "kuv/telemetry.h"
+#include "kuv/values.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,52 +32,14 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
 using namespace tovra::kuv;
 
 namespace
 {
 
 std::string g_folder;
-
-// Places inside the recording header (kuv/FORMAT.md).
-constexpr size_t kDirectory = 72;
-constexpr size_t kDirectoryEntry = 24;
-
-bool Inside(uint64_t offset, uint64_t length, size_t size)
-{
-    return offset <= size && length <= size - offset;
-}
-
-// Recomputes every checksum the reader compares, where the directory's numbers lie inside
-// the input; the rest is left for the reader to refuse.
-void RecomputeChecksums(std::vector<uint8_t>& b)
-{
-    if (b.size() < kRecordingHeaderSize)
-        return;
-    auto section = [&](int i) {
-        const uint8_t* d = b.data() + kDirectory + size_t(i) * kDirectoryEntry;
-        return std::pair<uint64_t, uint64_t>{Get64(d), Get64(d + 8)};
-    };
-    const auto [media, mediaLength] = section(kSectionMedia);
-    const auto [table, tableLength] = section(kSectionPackets);
-    if (Inside(media, mediaLength, b.size()) && Inside(table, tableLength, b.size())) {
-        for (uint64_t at = table; at + kPacketRecordSize <= table + tableLength;
-             at += kPacketRecordSize) {
-            uint8_t* r = b.data() + at;
-            const uint64_t offset = Get64(r);
-            const uint32_t size = Get32(r + 24);
-            if (Inside(offset, size, size_t(mediaLength)))
-                Put32(r + 28, Crc32(b.data() + media + offset, size));
-        }
-    }
-    for (int i = 0; i < kSectionCount; ++i) {
-        const auto [offset, length] = section(i);
-        if (i != kSectionMedia && Inside(offset, length, b.size()))
-            Put32(b.data() + kDirectory + size_t(i) * kDirectoryEntry + 16,
-                  Crc32(b.data() + offset, size_t(length)));
-    }
-    Put32(b.data() + kRecordingHeaderSize - 4, Crc32(b.data(), kRecordingHeaderSize - 4));
-}
 
 // Whether libavformat opens a written copy and finds its streams.
 bool Reopens(const std::string& path)
@@ -83,6 +54,60 @@ bool Reopens(const std::string& path)
     return ok;
 }
 
+// What the reader let through agrees with itself.
+void CheckAccepted(const CardEntry& e, const RecordingReader& reader)
+{
+    if (!CheckStartTime(e.entry.name, e.entry.startTime).empty())
+        __builtin_trap();
+    for (const StreamInfo& s : reader.Streams()) {
+        if ((s.kind == StreamKind::Video &&
+             (s.width > kMaxPictureSide || s.height > kMaxPictureSide)) ||
+            s.timeBaseNum == 0 || s.timeBaseNum > s.timeBaseDen ||
+            uint64_t(s.timeBaseDen) > uint64_t(s.timeBaseNum) * kMaxTicksPerSecond)
+            __builtin_trap();
+    }
+}
+
+// Reads every recording of the card as the library's calls do, and copies at most maxCopies
+// of those that pass the card tool's check.
+void ReadCard(const std::shared_ptr<Card>& card, size_t maxCopies)
+{
+    for (const Damage& d : card->Damages())
+        if (d.reason.empty())
+            __builtin_trap();
+    std::vector<uint8_t> gps(kTelemetryBufferSize), gsensor(kTelemetryBufferSize), photo;
+    size_t copies = 0;
+    for (const CardEntry& entry : card->Entries()) {
+        RecordingReader reader;
+        if (!reader.Open(card, entry)) {
+            if (reader.Problem().empty())
+                __builtin_trap();
+            continue;
+        }
+        CheckAccepted(entry, reader);
+        FillGpsBuffer(reader.Gps(), gps.data());
+        FillGsensorBuffer(reader.Gsensor(), gsensor.data());
+        if (reader.Header().type == kTypePhoto) {
+            const bool read = reader.ReadPhoto(photo, kMaxPhotoBytes);
+            if ((read && !IsWholeJpeg(photo.data(), photo.size())) ||
+                (!read && reader.Problem().empty()))
+                __builtin_trap();
+            continue;
+        }
+        // The card tool's check passes this recording; the library must copy it, and the
+        // copy must open. Muxing is slow next to parsing: only small recordings go all the
+        // way.
+        if (g_folder.empty() || copies >= maxCopies || reader.Packets().size() > 400 ||
+            !VerifyMedia(reader))
+            continue;
+        ++copies;
+        const std::string path = g_folder + "copy.avi";
+        if (WriteAvi(reader, path) != CopyResult::Done || !Reopens(path))
+            __builtin_trap();
+        std::remove(path.c_str());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -94,32 +119,33 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Half the mutations are libFuzzer's own; the others forge one to three values.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned int seed)
+{
+    if (seed % 2 == 0 || size == 0)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    std::mt19937_64 random(seed);
+    std::vector<uint8_t> bytes(data, data + size);
+    for (int n = 1 + int(seed / 2 % 3); n > 0; --n) {
+        const uint64_t choice = random();
+        tovra::fuzz::ForgeValue(bytes, choice, random());
+    }
+    std::copy(bytes.begin(), bytes.end(), data);
+    return size;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
-    RecomputeChecksums(bytes);
+    tovra::fuzz::RecomputeChecksums(bytes);
+    const bool store = tovra::fuzz::IsStore(bytes);
     const int fd = FuzzInputFile(bytes.data(), bytes.size());
     if (fd < 0)
         return 0;
-    const auto card = Card::FromFd(fd, true, "");
-    if (!card || card->Entries().size() != 1)
+    const auto card = Card::FromFd(fd, !store, "");
+    if (!card)
         return 0;
-    RecordingReader reader;
-    if (!reader.Open(card, card->Entries()[0]))
-        return 0;
-    if (reader.Header().type == kTypePhoto) {
-        std::vector<uint8_t> photo;
-        if (reader.ReadPhoto(photo, kMaxPhotoBytes) && !IsWholeJpeg(photo.data(), photo.size()))
-            __builtin_trap();
-        return 0;
-    }
-    // The card tool's check passes this recording; the library must copy it, and the copy
-    // must open. Muxing is slow next to parsing: only small recordings go all the way.
-    if (g_folder.empty() || reader.Packets().size() > 400 || !VerifyMedia(reader))
-        return 0;
-    const std::string path = g_folder + "copy.avi";
-    if (WriteAvi(reader, path) != CopyResult::Done || !Reopens(path))
-        __builtin_trap();
-    std::remove(path.c_str());
+    ReadCard(card, 1);
     return 0;
 }

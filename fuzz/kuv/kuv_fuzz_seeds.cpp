@@ -57,6 +57,10 @@ int main(int argc, char** argv)
     }
     fs::copy_file(card / kuv::kStoreFileName, corpus / "fuzz_kuv_store" / "seed-card",
                   fs::copy_options::overwrite_existing);
+    // The forging target starts from the same card and recordings.
+    fs::create_directories(corpus / "fuzz_kuv_forged");
+    fs::copy_file(card / kuv::kStoreFileName, corpus / "fuzz_kuv_forged" / "seed-card",
+                  fs::copy_options::overwrite_existing);
     const auto opened = kuv::Card::Open(card.string());
     int n = 0;
     for (const auto& entry : opened->Entries()) {
@@ -66,8 +70,6 @@ int main(int argc, char** argv)
         const fs::path out = corpus / "fuzz_kuv_container" / ("seed-" + std::to_string(n++));
         if (kuv::WriteContainer(reader, out.string()) != kuv::CopyResult::Done)
             return 1;
-        // The forging target starts from the same recordings.
-        fs::create_directories(corpus / "fuzz_kuv_forged");
         fs::copy_file(out, corpus / "fuzz_kuv_forged" / out.filename(),
                       fs::copy_options::overwrite_existing);
     }

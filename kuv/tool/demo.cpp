@@ -66,7 +66,7 @@ std::vector<DemoItem> DemoItems()
 
 } // namespace
 
-std::string MakeDemoCard(const std::string& folder)
+std::string MakeDemoCard(const std::string& folder, int utcOffsetMinutes)
 {
     ::mkdir(folder.c_str(), 0755);
     struct stat st {
@@ -83,7 +83,9 @@ std::string MakeDemoCard(const std::string& folder)
 
     // The recordings are encoded on two threads, then stored in their list order, so the
     // card's bytes do not depend on which thread finished first.
-    const std::vector<DemoItem> items = DemoItems();
+    std::vector<DemoItem> items = DemoItems();
+    for (DemoItem& item : items)
+        item.recipe.utcOffsetMinutes = utcOffsetMinutes;
     std::vector<kuv::Recording> recordings(items.size());
     std::vector<std::string> errors(items.size());
     std::atomic<size_t> next{0};

@@ -7,7 +7,8 @@ namespace tovra::kuvcard
 {
 
 // Makes the card in a folder (created when missing; refused when it already holds a
-// store). Empty on success, else the reason.
-std::string MakeDemoCard(const std::string& folder);
+// store), its camera's clock utcOffsetMinutes east of UTC: the names and the pictures'
+// clocks stay, the GPS sentences' UTC moves. Empty on success, else the reason.
+std::string MakeDemoCard(const std::string& folder, int utcOffsetMinutes = 9 * 60);
 
 } // namespace tovra::kuvcard

@@ -1,6 +1,6 @@
 // kuvcard: makes and checks cards of the camera.
 //
-//   kuvcard make-demo DIR
+//   kuvcard make-demo DIR [--camera-utc-offset MINUTES]
 //   kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] [--gsensor FILE.csv]
 //               [--gsensor-rate N] --name NAME
 //   kuvcard add CARD --photo FILE.jpg --name NAME
@@ -41,7 +41,7 @@ int Usage()
 {
     std::fputs(
         "usage:\n"
-        "  kuvcard make-demo DIR\n"
+        "  kuvcard make-demo DIR [--camera-utc-offset MINUTES]\n"
         "  kuvcard add CARD --front FILE [--rear FILE] [--gps FILE.nmea] "
         "[--gsensor FILE.csv] [--gsensor-rate N] --name NAME\n"
         "  kuvcard add CARD --photo FILE.jpg --name NAME\n"
@@ -117,11 +117,22 @@ bool HasStore(const std::string& card)
     return ::stat((kuv::WithSlash(card) + kuv::kStoreFileName).c_str(), &st) == 0;
 }
 
-int MakeDemo(const std::string& folder)
+int MakeDemo(const std::string& folder, const std::map<std::string, std::string>& options)
 {
+    int offset = 9 * 60;
+    for (const auto& [key, value] : options) {
+        if (key != "camera-utc-offset")
+            return Usage();
+        char* end = nullptr;
+        const long minutes = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || minutes < -14 * 60 || minutes > 14 * 60)
+            return Fail("--camera-utc-offset takes minutes east of UTC (-840 to 840), not " +
+                        value);
+        offset = int(minutes);
+    }
     if (HasStore(folder))
         return Fail(folder + " already holds a card");
-    const std::string error = kuvcard::MakeDemoCard(folder);
+    const std::string error = kuvcard::MakeDemoCard(folder, offset);
     if (!error.empty())
         return Fail(error);
     std::printf("demo card made in %s\n", folder.c_str());
@@ -168,11 +179,15 @@ int Add(const std::string& card, const std::map<std::string, std::string>& optio
             !(error = kuv::WriteMenuCfg(card, "KUV CAMERA", "")).empty())
             return Fail(error);
     }
-    if (!(error = kuv::AddRecording(card, recording)).empty())
+    std::string replaced;
+    if (!(error = kuv::AddRecording(card, recording, &replaced)).empty())
         return Fail(error);
     std::printf("%s stored (%u ms, %zu streams, %zu GPS fixes, %zu G-sensor samples)\n",
                 recording.name.c_str(), recording.durationMs, recording.streams.size(),
                 recording.gps.size(), recording.gsensor.size());
+    // A full slotted card gives up its oldest recording, as the camera does.
+    if (!replaced.empty())
+        std::printf("%s replaced: the card was full\n", replaced.c_str());
     return 0;
 }
 
@@ -270,6 +285,34 @@ void OnInterrupt(int)
 }
 
 // Exit codes of the clip command: 0 saved, 1 failed, 2 wrong use, 3 stopped (Ctrl+C).
+// A clip written without part of its stretch exits with this status.
+constexpr int kExitLeftOut = 4;
+
+std::string OmissionText(const clip::Omission& o)
+{
+    const std::string seconds = clip::FixedText(double(o.ms) / 1000.0, 3) + " s";
+    switch (o.reason) {
+    case clip::OmissionReason::Unreadable:
+        return o.recording + " cannot be read (" + seconds + ")";
+    case clip::OmissionReason::CardGone:
+        return o.recording + " cannot be read: the card's file is gone or was replaced (" +
+               seconds + ")";
+    case clip::OmissionReason::DamagedPictures:
+        return o.recording + " has damaged pictures (" + seconds + ")";
+    case clip::OmissionReason::NoFrontPicture:
+        return o.recording + " has no front picture (" + seconds + ")";
+    case clip::OmissionReason::NoRearPicture:
+        return o.recording + " has no rear picture (" + seconds + ")";
+    case clip::OmissionReason::NoKeyFrame:
+        return o.recording + " has no key frame to start from (" + seconds + ")";
+    case clip::OmissionReason::FrontDrawnBlack:
+        return o.recording + " has no front picture, drawn black (" + seconds + ")";
+    case clip::OmissionReason::RearDrawnBlack:
+        return o.recording + " has no rear picture, drawn black (" + seconds + ")";
+    }
+    return o.recording + " (" + seconds + ")";
+}
+
 int Clip(int argc, char** argv)
 {
     const std::string card = argv[2];
@@ -342,7 +385,16 @@ int Clip(int argc, char** argv)
                 clip::FixedText(double(result.durationMs) / 1000.0, 3).c_str(),
                 clip::MomentText(result.firstMs).c_str(), result.recordings.size(),
                 result.gpxPath.empty() ? "" : ", track in ", result.gpxPath.c_str());
-    return 0;
+    if (!result.removedGpx.empty())
+        std::printf("%s removed: the stretch has no GPS fix, and that track was a former "
+                    "clip's\n",
+                    result.removedGpx.c_str());
+    if (!result.gpxNote.empty())
+        std::fprintf(stderr, "kuvcard: the stretch has no GPS fix, but %s\n",
+                     result.gpxNote.c_str());
+    for (const clip::Omission& o : result.omissions)
+        std::printf("left out: %s\n", OmissionText(o).c_str());
+    return result.omissions.empty() ? 0 : kExitLeftOut;
 }
 
 } // namespace
@@ -359,8 +411,8 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> options;
     if (!ParseOptions(argc, argv, 3, options))
         return Usage();
-    if (command == "make-demo" && options.empty())
-        return MakeDemo(card);
+    if (command == "make-demo")
+        return MakeDemo(card, options);
     if (command == "add")
         return Add(card, options);
     if (command == "list" && options.empty())

@@ -20,8 +20,6 @@ namespace
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kMetresPerDegree = 111320.0;
-constexpr int kLocalOffsetSeconds = 9 * 3600; // the camera's clock runs on UTC+9
-
 // A loop through the city centre: north-south along the main avenue, east through the
 // shopping streets, back west along the old main road.
 constexpr std::array<std::array<double, 2>, 12> kRoute = {{
@@ -209,9 +207,9 @@ DriveState DriveAt(double second)
     return s;
 }
 
-std::string RmcSentence(uint32_t localTime, const DriveState& st, bool valid)
+std::string RmcSentence(uint32_t localTime, const DriveState& st, bool valid, int utcOffsetMinutes)
 {
-    const std::tm utc = Clock(localTime - kLocalOffsetSeconds);
+    const std::tm utc = Clock(uint32_t(int64_t(localTime) - int64_t(utcOffsetMinutes) * 60));
     char body[160];
     if (valid) {
         // The decimal numbers are written with a point in every language.
@@ -253,7 +251,8 @@ std::vector<kuv::GpsRecord> SynthGps(const SynthSpec& recipe, uint32_t startTime
             st.speedKmh = 0;
         }
         const bool valid = !(k >= recipe.invalidFrom && k <= recipe.invalidTo);
-        out.push_back({uint32_t(k), RmcSentence(startTime + uint32_t(k), st, valid)});
+        out.push_back({uint32_t(k),
+                       RmcSentence(startTime + uint32_t(k), st, valid, recipe.utcOffsetMinutes)});
     }
     return out;
 }

@@ -30,6 +30,7 @@ struct SynthSpec {
     VideoSettings rear{480, 270, 15, 0, "ultrafast"};
     bool noise = false; // grain over the picture, for realistic bit rates
     int audioRate = 22050;
+    int utcOffsetMinutes = 9 * 60; // the camera's clock east of UTC (the names are on it)
 };
 
 // The city drive, second by second from its start (it loops).
@@ -43,8 +44,10 @@ struct DriveState {
 DriveState DriveAt(double second);
 
 // The RMC sentence of a fix; invalid fixes carry time and date only. The clock is the
-// camera's local time (UTC+9); the sentence carries UTC, as receivers send it.
-std::string RmcSentence(uint32_t localTime, const DriveState& state, bool valid);
+// camera's local time, utcOffsetMinutes east of UTC; the sentence carries UTC, as receivers
+// send it.
+std::string RmcSentence(uint32_t localTime, const DriveState& state, bool valid,
+                        int utcOffsetMinutes = 9 * 60);
 
 std::vector<kuv::GpsRecord> SynthGps(const SynthSpec& recipe, uint32_t startTime);
 std::vector<kuv::GsensorSample> SynthGsensor(const SynthSpec& recipe);

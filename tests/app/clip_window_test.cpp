@@ -1,7 +1,8 @@
 // The clip marks and the clip window through the real window on a card of numbered pictures:
 // I and O marks across two recordings, drawn over the slider and in the file rows, the
 // window's stretch texts, exports through the window's own path (as recorded and stamped)
-// read back by ffprobe, and a cancelled or failed export that leaves nothing.
+// read back by ffprobe, a cancelled or failed export that leaves nothing and says why in the
+// window's language, and a saved clip that says what it left out.
 #include "app/clipdialog.h"
 #include "app/clipprogress.h"
 #include "app/cliptools.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -297,9 +299,30 @@ TEST_F(ClipWindow, AFailedExportSaysWhyAndLeavesNothing)
     EXPECT_FALSE(window->lastResult()->ok);
     EXPECT_FALSE(window->lastResult()->cancelled);
     EXPECT_TRUE(notices[0].contains("클립을 저장하지 못했습니다.")) << notices[0].toStdString();
-    EXPECT_TRUE(notices[0].contains("160x120")) << notices[0].toStdString();
+    // Why, in the window's language: the recording named, no English reason beside it.
+    EXPECT_TRUE(notices[0].contains("20161231_153014_N.avi 파일은 첫 파일과 화면 크기가 달라"))
+        << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].contains("160x120")) << notices[0].toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ClipWindow, ASavedClipSaysWhatItLeftOut)
+{
+    // The card whose second recording cannot be read: the clip holds the other two.
+    QTemporaryDir damaged;
+    dlg->OpenCardFolder(QString::fromStdString(
+        test::DamagedCopy(clipCard->folder, damaged.path(), test::Damage::PacketTable)));
+    CClipDialog* window =
+        clips().Open(At(test::kClipNames[0], 1000), At(test::kClipNames[2], 2000));
+    ASSERT_NE(window, nullptr);
+    notices.clear();
+    ASSERT_TRUE(window->StartExport(out.filePath("partial.mp4")));
+    ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 60000));
+    EXPECT_TRUE(notices[0].contains("클립을 저장했습니다.")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("20161231_153004_N.avi: 읽을 수 없어 4.0초를 뺐습니다."))
+        << notices[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("partial.mp4")));
 }
 
 } // namespace

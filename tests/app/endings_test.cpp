@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace tovra
@@ -28,6 +30,8 @@ const SweepCase kSweep[] = {
     // A copy cut off on its way, under the library's temporary name.
     {".20161231_153000_N.avi.a1B2c3", false, true},
     {".20161231_153000_N.avi.XXXXXX", false, true},
+    {".20161231_153000_N.jpg.tovra-a1B2c3", false, true},
+    {".mirror.ini.tovra-a1B2c3", false, true},
     {"reading-3", true, true},
     // Not the viewer's copies: kept.
     {"notes.txt", false, false},
@@ -50,7 +54,9 @@ TEST(StartUpSweep, RemovesCopiesCutOffCopiesAndReadingFoldersOnly)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name;
         f.write("x");
     }
-    EXPECT_EQ(SweepStaleCopies(working.path() + "/"), 4);
+    const auto swept = std::count_if(std::begin(kSweep), std::end(kSweep),
+                                     [](const SweepCase& c) { return c.swept; });
+    EXPECT_EQ(SweepStaleCopies(working.path() + "/"), int(swept));
     for (const SweepCase& c : kSweep)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.swept) << c.name;
 }

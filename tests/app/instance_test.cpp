@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,29 +245,76 @@ TEST(SingleInstanceFolder, RuntimeFolderOrAPrivateOneOfTheUsersOwn)
 {
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray savedTmp = qgetenv("TMPDIR");
-    QTemporaryDir runtime, tmp;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    QTemporaryDir runtime, tmp, cache;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     EXPECT_EQ(InstanceFolder(), runtime.path());
 
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", tmp.path().toUtf8());
-    const QString own = tmp.path() + "/tovra-viewer-" + QString::number(geteuid());
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    // Another user made the name the rule once used in the shared temporary folder: the
+    // rule holds all the same.
+    const QString shared = tmp.path() + "/tovra-viewer-" + QString::number(geteuid());
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 4321, 4321), 0);
+    const QString own = cache.path() + "/tovra-viewer/run";
     EXPECT_EQ(InstanceFolder(), own);
     EXPECT_EQ(QFileInfo(own).permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+    // Nothing is made in the shared temporary folder.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(shared).fileName()});
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
 
-    // A runtime folder others can enter is not used, and neither is a private folder's
-    // name taken by a link.
+    // A runtime folder others can enter is not used.
     ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::Permissions(0x7777)));
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     EXPECT_EQ(InstanceFolder(), own);
-    QDir(own).removeRecursively();
-    ASSERT_TRUE(QFile::link(runtime.path(), own));
-    EXPECT_EQ(InstanceFolder(), QString());
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    // What another user made first under the names, or a link there, is never used.
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const QString viewer = cache.path() + "/tovra-viewer";
+    const Case cases[] = {
+        {"the folder is another user's",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(own));
+             ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 4321, 4321), 0);
+         }},
+        {"the folder is a link to one of the user's own",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(viewer));
+             ASSERT_TRUE(QFile::link(runtime.path(), own));
+         }},
+        {"the viewer's folder is a link",
+         [&] { ASSERT_TRUE(QFile::link(runtime.path(), viewer)); }},
+        {"the viewer's folder is another user's",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(viewer));
+             ASSERT_EQ(::chown(QFile::encodeName(viewer).constData(), 4321, 4321), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(viewer);
+        QDir(viewer).removeRecursively();
+        c.plant();
+        EXPECT_EQ(InstanceFolder(), QString());
+    }
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qputenv("TMPDIR", savedTmp);
+    if (savedCache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 } // namespace

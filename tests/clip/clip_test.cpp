@@ -2,12 +2,15 @@
 // gap, as recorded and stamped, read back with ffprobe, ffmpeg and gpsbabel; the four
 // layouts; and the failures that must leave no file behind.
 #include "clip/clip.h"
+#include "clip/cliplayout.h"
 #include "clip/clipplan.h"
 #include "clipcard.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -199,12 +202,13 @@ TEST_P(ClipFormTest, ThreeRecordingsWithAGapMakeOneSteadyClip)
     }
     EXPECT_NEAR(videoEnd, kLength + (10 - first + last - 19) * kFrame, 1e-3);
 
-    // The time and the position of the first picture: the fix shown then is the first one
-    // stamped after its second.
+    // The time and the position of the first picture: the fix shown then is the one of its
+    // second (the records are stamped from second 1, which stands in for second 0).
     const auto tags = Probe(request.output, "format_tags");
     EXPECT_EQ(tags.at("TAG:creation_time"),
               QString("2016-12-31T06:30:0%1.%2").arg(first / 10).arg(first % 10) + "00000Z");
-    const auto fix = clip::ParseRmc(g_card->recordings[0].gps[size_t(first / 10)].text);
+    const auto fix =
+        clip::ParseRmc(g_card->recordings[0].gps[size_t(std::max(first / 10, 1) - 1)].text);
     ASSERT_TRUE(fix && fix->valid);
     EXPECT_EQ(tags.at("TAG:com.apple.quicktime.location.ISO6709").toStdString(),
               clip::Iso6709(fix->latitude, fix->longitude));
@@ -290,34 +294,298 @@ TEST_F(ClipTest, ARearPictureInTheCornerShowsTheRearChannel)
     EXPECT_EQ(test::PictureNumber(picture.copy(0, 100, 320, 100), false), 10);
 }
 
-// A card whose second recording has a damaged packet.
-std::string DamagedCard(const QString& folder)
+using test::Damage;
+
+// The front key frames of the second recording before and after 2.5 s, in ms: the stretch a
+// damaged picture there leaves out.
+std::pair<int64_t, int64_t> KeysAround2500()
 {
-    const std::string copy = folder.toStdString() + "/damaged";
+    const auto card = kuv::Card::Open(g_card->folder);
+    kuv::RecordingReader reader;
+    EXPECT_TRUE(reader.Open(card, card->Entries()[1]));
+    int64_t before = 0, after = 4000;
+    for (const auto& p : reader.Packets()) {
+        const auto& s = reader.Streams()[p.stream];
+        if (s.kind != kuv::StreamKind::Video || s.channel != 0 || !(p.flags & kuv::kPacketKey))
+            continue;
+        const int64_t ms = p.pts * s.timeBaseNum * 1000 / s.timeBaseDen;
+        if (ms <= 2500)
+            before = std::max(before, ms);
+        else
+            after = std::min(after, ms);
+    }
+    return {before, after};
+}
+
+std::string DamagedCard(const QString& folder, Damage damage)
+{
+    return test::DamagedCopy(g_card->folder, folder, damage);
+}
+
+struct OmissionCase {
+    const char* name;
+    bool stamp;
+    Damage damage;
+    clip::OmissionReason reason;
+    int64_t leftOutMs; // of the second recording; 0: from its key frame around 2.5 s to the next
+};
+
+class ClipOmissionTest : public ClipTest, public ::testing::WithParamInterface<OmissionCase>
+{
+};
+
+TEST_P(ClipOmissionTest, KeepsTheReadableFootageAndNamesWhatItLeftOut)
+{
+    const OmissionCase& c = GetParam();
+    const auto [before, after] = KeysAround2500();
+    const int64_t leftOutMs = c.leftOutMs ? c.leftOutMs : after - before;
+    // The same clip of the card before the damage, for its length.
+    auto whole = Request("whole.mp4");
+    whole.stamp = c.stamp;
+    const clip::ClipResult undamaged = clip::ExportClip(whole);
+    ASSERT_TRUE(undamaged.ok) << undamaged.error;
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(whole.output)));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(undamaged.gpxPath)));
+
+    QTemporaryDir work;
+    auto request = Request("clip.mp4");
+    request.stamp = c.stamp;
+    request.card = kuv::Card::Open(DamagedCard(work.path(), c.damage));
+    ASSERT_EQ(request.card->Entries().size(), 3u);
+    const clip::ClipResult result = clip::ExportClip(request);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.omissions.size(), 1u);
+    EXPECT_EQ(result.omissions[0].recording, test::kClipNames[1]);
+    EXPECT_EQ(result.omissions[0].reason, c.reason);
+    EXPECT_EQ(result.omissions[0].ms, leftOutMs);
+    EXPECT_EQ(result.durationMs, undamaged.durationMs - leftOutMs);
+    EXPECT_EQ(Files(), QStringList({"clip.gpx", "clip.mp4"}));
+    // The file holds that much: its pictures run on without a gap to the clip's length.
+    double videoEnd = 0;
+    std::vector<double> pictures;
+    for (const Packet& p : Packets(request.output))
+        if (p.stream == 0) {
+            videoEnd = std::max(videoEnd, p.pts + (p.duration > 0 ? p.duration : kFrame));
+            pictures.push_back(p.pts);
+        }
+    EXPECT_NEAR(videoEnd, double(result.durationMs) / 1000.0, 1e-3);
+    std::sort(pictures.begin(), pictures.end());
+    for (size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_NEAR(pictures[i] - pictures[i - 1], kFrame, 0.01) << "at " << pictures[i];
+    // The last picture is still the third recording's, so nothing after the damage was lost.
+    const int last = PictureAt(request.output, true, out.path());
+    if (c.stamp)
+        EXPECT_EQ(last, 19);
+    else
+        EXPECT_TRUE(last >= 19 && last < 29) << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Omissions, ClipOmissionTest,
+    ::testing::Values(OmissionCase{"DamagedPictureAsRecorded", false, Damage::Picture,
+                                   clip::OmissionReason::DamagedPictures, 0},
+                      OmissionCase{"DamagedPictureStamped", true, Damage::Picture,
+                                   clip::OmissionReason::DamagedPictures, 0},
+                      // The whole share of the recording, all four seconds as recorded too.
+                      OmissionCase{"UnreadableAsRecorded", false, Damage::PacketTable,
+                                   clip::OmissionReason::Unreadable, 4000},
+                      OmissionCase{"UnreadableStamped", true, Damage::PacketTable,
+                                   clip::OmissionReason::Unreadable, 4000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClipTest, ACardGoneSinceItWasListedLeavesNothingAndSaysSo)
+{
+    QTemporaryDir work;
+    const std::string copy = work.path().toStdString() + "/gone";
     QDir().mkpath(QString::fromStdString(copy));
     QFile::copy(QString::fromStdString(g_card->folder + "/" + kuv::kStoreFileName),
                 QString::fromStdString(copy + "/" + kuv::kStoreFileName));
-    const auto card = kuv::Card::Open(copy);
-    kuv::RecordingReader reader;
-    EXPECT_TRUE(reader.Open(card, card->Entries()[1]));
-    const auto& p = reader.Packets()[reader.Packets().size() / 2];
-    const uint64_t at = card->Entries()[1].entry.offset + reader.MediaOffset() + p.offset + 2;
-    const int fd = ::open((copy + "/" + kuv::kStoreFileName).c_str(), O_RDWR);
-    uint8_t byte = 0;
-    EXPECT_EQ(::pread(fd, &byte, 1, off_t(at)), 1);
-    byte ^= 0x5A;
-    EXPECT_EQ(::pwrite(fd, &byte, 1, off_t(at)), 1);
-    ::close(fd);
-    return copy;
+    auto request = Request("gone.mp4");
+    request.card = kuv::Card::Open(copy);
+    ASSERT_TRUE(request.card);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(copy + "/" + kuv::kStoreFileName)));
+    const clip::ClipResult result = clip::ExportClip(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.fault, clip::ClipFault::NothingReadable);
+    ASSERT_EQ(result.omissions.size(), 3u);
+    for (const clip::Omission& o : result.omissions)
+        EXPECT_EQ(o.reason, clip::OmissionReason::CardGone) << o.recording;
+    EXPECT_EQ(Files(), QStringList());
 }
+
+TEST_F(ClipTest, TheCardToolSaysWhatItLeftOutAndExitsWithItsStatus)
+{
+    QTemporaryDir work;
+    const std::string card = DamagedCard(work.path(), Damage::PacketTable);
+    const QString file = out.path() + "/tool.mp4";
+    QProcess tool;
+    tool.start(test::ProgramDir() + "/kuvcard",
+               {"clip", QString::fromStdString(card), "--from", "20161231_153001", "--to",
+                "20161231_153012", "--stamp", "--no-sound", "-o", file});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 4); // a file written with omissions
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("5.000 s from 2016-12-31 15:30:01, 2 recordings"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("left out: 20161231_153004_N.avi cannot be read (4.000 s)"))
+        << said.toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+struct OneCameraCase {
+    const char* name;
+    clip::Channels channels;
+    QRect rear; // the rear's place in the clip's picture
+};
+
+class ClipOneCameraTest : public ClipTest, public ::testing::WithParamInterface<OneCameraCase>
+{
+};
+
+// The darkest and brightest grey of a part of a picture.
+std::pair<int, int> GreyRange(const QImage& picture, const QRect& part)
+{
+    int low = 255, high = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const int g = qGray(picture.pixel(x, y));
+            low = std::min(low, g);
+            high = std::max(high, g);
+        }
+    return {low, high};
+}
+
+struct PlaceCase {
+    const char* name;
+    clip::Channels channels;
+    bool hasFront, hasRear;
+    QRect front, rear; // the cameras' places in the laid-out picture
+};
+
+class ClipPlaceTest : public ClipTest, public ::testing::WithParamInterface<PlaceCase>
+{
+};
+
+// Every layout of both cameras, with one of them missing: the graph runs in FFmpeg on two
+// bright test pictures, and the missing camera's place is black outside its caption.
+TEST_P(ClipPlaceTest, TheMissingCamerasPlaceIsBlack)
+{
+    const PlaceCase& c = GetParam();
+    clip::Shape shape;
+    shape.frontWidth = 320;
+    shape.frontHeight = 240;
+    shape.rearWidth = 160;
+    shape.rearHeight = 120;
+    clip::ClipRequest captions;
+    const clip::Layout layout = clip::LayoutOf(shape, c.channels, c.hasFront, c.hasRear, captions);
+    QString graph = QString::fromStdString(layout.graph);
+    graph.replace("[in0]", "[0:v]").replace("[in1]", "[1:v]");
+    const QString png = out.path() + "/" + c.name + ".png";
+    test::RunTool("ffmpeg",
+                  {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=white:s=320x240:d=0.2", "-f",
+                   "lavfi", "-i", "color=c=white:s=160x120:d=0.2", "-filter_complex", graph, "-map",
+                   "[out]", "-frames:v", "1", png});
+    const QImage picture(png);
+    ASSERT_EQ(picture.size(), QSize(layout.width, layout.height));
+    const QRect missing = c.hasFront ? c.rear : c.front;
+    const QRect shown = c.hasFront ? c.front : c.rear;
+    // The top quarter of the missing place is black; the caption is in its middle.
+    EXPECT_LT(GreyRange(picture,
+                        QRect(missing.left(), missing.top(), missing.width(), missing.height() / 4))
+                  .second,
+              40);
+    EXPECT_GT(GreyRange(picture, missing).second, 160) << "no caption";
+    // The camera there is shown (its top rows, away from the other's place and the caption).
+    EXPECT_GT(GreyRange(picture, QRect(shown.left() + 2, shown.top() + 2, 8, 4)).first, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ClipPlaceTest,
+    ::testing::Values(PlaceCase{"SideNoRear", clip::Channels::Side, true, false,
+                                QRect(0, 0, 320, 240), QRect(320, 0, 320, 240)},
+                      PlaceCase{"SideNoFront", clip::Channels::Side, false, true,
+                                QRect(0, 0, 320, 240), QRect(320, 0, 320, 240)},
+                      PlaceCase{"PipNoRear", clip::Channels::Pip, true, false,
+                                QRect(0, 0, 320, 240), QRect(320 - 6 - 106, 6, 106, 80)},
+                      PlaceCase{"PipNoFront", clip::Channels::Pip, false, true,
+                                QRect(0, 0, 200, 240), QRect(320 - 6 - 106, 6, 106, 80)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipCaption, KeepsWhatTheFilterGraphWouldReadAsItsOwnSyntaxOut)
+{
+    struct Case {
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no rear picture", "no rear picture"},
+        {"후방 영상 없음", "후방 영상 없음"},
+        {"a'b:c%d,e;f[g]h=i\\j", "abcdefghij"},
+        {"line\nbreak\ttab", "linebreaktab"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clip::CaptionText(c.caption), c.text) << c.caption;
+}
+
+TEST_P(ClipOneCameraTest, ARecordingOfTheFrontOnlyHasTheRearsPlaceBlackWithACaption)
+{
+    const OneCameraCase& c = GetParam();
+    auto request = Request("both.mp4");
+    request.card = kuv::Card::Open(g_card->oneCameraFolder);
+    request.fromMs = kDayStart + 13000; // the third recording's last second
+    request.toMs = kDayStart + 16000;   // two seconds of the front-only one
+    request.channels = c.channels;
+    request.stamp = true;
+    request.sound = false;
+    const clip::ClipResult result = clip::ExportClip(request);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.durationMs, 3000);
+    ASSERT_EQ(result.omissions.size(), 1u);
+    EXPECT_EQ(result.omissions[0].recording, "20161231_153014_N.avi");
+    EXPECT_EQ(result.omissions[0].reason, clip::OmissionReason::RearDrawnBlack);
+    EXPECT_EQ(result.omissions[0].ms, 2000);
+
+    struct Moment {
+        const char* at;
+        int frontNumber;
+        bool rearBlack;
+    };
+    // The picture read is the first one at or after the moment.
+    const Moment moments[] = {{"0.55", 36, false}, {"2.05", 11, true}};
+    for (const Moment& m : moments) {
+        const QString png = out.path() + "/at" + m.at + ".png";
+        test::RunTool("ffmpeg", {"-v", "error", "-y", "-ss", m.at, "-i",
+                                 QString::fromStdString(request.output), "-frames:v", "1", png});
+        const QImage picture(png);
+        ASSERT_FALSE(picture.isNull()) << m.at;
+        EXPECT_EQ(test::PictureNumber(picture.copy(0, 100, 320, 100), false), m.frontNumber)
+            << m.at;
+        // Outside the caption's middle band the place is black; the caption is white on it.
+        const QRect top(c.rear.left(), c.rear.top(), c.rear.width(), c.rear.height() / 4);
+        const auto [low, high] = GreyRange(picture, top);
+        const auto whole = GreyRange(picture, c.rear);
+        if (m.rearBlack) {
+            EXPECT_LT(high, 40) << m.at;
+            EXPECT_GT(whole.second, 160) << m.at << ": no caption";
+        } else {
+            EXPECT_GT(whole.second - whole.first, 160) << m.at << ": the rear picture is missing";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneCamera, ClipOneCameraTest,
+    ::testing::Values(OneCameraCase{"Side", clip::Channels::Side, QRect(320, 0, 320, 240)},
+                      OneCameraCase{"Pip", clip::Channels::Pip, QRect(320 - 6 - 106, 6, 106, 80)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
     bool stamp;
     clip::Channels channels;
-    bool damaged;
     bool cancelHalfway;
     const char* message;
+    clip::ClipFault fault;
 };
 
 class ClipFailureTest : public ClipTest, public ::testing::WithParamInterface<FailureCase>
@@ -327,12 +595,9 @@ class ClipFailureTest : public ClipTest, public ::testing::WithParamInterface<Fa
 TEST_P(ClipFailureTest, LeavesNoFileAndSaysWhy)
 {
     const FailureCase& c = GetParam();
-    QTemporaryDir work;
     auto request = Request("failed.mp4");
     request.stamp = c.stamp;
     request.channels = c.channels;
-    if (c.damaged)
-        request.card = kuv::Card::Open(DamagedCard(work.path()));
     std::atomic<bool> cancel{false};
     request.cancel = &cancel;
     request.progress = [&](double share) {
@@ -343,20 +608,18 @@ TEST_P(ClipFailureTest, LeavesNoFileAndSaysWhy)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.cancelled, c.cancelHalfway);
     EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    EXPECT_EQ(result.fault, c.fault);
     EXPECT_EQ(Files(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ClipFailureTest,
-    ::testing::Values(
-        FailureCase{"CancelledAsRecorded", false, clip::Channels::Front, false, true, "cancelled"},
-        FailureCase{"CancelledStamped", true, clip::Channels::Side, false, true, "cancelled"},
-        FailureCase{"DamagedAsRecorded", false, clip::Channels::Front, true, false,
-                    "20161231_153004_N.avi cannot be read"},
-        FailureCase{"DamagedStamped", true, clip::Channels::Front, true, false,
-                    "20161231_153004_N.avi cannot be read"},
-        FailureCase{"SideAsRecorded", false, clip::Channels::Side, false, false,
-                    "need the stamped form"}),
+    ::testing::Values(FailureCase{"CancelledAsRecorded", false, clip::Channels::Front, true,
+                                  "cancelled", clip::ClipFault::Cancelled},
+                      FailureCase{"CancelledStamped", true, clip::Channels::Side, true, "cancelled",
+                                  clip::ClipFault::Cancelled},
+                      FailureCase{"SideAsRecorded", false, clip::Channels::Side, false,
+                                  "need the stamped form", clip::ClipFault::BothCamerasNeedStamp}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClipTest, PicturesOfAnotherSizeAreScaledWhenStampedAndRefusedAsRecorded)
@@ -374,6 +637,8 @@ TEST_F(ClipTest, PicturesOfAnotherSizeAreScaledWhenStampedAndRefusedAsRecorded)
                                         "320x240"),
                       std::string::npos)
                 << result.error;
+            EXPECT_EQ(result.fault, clip::ClipFault::OtherPictureSize);
+            EXPECT_EQ(result.faultRecording, "20161231_153014_N.avi");
             EXPECT_EQ(Files(), QStringList());
             continue;
         }
@@ -407,6 +672,41 @@ TEST_F(ClipTest, AnExportOnAWorkerStopsWhenAnotherThreadCancels)
     EXPECT_EQ(Files(), QStringList());
 }
 
+// The metadata's creation time is true UTC: the camera's offset comes from the recordings'
+// own fixes (this card's camera runs on UTC+9), whatever zone the caller's desktop is in; an
+// offset the user set goes over them.
+TEST_F(ClipTest, TheCreationTimeIsTrueUtc)
+{
+    const struct {
+        const char* what;
+        int offset;
+        bool set;
+        const char* creation;
+    } cases[] = {
+        {"a desktop on UTC", 0, false, "2016-12-31T06:30:01.000000Z"},
+        {"a desktop in Los Angeles", -480, false, "2016-12-31T06:30:01.000000Z"},
+        {"a desktop in Seoul", 540, false, "2016-12-31T06:30:01.000000Z"},
+        {"the user's offset of UTC-5", -300, true, "2016-12-31T20:30:01.000000Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clip::ClipRequest request = Request("utc.mp4");
+        request.fromMs = *clip::ParseMoment("20161231_153001");
+        request.toMs = request.fromMs + 2000;
+        request.stamp = true;
+        request.sound = false;
+        request.cameraUtcOffsetMinutes = c.offset;
+        request.cameraUtcOffsetSet = c.set;
+        const clip::ClipResult result = clip::ExportClip(request);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(Probe(request.output, "format_tags").at("TAG:creation_time"), c.creation);
+        // The track beside it carries the fixes' own UTC.
+        QFile gpx(QString::fromStdString(result.gpxPath));
+        ASSERT_TRUE(gpx.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(gpx.readAll().contains("<time>2016-12-31T06:30:0"));
+    }
+}
+
 TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)
 {
     auto request = Request("empty.mp4");
@@ -415,7 +715,50 @@ TEST_F(ClipTest, AStretchWithoutRecordingsIsRefused)
     const clip::ClipResult result = clip::ExportClip(request);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("no recording lies between"), std::string::npos) << result.error;
+    EXPECT_EQ(result.fault, clip::ClipFault::NoRecording);
     EXPECT_EQ(Files(), QStringList());
+}
+
+// A recording whose listed length was forged to a day (checksums right) is refused when it
+// is read; it takes no time from the recordings after it, and no form of clip fills the day.
+TEST_F(ClipTest, AForgedLengthTakesNoTimeFromTheRecordingsAfterIt)
+{
+    QTemporaryDir forgedDir;
+    const std::string folder = forgedDir.path().toStdString();
+    ASSERT_EQ(kuv::CreateUnpaddedStore(folder, 8), "");
+    auto recordings = g_card->recordings;
+    recordings[0].durationMs = 24 * 3600 * 1000;
+    for (auto& r : recordings)
+        ASSERT_EQ(kuv::AddRecording(folder, r), "");
+    const auto forged = kuv::Card::Open(folder);
+    ASSERT_TRUE(forged);
+    ASSERT_EQ(forged->Entries().size(), 3u);
+
+    const auto readable = [&](const kuv::CardEntry& e) {
+        kuv::RecordingReader reader;
+        return reader.Open(forged, e);
+    };
+    std::string error;
+    const auto pieces = clip::PlanPieces(*forged, kFrom, kTo, error, readable);
+    ASSERT_EQ(pieces.size(), 3u) << error;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(pieces[i].entry.entry.name, test::kClipNames[i]);
+
+    for (const bool stamp : {false, true}) {
+        SCOPED_TRACE(stamp ? "stamped" : "as recorded");
+        auto request = Request(stamp ? "stamped.mp4" : "recorded.mp4");
+        request.card = forged;
+        request.stamp = stamp;
+        const clip::ClipResult result = clip::ExportClip(request);
+        if (result.ok) {
+            EXPECT_LE(result.durationMs, kTo - kFrom);
+        } else {
+            EXPECT_NE(result.error.find(std::string(test::kClipNames[0]) +
+                                        " cannot be read: the length of 86400.000 s disagrees"),
+                      std::string::npos)
+                << result.error;
+        }
+    }
 }
 
 TEST_F(ClipTest, AFullDiskLeavesNoFile)
@@ -430,9 +773,37 @@ TEST_F(ClipTest, AFullDiskLeavesNoFile)
         const clip::ClipResult result = clip::ExportClip(request);
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find("the disk is full"), std::string::npos) << result.error;
+        EXPECT_EQ(result.fault, clip::ClipFault::DiskFull);
         EXPECT_EQ(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
     ::umount(mountPoint.path().toLocal8Bit().constData());
+}
+
+TEST(ClipRmc, ADateTheCalendarDoesNotHaveIsNoFix)
+{
+    const struct {
+        const char* date; // ddmmyy
+        bool fix;
+        int64_t utcMs; // when it is one
+    } cases[] = {
+        {"311216", true, 1483198200000LL},
+        {"290216", true, 1456759800000LL},
+        {"290217", false, 0},
+        {"310217", false, 0},
+        {"310416", false, 0},
+        {"000116", false, 0},
+        {"321216", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        const std::string sentence =
+            std::string("$GPRMC,153000,A,3731.1234,N,12701.1234,E,10.0,90.0,") + c.date;
+        const auto fix = clip::ParseRmc(sentence);
+        ASSERT_EQ(fix.has_value() && fix->valid, c.fix);
+        if (c.fix) {
+            EXPECT_EQ(fix->utcMs, c.utcMs);
+        }
+    }
 }
 
 struct ToolCase {

@@ -1,8 +1,9 @@
 // The clip tests' card: three recordings of numbered pictures (front 320x240 with sound,
 // rear 160x120), four seconds each, a key frame at least every second, starting at 15:30:00 and
 // 15:30:04 and, after a gap, at 15:30:10, each with a GPS fix a second; and a copy of the
-// card with a fourth recording of another picture size. Made once per test
-// program with the ffmpeg command-line tool and the card tool's importer.
+// card with a fourth recording of another picture size, and one with a fourth recording of
+// the front camera only. Made once per test program with the ffmpeg command-line tool and
+// the card tool's importer.
 #pragma once
 
 #include "kuv/card.h"
@@ -15,6 +16,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,46 @@ inline QByteArray RunTool(const QString& program, const QStringList& args, int* 
         ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
                       << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
+}
+
+// How a copy of the card has its second recording damaged.
+enum class Damage {
+    Picture,     // one front picture halfway through its third second
+    PacketTable, // its table of packets: the recording does not open
+};
+
+// A copy of the card with its second recording (15:30:04) damaged, one byte flipped.
+inline std::string DamagedCopy(const std::string& card, const QString& folder, Damage damage)
+{
+    const std::string copy = folder.toStdString() + "/damaged";
+    QDir().mkpath(QString::fromStdString(copy));
+    QFile::copy(QString::fromStdString(card + "/" + kuv::kStoreFileName),
+                QString::fromStdString(copy + "/" + kuv::kStoreFileName));
+    const auto opened = kuv::Card::Open(copy);
+    const auto& entry = opened->Entries()[1];
+    kuv::RecordingReader reader;
+    EXPECT_TRUE(reader.Open(opened, entry));
+    uint64_t at = entry.entry.offset + reader.Header().sections[kuv::kSectionPackets].offset + 4;
+    if (damage == Damage::Picture) {
+        const auto& streams = reader.Streams();
+        for (const auto& p : reader.Packets()) {
+            const auto& s = streams[p.stream];
+            if (s.kind == kuv::StreamKind::Video && s.channel == 0 &&
+                p.pts * s.timeBaseNum * 1000 / s.timeBaseDen == 2500) {
+                at = entry.entry.offset + reader.MediaOffset() + p.offset + p.size / 2;
+                break;
+            }
+        }
+        EXPECT_LT(at, entry.entry.offset + reader.MediaOffset() + 1000000)
+            << "no front picture at 2.5 s";
+    }
+    const int fd = ::open((copy + "/" + kuv::kStoreFileName).c_str(), O_RDWR);
+    uint8_t byte = 0;
+    EXPECT_EQ(::pread(fd, &byte, 1, off_t(at)), 1);
+    byte ^= 0x5A;
+    EXPECT_EQ(::pwrite(fd, &byte, 1, off_t(at)), 1);
+    ::close(fd);
+    return copy;
 }
 
 struct ClipCard {
@@ -109,9 +153,22 @@ struct ClipCard {
         std::string note;
         EXPECT_EQ(kuvcard::ImportRecording(recipe, r, note), "");
         EXPECT_EQ(kuv::AddRecording(mixedFolder, r), "");
+
+        // The same card with a fourth recording of the front camera only at 15:30:14.
+        oneCameraFolder = dir.path().toStdString() + "/onecamera";
+        QDir().mkpath(QString::fromStdString(oneCameraFolder));
+        QFile::copy(QString::fromStdString(folder + "/" + kuv::kStoreFileName),
+                    QString::fromStdString(oneCameraFolder + "/" + kuv::kStoreFileName));
+        kuvcard::ImportSpec frontOnly;
+        frontOnly.name = "20161231_153014_N.avi";
+        frontOnly.front = front.toStdString();
+        kuv::Recording f;
+        EXPECT_EQ(kuvcard::ImportRecording(frontOnly, f, note), "");
+        EXPECT_EQ(kuv::AddRecording(oneCameraFolder, f), "");
     }
 
     std::string mixedFolder;
+    std::string oneCameraFolder;
 };
 
 } // namespace tovra::test

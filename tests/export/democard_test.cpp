@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os)
@@ -289,6 +291,36 @@ TEST_F(DemoCard, PrintWritesTheReportWithBothChannelsAndPrintsItToPdf)
         for (const QString& f : QDir(folder).entryList(QDir::Files))
             QFile::copy(folder + f, keep + "/" + f);
     }
+}
+
+// The PDF is written like every other file of the viewer: a link planted under its name is
+// neither written through nor replaced.
+TEST(ReportPdf, ANameTakenByALinkIsNotWrittenThrough)
+{
+    QTemporaryDir out;
+    const QString report = out.path() + "/r.html", pdf = out.path() + "/r.pdf";
+    const QString victim = out.path() + "/victim";
+    for (const auto& [path, text] : {std::pair{report, "<p>report</p>"}, {victim, "keep me"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::link(victim, pdf));
+    bool printed = false, printedOk = true, toPdf = false;
+    QPointer<ReportPrinter> printer = ReportPrinter::Start(report, pdf);
+    QObject::connect(printer, &ReportPrinter::finished, [&](bool ok, bool pdfTarget) {
+        printed = true;
+        printedOk = ok;
+        toPdf = pdfTarget;
+    });
+    ASSERT_TRUE(
+        WaitFor([&] { return printed && printer.isNull(); }, ReportPrinter::kGiveUpMs + 5000));
+    ASSERT_TRUE(toPdf) << "no printer is set up here";
+    EXPECT_FALSE(printedOk);
+    EXPECT_TRUE(QFileInfo(pdf).isSymLink());
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
 }
 
 TEST_F(DemoCard, PrintOfAOneChannelRecordingWritesOnlyTheFirstPicture)

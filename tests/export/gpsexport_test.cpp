@@ -137,6 +137,50 @@ TEST(TrackFiles, TextsAreEscaped)
     }
 }
 
+// A title from a file name that was not UTF-8, or a name with control characters, still
+// gives files an XML reader accepts.
+TEST(TrackFiles, TextsThatAreNoXmlStillGiveFilesThatParse)
+{
+    const struct {
+        const char* what;
+        QString title;
+        QString name;
+        QString titleRead;
+        QString nameRead;
+    } cases[] = {
+        {"a name that was not UTF-8", QString::fromUtf8("caf\xE9 \xFF"), "x.avi",
+         QStringLiteral("caf\uFFFD \uFFFD"), "x.avi"},
+        {"control characters",
+         QStringLiteral("a\x01"
+                        "b\x1F"),
+         QStringLiteral("n\x02"
+                        ".avi"),
+         "ab", "n.avi"},
+        // Qt's own encoder writes a lone surrogate as '?'.
+        {"a lone surrogate", QString(QChar(0xD800)) + "t", "x.avi", "?t", "x.avi"},
+    };
+    for (const auto& c : cases) {
+        RecordingTrack track;
+        track.name = c.name;
+        track.points = TrackPointsFromSentences(
+            {"$GPRMC,063512,A,3731.1234,N,12701.1234,E,10.5,90.0,150516,,*6C"});
+        for (TrackFormat format : {TrackFormat::Gpx, TrackFormat::Kml}) {
+            SCOPED_TRACE(std::string(c.what) + (format == TrackFormat::Gpx ? " GPX" : " KML"));
+            QXmlStreamReader xml(WriteTrackFile(format, {track}, c.title));
+            QStringList names;
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"name")
+                    names << xml.readElementText();
+            }
+            EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+            EXPECT_TRUE(names.contains(c.titleRead)) << names.join('|').toStdString();
+            if (format == TrackFormat::Kml) {
+                EXPECT_TRUE(names.contains(c.nameRead)) << names.join('|').toStdString();
+            }
+        }
+    }
+}
+
 TEST(TrackFiles, SavedWholeOrNotAtAll)
 {
     QTemporaryDir dir;
@@ -255,9 +299,17 @@ TEST(TrackFiles, GpsbabelReadsTheDemoCardsDay)
                 expected.push_back(*fix);
                 ++valid;
             }
-        RecordingTrack track =
-            ReadRecordingTrack(kuv, working.path() + "/", name, kKoreaUtcOffsetMinutes);
+        // A desktop west of the camera: the start comes from the recording's own fixes.
+        RegionalSettings desktop;
+        desktop.cameraUtcOffsetMinutes = -300;
+        RecordingTrack track = ReadRecordingTrack(kuv, working.path() + "/", name, desktop);
         EXPECT_EQ(int(track.points.size()), valid) << name.toStdString();
+        if (valid > 0) {
+            EXPECT_EQ(track.start.offsetFromUtc(), kKoreaUtcOffsetMinutes * 60);
+            const double into = SecondsIntoRecording(track, track.points.front());
+            EXPECT_GE(into, 0.0);
+            EXPECT_LE(into, 70.0);
+        }
         if (valid > 0) {
             perRecording.push_back(valid);
             day.push_back(track);

@@ -8,7 +8,8 @@ and by the files it leaves behind.
                      --work DIR
 
 --points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm,
-unmount_paused, and route_click (routejourney.py). Screenshots of every
+unmount_paused, route_click (routejourney.py), and clock_utc, clock_seoul and
+clock_los_angeles (clockjourney.py). Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -736,10 +737,12 @@ JOURNEYS = {
 
 
 def all_journeys():
+    import clockjourney
     import openjourneys
     import routejourney
 
-    return dict(JOURNEYS, **openjourneys.JOURNEYS, **routejourney.JOURNEYS)
+    return dict(JOURNEYS, **openjourneys.JOURNEYS, **routejourney.JOURNEYS,
+                **clockjourney.JOURNEYS)
 
 
 def main():

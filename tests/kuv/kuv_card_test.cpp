@@ -250,6 +250,39 @@ TEST_F(KuvCard, ContainerCopyReadsBack)
     EXPECT_EQ(a.readAll(), b.readAll());
 }
 
+TEST_F(KuvCard, CardToolNamesTheRecordingAFullCardGaveUp)
+{
+    const std::string name = "20161231_153000_N.avi";
+    ASSERT_EQ(KUV_Make_Avi_File(m_h, name.c_str()), 1);
+    const QString front = QString::fromStdString(Out() + name);
+    QTemporaryDir card;
+    const QString tool = ProgramDir() + "/kuvcard";
+    const QString target = card.path() + "/slotted";
+    ASSERT_EQ(QProcess::execute(tool, {"format", target, "--slots", "2", "--slot-size", "8M"}), 0);
+    struct Case {
+        const char* name;
+        const char* replaced; // the recording the card gave up, or none
+    };
+    const Case cases[] = {
+        {"20180101_120000_N.avi", nullptr},
+        {"20180101_120100_N.avi", nullptr},
+        {"20180101_120200_N.avi", "20180101_120000_N.avi replaced"},
+        {"20180101_120300_N.avi", "20180101_120100_N.avi replaced"},
+    };
+    for (const Case& c : cases) {
+        QProcess add;
+        add.start(tool, {"add", target, "--front", front, "--name", c.name});
+        ASSERT_TRUE(add.waitForFinished(60000));
+        EXPECT_EQ(add.exitCode(), 0) << c.name;
+        const QString said = QString::fromUtf8(add.readAllStandardOutput());
+        EXPECT_TRUE(said.contains(QString(c.name) + " stored")) << said.toStdString();
+        if (c.replaced)
+            EXPECT_TRUE(said.contains(c.replaced)) << said.toStdString();
+        else
+            EXPECT_FALSE(said.contains("replaced")) << said.toStdString();
+    }
+}
+
 TEST_F(KuvCard, CardToolStoresWhatTheLibraryWroteOut)
 {
     const std::string name = "20161231_153000_N.avi";
@@ -428,9 +461,13 @@ TEST_F(KuvCard, SlottedStoreReusesTheOldestSlot)
 
     std::vector<std::string> order;
     for (auto r : *s_recordings) {
-        ASSERT_EQ(kuv::AddRecording(folder, r), "");
+        std::string replaced = "unset";
+        ASSERT_EQ(kuv::AddRecording(folder, r, &replaced), "");
+        // Once the card is full, each recording names the oldest one it gave up.
+        EXPECT_EQ(replaced, order.size() >= 3 ? order[order.size() - 3] : "") << r.name;
         order.push_back(r.name);
     }
+    ASSERT_GT(order.size(), 3u);
     EXPECT_EQ(store.size(), reserved);
     KuvHandle h;
     ASSERT_EQ(KUV_Open(h, folder.c_str()), 1);

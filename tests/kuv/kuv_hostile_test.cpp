@@ -181,10 +181,30 @@ TEST_F(KuvHostile, PlantedSymlinksNeverRedirectAWrite)
     for (const QString& link : planted)
         ASSERT_TRUE(QFile::link(victim, link)) << link.toStdString();
 
+    // A dangling link under an output's name leads where nothing is yet.
+    const QString nowhere = dir.path() + "/nowhere";
+    const QStringList outputs = {"20161231_153000_N.avi", "20161231_153000_N.kuv",
+                                 "20161231_153000_N.nmea", "20161231_153000_N.csv"};
+    for (const QString& name : outputs) {
+        ASSERT_TRUE(QFile::remove(out + "/" + name));
+        ASSERT_TRUE(QFile::link(name.endsWith(".kuv") ? nowhere : victim, out + "/" + name));
+    }
+
     KuvHandle h;
     ASSERT_EQ(KUV_Open(h, card.toStdString().c_str()), 1);
     ASSERT_EQ(KUV_Set_Pcfolder(h, out.toStdString().c_str()), 1);
     std::vector<uint8_t> g(KUV_TELEMETRY_BUFFER), p(KUV_TELEMETRY_BUFFER);
+    // A link under the output's own name is neither written through nor replaced: the
+    // copy is refused ...
+    EXPECT_EQ(KUV_Make_Play_File(h, kVideo, g.data(), p.data()), 0);
+    EXPECT_EQ(KUV_Make_Kuv_File(h, kVideo), 0);
+    EXPECT_EQ(KUV_Make_Data_File(h, kVideo), 0);
+    for (const QString& name : outputs)
+        EXPECT_TRUE(QFileInfo(out + "/" + name).isSymLink()) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    // ... and without them the copies are made beside the links at the other names.
+    for (const QString& name : outputs)
+        ASSERT_TRUE(QFile::remove(out + "/" + name));
     EXPECT_EQ(KUV_Make_Play_File(h, kVideo, g.data(), p.data()), 1);
     EXPECT_EQ(KUV_Make_Kuv_File(h, kVideo), 1);
     EXPECT_EQ(KUV_Make_Data_File(h, kVideo), 1);
@@ -195,13 +215,34 @@ TEST_F(KuvHostile, PlantedSymlinksNeverRedirectAWrite)
     QFile f(victim);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("keep me"));
-    // The outputs replaced the links at their own names and are files of their own.
-    for (const QString name : {"20161231_153000_N.avi", "20161231_153000_N.kuv",
-                               "20161231_153000_N.nmea", "20161231_153000_N.csv"}) {
+    for (const QString& name : outputs) {
         const QFileInfo written(out + "/" + name);
         EXPECT_TRUE(written.isFile() && !written.isSymLink()) << name.toStdString();
     }
     EXPECT_FALSE(QFileInfo(card + "/menu.cfg").isSymLink());
+}
+
+TEST_F(KuvHostile, AStoreThatIsALinkIsReadButNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString card = dir.path() + "/card", elsewhere = dir.path() + "/elsewhere";
+    MakeCard(card);
+    // The store lives elsewhere; the card holds a link to it.
+    ASSERT_TRUE(QFile::rename(card + "/" + kuv::kStoreFileName, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, card + "/" + kuv::kStoreFileName));
+    const QByteArray before = [&] {
+        QFile f(elsewhere);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    kuv::Recording extra = s_recordings->front();
+    extra.name = "20161231_160000_N.avi";
+    EXPECT_NE(kuv::AddRecording(card.toStdString(), extra), "");
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(QFileInfo(card + "/" + kuv::kStoreFileName).isSymLink());
 }
 
 TEST_F(KuvHostile, NoFileOfTheCardStaysOpenBetweenCalls)

@@ -179,7 +179,7 @@ TEST(GpsTrack, StartEndLabelReadsTheLastRecordWithItsOwnLength)
     EXPECT_EQ(track.StartEndText(), QString("2016-05-15 15:35:12 / 2016-05-15 15:36:12"));
 }
 
-TEST(GpsTrack, StepPicksTheFirstRecordPastTheCurrentSecond)
+TEST(GpsTrack, StepPicksTheRecordOfTheCurrentSecond)
 {
     std::vector<uint8_t> b = Buffer({{1, Sentence(1)}, {2, Sentence(2, 'V')}, {3, Sentence(3)}});
     GpsTrack track;
@@ -190,14 +190,16 @@ TEST(GpsTrack, StepPicksTheFirstRecordPastTheCurrentSecond)
     EXPECT_EQ(at0->dateText, "2016-05-15 15:35:01");
     EXPECT_EQ(at0->mapLatitude, "37.518723");
     EXPECT_EQ(at0->speedShown, 19);
-    auto at1 = track.Step(1999); // second 1: the record of second 2, status V
+    EXPECT_EQ(track.Step(1999)->dateText, "2016-05-15 15:35:01"); // second 1: its own record
+    auto at1 = track.Step(2999); // second 2: the record of second 2, status V
     ASSERT_TRUE(at1);
     EXPECT_FALSE(at1->valid);
     EXPECT_EQ(at1->dateText, kGpsZeroDate);
     EXPECT_EQ(at1->latitudeText, "0.00000");
     EXPECT_EQ(at1->speedShown, 0);
     EXPECT_EQ(at1->fix.speed, 0.0);
-    EXPECT_FALSE(track.Step(3000)); // past the last record nothing changes
+    EXPECT_EQ(track.Step(3000)->dateText, "2016-05-15 15:35:03");
+    EXPECT_FALSE(track.Step(4000)); // past the last record nothing changes
 }
 
 TEST(GpsTrack, AllInvalidIsNotPresent)
@@ -234,7 +236,7 @@ TEST(GpsTrack, WhatACardHandsOverThatIsNoFixShowsAsNoData)
         GpsTrack track;
         track.Load(b.data());
         EXPECT_EQ(track.RecordCount(), 3);
-        const auto step = track.Step(1500);
+        const auto step = track.Step(2500);
         ASSERT_TRUE(step);
         EXPECT_FALSE(step->valid);
         EXPECT_EQ(step->dateText, kGpsZeroDate);
@@ -244,8 +246,8 @@ TEST(GpsTrack, WhatACardHandsOverThatIsNoFixShowsAsNoData)
         EXPECT_EQ(step->fix.latitude, 0.0);
         EXPECT_TRUE(step->mapLatitude.isEmpty()); // the map is not fed
         // The good records around it still show.
-        EXPECT_TRUE(track.Step(0)->valid);
-        EXPECT_TRUE(track.Step(2000)->valid);
+        EXPECT_TRUE(track.Step(1999)->valid);
+        EXPECT_TRUE(track.Step(3000)->valid);
 
         // A track of only such records has no GPS, whatever its status letters say.
         std::vector<uint8_t> only = Buffer({{1, c.sentence}, {2, c.sentence}});

@@ -278,6 +278,51 @@ TEST(MediaPlayerOpenAsync, AnswersWithTheGraphCuedAndTakesAWaitingStandbyOver)
     ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 30000));
 }
 
+// The colour a panel shows now at the fractions fx, fy of its size.
+QColor OnScreen(VideoPanel* panel, double fx, double fy)
+{
+    return Pixel(panel->grab().toImage(), fx, fy);
+}
+
+// A recording handed over to the next leaves its last picture on the panel until the next
+// one's first is there: no black moment between the two, however long the open takes.
+TEST(MediaPlayerOpenAsync, TheLastPictureStaysUntilTheNextRecordingsFirst)
+{
+    PlayerWindow w;
+    const QColor black(0, 0, 0);
+    const QString quadrants = MakeClip({1, ClipAudio::Pcm, 2.0});
+    const QString plain = MakeClip({1, ClipAudio::None, 2.0, 320, 240, 25});
+    ASSERT_TRUE(w.OpenAndCue(quadrants));
+    ASSERT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), test::kTopLeft));
+
+    // The open of the next closes this one at once; until its answer the picture stays.
+    w.player->OpenAsync(plain, 0, -1);
+    EXPECT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), test::kTopLeft));
+    ASSERT_TRUE(WaitFor([&] { return w.player->FramesDelivered(0) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return w.panel1->NewestFrame() != nullptr; }));
+
+    // The window's own order: it stops and closes, holds, then opens.
+    ASSERT_TRUE(w.OpenAndCue(quadrants));
+    ASSERT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), test::kTopLeft));
+    w.player->StopAndClose();
+    w.player->HoldPictures();
+    EXPECT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), test::kTopLeft));
+    // An open that fails lets the picture go.
+    QTemporaryDir dir;
+    bool answered = false;
+    QObject::connect(w.player.get(), &MediaPlayer::opened, [&] { answered = true; });
+    w.player->OpenAsync(dir.path() + "/missing.avi", 0, -1);
+    ASSERT_TRUE(WaitFor([&] { return answered; }));
+    EXPECT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), black));
+
+    // Stopped with nothing to follow, the panel goes black.
+    ASSERT_TRUE(w.OpenAndCue(quadrants));
+    w.player->HoldPictures();
+    w.player->StopAndClose();
+    w.player->DropHeldPictures();
+    EXPECT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), black));
+}
+
 struct StandbyDropCase {
     const char* label;
     bool waitReady;

@@ -56,6 +56,9 @@ TEST(Regional, SettingsOverTheDesktopAndTheOptionOverBoth)
         }
         const RegionalSettings s = ReadRegionalSettings(path, c.option, 60, SpeedUnit::Mph);
         EXPECT_EQ(s.cameraUtcOffsetMinutes, c.offset);
+        // Only the user's offset goes over what a recording's fixes tell; no case here sets
+        // the desktop's 60.
+        EXPECT_EQ(s.cameraUtcOffsetSet, c.offset != 60);
         EXPECT_EQ(s.speedUnit, c.unit);
     }
 }

@@ -13,18 +13,25 @@ namespace tovra::test
 {
 
 // The card in `folder`/democard, made with the card tool of `programDir` unless it is
-// complete already; empty when the tool failed.
-inline QString DemoCard(const QString& programDir, const QString& folder)
+// complete already; empty when the tool failed. A camera on another zone than the demo's
+// UTC+9 gets a card of its own, `folder`/democard_utc<minutes>.
+inline QString DemoCard(const QString& programDir, const QString& folder,
+                        int cameraUtcOffsetMinutes = 9 * 60)
 {
-    const QString card = folder + "/democard";
-    QLockFile lock(folder + "/democard.lock");
+    const bool home = cameraUtcOffsetMinutes == 9 * 60;
+    const QString card = folder + "/democard" +
+                         (home ? QString() : "_utc" + QString::number(cameraUtcOffsetMinutes));
+    QLockFile lock(card + ".lock");
     lock.setStaleLockTime(0);
     lock.lock();
     if (!QFile::exists(card + "/.complete")) {
         QDir(card).removeRecursively();
         QProcess tool;
         tool.setProcessChannelMode(QProcess::ForwardedChannels);
-        tool.start(programDir + "/kuvcard", {"make-demo", card});
+        QStringList args = {"make-demo", card};
+        if (!home)
+            args << "--camera-utc-offset" << QString::number(cameraUtcOffsetMinutes);
+        tool.start(programDir + "/kuvcard", args);
         if (!tool.waitForFinished(300000) || tool.exitCode() != 0)
             return {};
         QFile(card + "/.complete").open(QIODevice::WriteOnly);
@@ -33,9 +40,9 @@ inline QString DemoCard(const QString& programDir, const QString& folder)
 }
 
 // The tests' demo card: in the tests' build folder, made by the build's card tool.
-inline QString DemoCard()
+inline QString DemoCard(int cameraUtcOffsetMinutes = 9 * 60)
 {
-    return DemoCard(ProgramDir(), TestBinaryDir());
+    return DemoCard(ProgramDir(), TestBinaryDir(), cameraUtcOffsetMinutes);
 }
 
 } // namespace tovra::test

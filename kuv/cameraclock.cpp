@@ -1,0 +1,87 @@
+#include "kuv/cameraclock.h"
+
+#include <cmath>
+#include <ctime>
+#include <string>
+
+namespace tovra::kuv
+{
+namespace
+{
+
+// Field index of a comma-separated sentence ("$GPRMC" is field 0); empty past the end.
+std::string_view Field(std::string_view s, int index)
+{
+    for (int i = 0; i < index; ++i) {
+        const size_t comma = s.find(',');
+        if (comma == std::string_view::npos)
+            return {};
+        s.remove_prefix(comma + 1);
+    }
+    return s.substr(0, s.find(','));
+}
+
+// Two digits at the front of text + at; -1 when they are not digits.
+int Pair(std::string_view text, size_t at)
+{
+    if (text.size() < at + 2 || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' ||
+        text[at + 1] > '9')
+        return -1;
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+} // namespace
+
+std::optional<int64_t> FixUtcSeconds(std::string_view sentence)
+{
+    const std::string_view time = Field(sentence, 1), status = Field(sentence, 2),
+                           date = Field(sentence, 9);
+    if (status.empty() || status.front() != 'A')
+        return std::nullopt;
+    const int hour = Pair(time, 0), minute = Pair(time, 2), second = Pair(time, 4);
+    const int day = Pair(date, 0), month = Pair(date, 2), year = Pair(date, 4);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 ||
+        day < 1 || day > 31 || month < 1 || month > 12 || year < 0)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = 100 + year;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return int64_t(timegm(&tm));
+}
+
+std::optional<int> LearnUtcOffsetMinutes(int64_t startSeconds, const std::vector<GpsRecord>& gps)
+{
+    for (const GpsRecord& r : gps) {
+        const std::optional<int64_t> utc = FixUtcSeconds(r.text);
+        if (!utc)
+            continue;
+        const int64_t camera = startSeconds + int64_t(r.second);
+        const int minutes = int(std::llround(double(camera - *utc) / 900.0)) * 15;
+        if (std::abs(minutes) <= kMaxUtcOffsetMinutes)
+            return minutes;
+    }
+    return std::nullopt;
+}
+
+int ResolveUtcOffsetMinutes(std::optional<int> setting, std::optional<int> learnt,
+                            int desktopMinutes)
+{
+    if (setting)
+        return *setting;
+    return learnt.value_or(desktopMinutes);
+}
+
+Instant InstantOf(int64_t startSeconds, int64_t positionMs, int utcOffsetMinutes)
+{
+    Instant i;
+    i.cameraMs = startSeconds * 1000 + positionMs;
+    i.utcMs = i.cameraMs - int64_t(utcOffsetMinutes) * 60000;
+    i.utcOffsetMinutes = utcOffsetMinutes;
+    return i;
+}
+
+} // namespace tovra::kuv
