@@ -493,13 +493,7 @@ void SoakBench(const QString& programDir, const QString& card, int count)
     const double rss0 = ResidentMb();
     std::printf("playing one recording: %d descriptors, resident %.1f MB\n", fd0, rss0);
     std::fflush(stdout);
-    // Past 4 s the next row is prepared and then opened aside.
-    auto prepareNext = [&] {
-        v.dlg->player().SeekMs(5000);
-        return QTest::qWaitFor(
-            [&] { return v.dlg->prefetchState() == 3 && v.dlg->player().StandbyReady(); }, 20000);
-    };
-    if (prepareNext()) {
+    if (bench::PrepareNext(*v.dlg)) {
         QTest::qWait(500);
         std::printf("with the next recording waiting aside: %d descriptors (%+d), resident %.1f "
                     "MB (%+.1f)\n",
@@ -507,16 +501,7 @@ void SoakBench(const QString& programDir, const QString& card, int count)
         std::fflush(stdout);
     }
     for (int n = 1; n <= count; ++n) {
-        if (v.dlg->fileRow() + 1 >= v.dlg->lists().FileCount() || v.dlg->playState() != 1) {
-            v.dlg->OnFileDoubleClicked(0); // the last row stops: start again from the first
-            QTest::qWait(300);
-        }
-        const QString before = v.dlg->fileName();
-        prepareNext();
-        // Near the end the tick moves on by itself.
-        v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 800);
-        (void)QTest::qWaitFor(
-            [&] { return v.dlg->fileName() != before && v.dlg->playState() == 1; }, 60000);
+        bench::AutoAdvance(*v.dlg);
         if (n % 10 == 0 || n == count) {
             QTest::qWait(500);
             std::printf("after %3d auto-advances (%d taken over from the standby): %d "
