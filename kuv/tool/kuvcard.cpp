@@ -9,6 +9,7 @@
 //   kuvcard format CARD --slots N --slot-size SIZE      (SIZE in bytes, or with K, M, G)
 //   kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS
 //               [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4
+#include "base/version.h"
 #include "clip/clip.h"
 #include "clip/clipplan.h"
 #include "kuv/card.h"

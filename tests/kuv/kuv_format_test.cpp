@@ -1,7 +1,7 @@
 // The container format's pieces: name rules, kind letters, the telemetry buffer layouts the
 // viewer reads byte for byte, and the checksums that find damage.
+#include "base/crc32.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 #include "kuv/format.h"
 #include "kuv/telemetry.h"
 
@@ -65,8 +65,8 @@ TEST(KuvNames, StartTimeReadsTheCameraClock)
 TEST(KuvChecksum, IsTheStandardCrc32InAnyPieces)
 {
     const char text[] = "123456789";
-    EXPECT_EQ(Crc32(text, 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32(text + 4, 5, Crc32(text, 4)), 0xCBF43926u);
+    EXPECT_EQ(tovra::base::Crc32(text, 9), 0xCBF43926u);
+    EXPECT_EQ(tovra::base::Crc32(text + 4, 5, tovra::base::Crc32(text, 4)), 0xCBF43926u);
 }
 
 TEST(KuvTelemetry, GpsBufferHoldsAtMost70RecordsOf136Bytes)
