@@ -11,7 +11,7 @@
 
 #include "catalogue/kuvbinding.h"
 #include "playback/mediasource.h"
-#include "playback/recordingpackets.h"
+#include "media/recordingpackets.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,8 +7,8 @@
 // labels read the camera's clock whatever zone the desktop is in.
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
-#include "kuv/tool/font.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/font.h"
+#include "tools/kuvcard/synth.h"
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"

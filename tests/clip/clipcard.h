@@ -8,8 +8,8 @@
 
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/importer.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/importer.h"
+#include "tools/kuvcard/synth.h"
 #include "playback/clips.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "export/evidencestill.h"
 #include "export/gpsexport.h"
 #include "kuv/telemetry.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/synth.h"
 #include "playback/cameratime.h"
 #include "playback/gpstrack.h"
 

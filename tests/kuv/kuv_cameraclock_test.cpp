@@ -1,7 +1,7 @@
 // The camera's clock against UTC: the offset learnt from a recording's fixes, the user's
 // offset over it, the desktop's as the last resort, and the instant of a position.
 #include "base/cameraclock.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/synth.h"
 
 #include <gtest/gtest.h>
 

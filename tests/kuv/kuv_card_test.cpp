@@ -4,7 +4,7 @@
 #include "kuvtestcard.h"
 
 #include "kuv/telemetry.h"
-#include "kuv/tool/importer.h"
+#include "tools/kuvcard/importer.h"
 #include "support/fakesystem.h"
 #include "support/testenv.h"
 

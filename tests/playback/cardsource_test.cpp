@@ -8,7 +8,7 @@
 #include "catalogue/kuvbinding.h"
 #include "export/evidencestill.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/importer.h"
+#include "tools/kuvcard/importer.h"
 #include "playback/cardsource.h"
 #include "playback/playerfixture.h"
 #include "support/runtool.h"

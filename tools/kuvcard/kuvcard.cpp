@@ -14,8 +14,8 @@
 #include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/demo.h"
-#include "kuv/tool/importer.h"
+#include "tools/kuvcard/demo.h"
+#include "tools/kuvcard/importer.h"
 
 #include <atomic>
 #include <csignal>
