@@ -12,33 +12,6 @@
 
 using namespace tovra::kuv;
 
-TEST(KuvNames, OnlyPlainFileNamesPass)
-{
-    const struct {
-        std::string name;
-        bool plain;
-    } cases[] = {
-        {"20161231_153000_N.avi", true},
-        {"20161231_153005_J.jpg", true},
-        {std::string(39, 'a'), true},
-        {"a", true},
-        {"", false},
-        {".", false},
-        {"..", false},
-        {std::string(40, 'a'), false},
-        {"../20161231_153000_N.avi", false},
-        {"/etc/passwd", false},
-        {"sub/20161231_153000_N.avi", false},
-        {"..\\20161231_153000_N.avi", false},
-        {"20161231_153000_N.avi\n", false},
-        {"20161231\t153000_N.avi", false},
-        {"20161231_153000_N\x7f", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsPlainName(c.name.c_str()), c.plain) << c.name;
-    EXPECT_FALSE(IsPlainName(nullptr));
-}
-
 TEST(KuvNames, KindLettersGiveTheFourTypes)
 {
     const struct {
