@@ -8,9 +8,9 @@
 
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
+#include "playback/clips.h"
 #include "tools/kuvcard/importer.h"
 #include "tools/kuvcard/synth.h"
-#include "playback/clips.h"
 
 #include <QDir>
 #include <QFile>

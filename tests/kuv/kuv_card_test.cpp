@@ -4,9 +4,9 @@
 #include "kuvtestcard.h"
 
 #include "kuv/telemetry.h"
-#include "tools/kuvcard/importer.h"
 #include "support/fakesystem.h"
 #include "support/testenv.h"
+#include "tools/kuvcard/importer.h"
 
 #include <QFile>
 #include <QProcess>
