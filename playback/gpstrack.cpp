@@ -121,6 +121,15 @@ int DaysInMonth(int year, int month)
     return month == 2 && IsLeapYear(2000 + year) ? 29 : days[month - 1];
 }
 
+// Whether an RMC date field (ddmmyy) names a day of the calendar.
+bool IsRealDate(const std::string& field)
+{
+    const int day = TwoDigits(field, 0);
+    const int month = TwoDigits(field, 2);
+    const int year = TwoDigits(field, 4);
+    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
 // Moves a UTC date and time by the camera clock's offset as a whole: minutes and hours
 // carry into the day, the month and the two-digit year, in either direction.
 void ToCameraTime(GpsFix& f, int offsetMinutes)
@@ -193,6 +202,9 @@ int ParseRmc(const char* text, int length, GpsFix& fix, int utcOffsetMinutes)
     fix.day = TwoDigits(f[9], 0);
     fix.month = TwoDigits(f[9], 2);
     fix.year = TwoDigits(f[9], 4);
+    // A day the calendar does not have (31 February) is no fix, not a day of March.
+    if (!IsRealDate(f[9]))
+        fix.valid = false;
     ToCameraTime(fix, utcOffsetMinutes);
     return 1;
 }
@@ -202,7 +214,7 @@ int HasValidStatus(const char* text, int length)
     if (!IsSentenceText(text, length))
         return 0;
     const std::vector<std::string> f = SplitFields(text, length);
-    return f.size() >= 3 && !f[2].empty() && f[2][0] == 'A';
+    return f.size() >= 3 && !f[2].empty() && f[2][0] == 'A' && (f.size() < 10 || IsRealDate(f[9]));
 }
 
 QString ToDecimalDegrees(const QString& text)
