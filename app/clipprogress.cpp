@@ -14,7 +14,7 @@
 namespace tovra
 {
 
-CClipProgress::CClipProgress(QWidget* parent, clip::ClipRequest request)
+ClipProgress::ClipProgress(QWidget* parent, clip::ClipRequest request)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_request(std::move(request)),
       m_state(std::make_shared<State>()), m_status(new QLabel(this)), m_bar(new QProgressBar(this)),
       m_cancel(new QPushButton(tr("취소"), this))
@@ -36,19 +36,19 @@ CClipProgress::CClipProgress(QWidget* parent, clip::ClipRequest request)
     m_bar->setValue(0);
     m_bar->setGeometry(25, 52, 430, 15);
     m_cancel->setGeometry(kWidth / 2 - 50, 84, 100, 28);
-    connect(m_cancel, &QPushButton::clicked, this, &CClipProgress::Cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &ClipProgress::Cancel);
     m_poll.setInterval(50);
-    connect(&m_poll, &QTimer::timeout, this, &CClipProgress::Poll);
+    connect(&m_poll, &QTimer::timeout, this, &ClipProgress::Poll);
 }
 
-CClipProgress::~CClipProgress()
+ClipProgress::~ClipProgress()
 {
     m_state->stop.store(true);
     if (m_worker.joinable())
         m_worker.join();
 }
 
-void CClipProgress::Start()
+void ClipProgress::Start()
 {
     if (m_worker.joinable() || m_state->done.load())
         return;
@@ -65,7 +65,7 @@ void CClipProgress::Start()
     show();
 }
 
-void CClipProgress::Cancel()
+void ClipProgress::Cancel()
 {
     if (!m_worker.joinable())
         return;
@@ -74,12 +74,12 @@ void CClipProgress::Cancel()
     m_status->setText(tr("멈추는 중..."));
 }
 
-double CClipProgress::share() const
+double ClipProgress::share() const
 {
     return m_state->share.load();
 }
 
-void CClipProgress::Poll()
+void ClipProgress::Poll()
 {
     m_bar->setValue(int(std::clamp(share(), 0.0, 1.0) * 1000));
     if (!m_state->done.load(std::memory_order_acquire))
@@ -92,13 +92,13 @@ void CClipProgress::Poll()
     deleteLater();
 }
 
-void CClipProgress::paintEvent(QPaintEvent*)
+void ClipProgress::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), CFormProgress::kBackground);
 }
 
-void CClipProgress::keyPressEvent(QKeyEvent* event)
+void ClipProgress::keyPressEvent(QKeyEvent* event)
 {
     // Escape cancels the export, as the button does; Enter does nothing.
     if (event->key() == Qt::Key_Escape)
@@ -106,7 +106,7 @@ void CClipProgress::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void CClipProgress::closeEvent(QCloseEvent* event)
+void ClipProgress::closeEvent(QCloseEvent* event)
 {
     // The window manager's close stops the export; the window goes when it has ended.
     Cancel();

@@ -56,9 +56,9 @@ void CDunixDlg::CreateControls()
             break;
         }
         case ControlKind::Graph:
-            m_graph = new CGraphStatic(this);
-            m_graph->setObjectName(QString::number(e.id));
-            w = m_graph;
+            m_gsensorGraph = new CGraphStatic(this);
+            m_gsensorGraph->setObjectName(QString::number(e.id));
+            w = m_gsensorGraph;
             break;
         }
         w->setGeometry(e.normal);

@@ -38,7 +38,7 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
     SetTotalLabel(durationTime / 1000);
     m_player->SeekMs(0);
     m_gsensor.Load(m_playing.m_gsensorBuffer.data(), durationTime);
-    m_graph->SetSamples(&m_gsensor.Slots());
+    m_gsensorGraph->SetSamples(&m_gsensor.Slots());
     std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
     m_playing.m_utcOffsetMinutes = CameraUtcOffsetOfOpened();
     m_gps.SetCameraUtcOffset(m_playing.m_utcOffsetMinutes);

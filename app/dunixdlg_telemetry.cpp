@@ -69,8 +69,8 @@ void CDunixDlg::UpdateGps(int64_t ms)
 void CDunixDlg::ResetGsensor()
 {
     m_gsensor.Reset();
-    m_graph->SetSamples(&m_gsensor.Slots());
-    m_graph->SetCursorTime(0);
+    m_gsensorGraph->SetSamples(&m_gsensor.Slots());
+    m_gsensorGraph->SetCursorTime(0);
     SetLabel(IDC_LABEL_X, GsensorTrack::ResetLabel('X'));
     SetLabel(IDC_LABEL_Y, GsensorTrack::ResetLabel('Y'));
     SetLabel(IDC_LABEL_Z, GsensorTrack::ResetLabel('Z'));
@@ -85,7 +85,7 @@ void CDunixDlg::UpdateGsensor(int64_t ms)
     const GsensorSample* s = m_gsensor.Find(ms);
     if (!s)
         return;
-    m_graph->SetCursorTime(s->time);
+    m_gsensorGraph->SetCursorTime(s->time);
     SetLabel(IDC_LABEL_X, GsensorTrack::Label('X', s->x));
     SetLabel(IDC_LABEL_Y, GsensorTrack::Label('Y', s->y));
     SetLabel(IDC_LABEL_Z, GsensorTrack::Label('Z', s->z));

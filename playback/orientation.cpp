@@ -38,7 +38,7 @@ int ReadTruncated(QSettings& ini, const char* key)
 
 } // namespace
 
-QString OrientationPath(const QString& settingsFolder)
+QString SettingsFilePath(const QString& settingsFolder)
 {
     QString folder = settingsFolder;
     if (!folder.isEmpty() && !folder.endsWith('/'))
