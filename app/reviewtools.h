@@ -12,6 +12,7 @@
 #pragma once
 
 #include "export/gpsexport.h"
+#include "playback/reviewspeed.h"
 #include "skin/keymap.h"
 
 #include <QHash>
@@ -21,7 +22,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,10 +39,6 @@ class DayRouteFeed;
 class PaintOverlay;
 class ReviewHost;
 struct DayRouteTrack;
-
-// The speeds the keys step through.
-inline constexpr std::array<double, 6> kReviewSpeeds{0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
-inline constexpr int kNormalSpeedIndex = 2;
 
 class ReviewTools : public QObject
 {

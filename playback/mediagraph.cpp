@@ -1,6 +1,7 @@
 #include "playback/mediagraph.h"
 #include "playback/channelsink.h"
 #include "playback/opentrace.h"
+#include "playback/reviewspeed.h"
 #include "playback/sourcebin.h"
 
 #include <gst/app/gstappsink.h>
@@ -168,7 +169,7 @@ double MediaGraph::WantedRate() const
 
 bool MediaGraph::SetSpeed(double speed)
 {
-    if (!(speed >= 0.25 && speed <= 8.0))
+    if (!IsReviewSpeed(speed))
         return false;
     m_speed = speed;
     ApplySpeedMute();
