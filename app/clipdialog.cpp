@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.clip=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcClip, "tovra.clip", QtCriticalMsg)
+}
 namespace
 {
 
@@ -276,14 +283,14 @@ void ClipDialog::Finished(const clip::ClipResult& result)
 {
     m_result = result;
     if (result.ok)
-        std::printf("clip saved %lld ms \n", static_cast<long long>(result.durationMs));
+        qCInfo(lcClip, "clip saved %lld ms \n", static_cast<long long>(result.durationMs));
     else if (result.cancelled)
-        std::printf("clip stopped \n");
+        qCInfo(lcClip, "clip stopped \n");
     else
-        std::printf("clip failed %s \n", result.error.c_str());
+        qCWarning(lcClip, "clip failed %s \n", result.error.c_str());
     for (const clip::Omission& o : result.omissions)
-        std::printf("clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
-                    static_cast<long long>(o.ms));
+        qCInfo(lcClip, "clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
+               static_cast<long long>(o.ms));
     QString message = ClipAnswerWords(result);
     if (result.ok) {
         message += QStringLiteral("\r\n") + m_savingTo;
@@ -299,7 +306,6 @@ void ClipDialog::Finished(const clip::ClipResult& result)
                           "않았습니다: %1")
                            .arg(QString::fromLocal8Bit(result.gpxNote.c_str()));
     }
-    std::fflush(stdout);
     if (m_tell)
         m_tell(Title(), message);
     if (result.ok)

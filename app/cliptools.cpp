@@ -10,15 +10,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.clip=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcClip, "tovra.clip", QtCriticalMsg)
+}
 
 ClipTools::ClipTools(ReviewHost& host) : m_host(host)
 {
@@ -61,9 +67,8 @@ void PrintMark(const char* which, const std::optional<ClipMark>& mark)
 {
     if (!mark)
         return;
-    std::printf("clip %s %s %lld \n", which, qPrintable(mark->name),
-                static_cast<long long>(mark->atMs));
-    std::fflush(stdout);
+    qCInfo(lcClip, "clip %s %s %lld \n", which, qPrintable(mark->name),
+           static_cast<long long>(mark->atMs));
 }
 
 } // namespace

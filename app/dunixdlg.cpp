@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimerEvent>
@@ -38,6 +39,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.window=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcWindow, "tovra.window", QtCriticalMsg)
+}
 
 CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_folders(std::move(folders)),
@@ -159,8 +166,7 @@ void CDunixDlg::LoadLibrary()
         ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "KUV 오류")),
                    QStringLiteral(QT_TRANSLATE_NOOP("Message", "라이브러리를 찾을 수 없습니다.")),
                    0, kMessageFormat);
-    std::printf("KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
-    std::fflush(stdout);
+    qCInfo(lcWindow, "KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
 }
 
 void CDunixDlg::InitVolume()
@@ -208,8 +214,7 @@ void CDunixDlg::CreateMapPanel()
     if (!sources.tileFile.isEmpty())
         sources.tileFile = QFileInfo(sources.tileFile).absoluteFilePath();
     const QString mapPages = MapPagesBase(m_strExeFolder);
-    std::printf("map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
-    std::fflush(stdout);
+    qCInfo(lcWindow, "map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
     m_map = new BBMapDlg(mapPages, sources, this);
     m_map->setGeometry(MapPanelRect(m_nGpsPanelMode, kNormalWindowSize));
     m_map->hide();
@@ -250,8 +255,7 @@ void CDunixDlg::EnableFileButtons(bool on)
 
 void CDunixDlg::RaiseAndActivate()
 {
-    std::printf("raise requested by another start \n");
-    std::fflush(stdout);
+    qCInfo(lcWindow, "raise requested by another start \n");
     if (isMinimized())
         showNormal();
     show();

@@ -1,6 +1,7 @@
 // GPS, G-sensor, volume and mirror/flip as the main window shows them.
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
+#include "base/diagnostic.h"
 
 #include "playback/bbmapdlg.h"
 #include "playback/cameratime.h"
@@ -9,8 +10,6 @@
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 #include "skin/tpstatic.h"
-
-#include <cstdio>
 
 namespace tovra
 {
@@ -95,8 +94,8 @@ void CDunixDlg::ApplyOrientation()
 {
     m_player->SetMirror(1, m_orientation.m_Mirror_state != 0);
     m_player->SetFlip(1, m_orientation.m_Flip_state != 0);
-    std::printf("[%d] setMirror m_Mirror_state\n", m_orientation.m_Mirror_state);
-    std::printf("[%d] setMirror m_Flip_state\n", m_orientation.m_Flip_state);
+    base::Diagnostic("[%d] setMirror m_Mirror_state\n", m_orientation.m_Mirror_state);
+    base::Diagnostic("[%d] setMirror m_Flip_state\n", m_orientation.m_Flip_state);
 }
 
 void CDunixDlg::ToggleMirror()
@@ -105,7 +104,7 @@ void CDunixDlg::ToggleMirror()
         return;
     m_orientation.m_Mirror_state = NextOrientationValue(m_orientation.m_Mirror_state);
     Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
-    std::printf(" Mirror = %d\n", m_orientation.m_Mirror_state);
+    base::Diagnostic(" Mirror = %d\n", m_orientation.m_Mirror_state);
     ApplyOrientation();
     // A paused picture is turned by the decoder only when it delivers one again.
     m_player->RefreshStill();

@@ -19,16 +19,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.review=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcReview, "tovra.review", QtCriticalMsg)
+}
 namespace
 {
 
@@ -363,8 +369,7 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
                           kMessageFormat);
         return false;
     }
-    std::printf("track saved %s \n", qPrintable(path));
-    std::fflush(stdout);
+    qCInfo(lcReview, "track saved %s \n", qPrintable(path));
     m_host.ShowNotify(tr("경로 저장"), tr("경로를 저장했습니다.") + QStringLiteral("\r\n") + path,
                       0, DT_CENTER | DT_WORDBREAK);
     return true;
@@ -405,8 +410,7 @@ QStringList ReviewTools::SaveStills()
         ShowBanner(tr("사진을 저장하지 못했습니다."), kNoticeMs);
     else
         ShowBanner(tr("사진 저장: %1").arg(folder), kNoticeMs);
-    std::printf("stills saved %lld \n", static_cast<long long>(saved.size()));
-    std::fflush(stdout);
+    qCInfo(lcReview, "stills saved %lld \n", static_cast<long long>(saved.size()));
     return saved;
 }
 
