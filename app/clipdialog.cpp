@@ -283,13 +283,13 @@ void ClipDialog::Finished(const clip::ClipResult& result)
 {
     m_result = result;
     if (result.ok)
-        qCInfo(lcClip, "clip saved %lld ms \n", static_cast<long long>(result.durationMs));
+        qCInfo(lcClip, "clip saved %lld ms ", static_cast<long long>(result.durationMs));
     else if (result.cancelled)
-        qCInfo(lcClip, "clip stopped \n");
+        qCInfo(lcClip, "clip stopped ");
     else
-        qCWarning(lcClip, "clip failed %s \n", result.error.c_str());
+        qCWarning(lcClip, "clip failed %s ", result.error.c_str());
     for (const clip::Omission& o : result.omissions)
-        qCInfo(lcClip, "clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
+        qCInfo(lcClip, "clip left out %s %d %lld ms ", o.recording.c_str(), int(o.reason),
                static_cast<long long>(o.ms));
     QString message = ClipAnswerWords(result);
     if (result.ok) {

@@ -67,7 +67,7 @@ void PrintMark(const char* which, const std::optional<ClipMark>& mark)
 {
     if (!mark)
         return;
-    qCInfo(lcClip, "clip %s %s %lld \n", which, qPrintable(mark->name),
+    qCInfo(lcClip, "clip %s %s %lld ", which, qPrintable(mark->name),
            static_cast<long long>(mark->atMs));
 }
 

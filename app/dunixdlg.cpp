@@ -48,7 +48,7 @@ Q_LOGGING_CATEGORY(lcWindow, "tovra.window", QtCriticalMsg)
 
 CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_folders(std::move(folders)),
-      m_tables(kuvdisk::SystemTables::FromEnvironment())
+      m_tables(base::SystemTables::FromEnvironment())
 {
     setWindowTitle(QStringLiteral("TOVRA"));
     setWindowIcon(SkinPixmap(128));
@@ -104,7 +104,7 @@ CSkinButton* CDunixDlg::Button(int id) const
     return qobject_cast<CSkinButton*>(m_controls.value(id, nullptr));
 }
 
-void CDunixDlg::setSystemTables(const kuvdisk::SystemTables& tables)
+void CDunixDlg::setSystemTables(const base::SystemTables& tables)
 {
     m_tables = tables;
     delete m_driveWatch;
@@ -166,7 +166,7 @@ void CDunixDlg::LoadLibrary()
         ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "KUV 오류")),
                    QStringLiteral(QT_TRANSLATE_NOOP("Message", "라이브러리를 찾을 수 없습니다.")),
                    0, kMessageFormat);
-    qCInfo(lcWindow, "KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
+    qCInfo(lcWindow, "KUVLib [%s] ", m_kuv.LoadedPath().c_str());
 }
 
 void CDunixDlg::InitVolume()
@@ -214,7 +214,7 @@ void CDunixDlg::CreateMapPanel()
     if (!sources.tileFile.isEmpty())
         sources.tileFile = QFileInfo(sources.tileFile).absoluteFilePath();
     const QString mapPages = MapPagesBase(m_strExeFolder);
-    qCInfo(lcWindow, "map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
+    qCInfo(lcWindow, "map pages [%sTOVRA_gps] ", qPrintable(mapPages));
     m_map = new BBMapDlg(mapPages, sources, this);
     m_map->setGeometry(MapPanelRect(m_nGpsPanelMode, kNormalWindowSize));
     m_map->hide();
@@ -255,7 +255,7 @@ void CDunixDlg::EnableFileButtons(bool on)
 
 void CDunixDlg::RaiseAndActivate()
 {
-    qCInfo(lcWindow, "raise requested by another start \n");
+    qCInfo(lcWindow, "raise requested by another start ");
     if (isMinimized())
         showNormal();
     show();

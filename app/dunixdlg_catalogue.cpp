@@ -139,7 +139,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
     QString root = single ? info.absolutePath() : info.absoluteFilePath();
     if (!root.endsWith('/'))
         root += '/';
-    qCInfo(lcCard, "card folder [%s] \n", qPrintable(root));
+    qCInfo(lcCard, "card folder [%s] ", qPrintable(root));
     m_listNotice->Clear();
     m_selection.m_strDrivePath = root;
     // A folder is opened as it is; a plain file only when the library takes it as a
@@ -187,7 +187,7 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
     source.namedByUser = namedByUser;
     source.freeBytes = m_freeSpace;
     LoadCatalogue(m_catalogue, m_kuv, source);
-    qCInfo(lcCard, "file count [%d] \n", m_catalogue.filled);
+    qCInfo(lcCard, "file count [%d] ", m_catalogue.filled);
     RebuildLists();
 }
 
@@ -259,7 +259,7 @@ void CDunixDlg::OnDriveAdded(const QString& path)
         return;
     if (!RemovableDriveRoots(m_tables).contains(path) || !HoldsCardStore(path))
         return;
-    qCInfo(lcCard, "SHCNE_DRIVEADD %s \n", qPrintable(path));
+    qCInfo(lcCard, "SHCNE_DRIVEADD %s ", qPrintable(path));
     ChooseDrive(path);
 }
 

@@ -109,6 +109,13 @@ void CDunixDlg::SetPlayState(PlayState state)
     m_playing.m_nPlayState = state;
 }
 
+void CDunixDlg::StopForNextRecording()
+{
+    StopPlayback();
+    // The pictures of the recording just stopped stay until the next one's are there.
+    m_player->HoldPictures();
+}
+
 void CDunixDlg::StopPlayback()
 {
     // An open under way, or a wait for the next row's preparation, ends with what is shown.
@@ -228,7 +235,7 @@ void CDunixDlg::ShowPassingNotice(const QString& text)
             "QLabel { color: white; background: rgba(0, 0, 0, 190); padding: 6px 12px; "
             "font-size: 13px; font-weight: bold; }"));
     }
-    qCInfo(lcWindow, "passing notice %s \n", qPrintable(text));
+    qCInfo(lcWindow, "passing notice %s ", qPrintable(text));
     m_passingNotice->setText(text);
     m_passingNotice->adjustSize();
     // Near the top of the picture, where it hides the least.
@@ -311,9 +318,7 @@ void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
         return;
     m_selection.m_nFileRow = row;
     qCDebug(lcOpen) << "double-click";
-    StopPlayback();
-    // The pictures of the recording just stopped stay until the next one's are there.
-    m_player->HoldPictures();
+    StopForNextRecording();
     qCDebug(lcOpen) << "stopped";
     ShowLoading();
     qCDebug(lcOpen) << "loading shown";
@@ -368,7 +373,7 @@ void CDunixDlg::OnStop()
 
 void CDunixDlg::OnPrevious()
 {
-    StopPlayback();
+    StopForNextRecording();
     ShowLoading();
     CancelPrefetch();
     OpenRecording(-1, [this](bool ok) { AfterStepOpen(ok); });
@@ -377,7 +382,7 @@ void CDunixDlg::OnPrevious()
 void CDunixDlg::OnNext()
 {
     qCDebug(lcOpen) << "next";
-    StopPlayback();
+    StopForNextRecording();
     if (m_prefetch.State() == kPrefetchNothing)
         m_prefetch.Forget();
     const int state = m_prefetch.State();

@@ -105,7 +105,7 @@ QString SingleInstance::LockPath() const
 bool SingleInstance::TryBecomeFirst()
 {
     if (m_folder.isEmpty()) {
-        qCWarning(lcWindow, "single instance: no private runtime folder \n");
+        qCWarning(lcWindow, "single instance: no private runtime folder ");
         return true; // nothing to share a lock through: this viewer runs on its own
     }
     m_lock = std::make_unique<QLockFile>(LockPath());
@@ -136,7 +136,7 @@ bool SingleInstance::TryBecomeFirst()
         }
     });
     if (!m_server->listen(ServerPath()))
-        qCWarning(lcWindow, "single instance: cannot listen (%s) \n",
+        qCWarning(lcWindow, "single instance: cannot listen (%s) ",
                   qPrintable(m_server->errorString()));
     return true;
 }

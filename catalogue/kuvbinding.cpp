@@ -138,7 +138,7 @@ bool KuvBinding::Load(const std::string& programFolder)
             name.pop_back();
         api->fn[i] = dlsym(module, name.c_str());
         if (!api->fn[i] && !optional) {
-            qCWarning(lcLibrary, "KUVLib: missing entry point %s \n", name.c_str());
+            qCWarning(lcLibrary, "KUVLib: missing entry point %s ", name.c_str());
             delete api;
             dlclose(module);
             return false;

@@ -82,7 +82,7 @@ void ReportPrinter::Finish(bool ok)
         return;
     m_finished = true;
     m_giveUp.stop();
-    qCInfo(lcExport, "print report %s \n", ok ? "done" : "failed");
+    qCInfo(lcExport, "print report %s ", ok ? "done" : "failed");
     Q_EMIT finished(ok, m_toPdf);
     deleteLater();
 }

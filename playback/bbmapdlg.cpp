@@ -67,7 +67,7 @@ BBMapDlg::BBMapDlg(const QString& programFolder, const MapSources& sources, QWid
             m_tileHandler = new TileSchemeHandler(*m_tiles, m_profile);
             m_profile->installUrlSchemeHandler(kTileScheme, m_tileHandler);
         } else {
-            qCWarning(lcMap, "tile file not used (%d): %s \n", static_cast<int>(m_tileStatus),
+            qCWarning(lcMap, "tile file not used (%d): %s ", static_cast<int>(m_tileStatus),
                       qPrintable(sources.tileFile));
             m_tiles.reset();
         }

@@ -465,7 +465,7 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
     case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
-        qCWarning(lcPlayback, "MediaGraph error [%s] [%s] \n",
+        qCWarning(lcPlayback, "MediaGraph error [%s] [%s] ",
                   GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
         if (error)
             g_error_free(error);

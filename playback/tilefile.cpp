@@ -70,7 +70,7 @@ TileFileStatus TileFile::Open(const QString& path)
         return TileFileStatus::Unreadable;
     probe.close();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        qCWarning(lcMap, "no SQLite driver for the tile file \n");
+        qCWarning(lcMap, "no SQLite driver for the tile file ");
         return TileFileStatus::Unreadable;
     }
 
