@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.clip=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcClip, "tovra.clip", QtCriticalMsg)
+}
 namespace
 {
 
@@ -29,7 +36,7 @@ const QColor kTitleStrip{0x73, 0x7b, 0xa5};
 
 QString DefaultChooseFile(QWidget* owner, const QString& suggested, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(owner, CClipDialog::tr("클립을 저장할 파일"), suggested,
+    return QFileDialog::getSaveFileName(owner, ClipDialog::tr("클립을 저장할 파일"), suggested,
                                         filter);
 }
 
@@ -78,13 +85,13 @@ Button* Choice(QWidget* owner, const QString& text, QRect where)
 
 } // namespace
 
-QString CClipDialog::Title()
+QString ClipDialog::Title()
 {
     return tr("클립 저장");
 }
 
-CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
-                         int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
+ClipDialog::ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
+                       int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_card(std::move(card)),
       m_fromMs(fromMs), m_toMs(toMs), m_utcOffsetMinutes(cameraUtcOffsetMinutes),
       m_utcOffsetSet(cameraUtcOffsetSet), m_channels(new QButtonGroup(this)),
@@ -177,14 +184,14 @@ CClipDialog::CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card,
     CentreOnScreen(this, parent);
 }
 
-CClipDialog::~CClipDialog() = default;
+ClipDialog::~ClipDialog() = default;
 
-CClipProgress* CClipDialog::progress() const
+ClipProgress* ClipDialog::progress() const
 {
     return m_progress.data();
 }
 
-void CClipDialog::FollowForm()
+void ClipDialog::FollowForm()
 {
     // As recorded, the pictures are copied as they are: one camera only.
     const bool stamped = m_stamped->isChecked();
@@ -194,33 +201,33 @@ void CClipDialog::FollowForm()
         m_channels->button(int(clip::Channels::Front))->setChecked(true);
 }
 
-void CClipDialog::SetChannels(clip::Channels channels)
+void ClipDialog::SetChannels(clip::Channels channels)
 {
     if (QAbstractButton* b = m_channels->button(int(channels)); b && b->isEnabled())
         b->setChecked(true);
 }
 
-void CClipDialog::SetStamp(bool stamp)
+void ClipDialog::SetStamp(bool stamp)
 {
     (stamp ? m_stamped : m_asRecorded)->setChecked(true);
 }
 
-void CClipDialog::SetSound(bool sound)
+void ClipDialog::SetSound(bool sound)
 {
     m_sound->setChecked(sound);
 }
 
-clip::Channels CClipDialog::channels() const
+clip::Channels ClipDialog::channels() const
 {
     return clip::Channels(m_channels->checkedId());
 }
 
-bool CClipDialog::stamp() const
+bool ClipDialog::stamp() const
 {
     return m_stamped->isChecked();
 }
 
-QString CClipDialog::SuggestedPath() const
+QString ClipDialog::SuggestedPath() const
 {
     QString folder = m_startFolder;
     if (folder.isEmpty() || !QDir(folder).exists())
@@ -235,7 +242,7 @@ QString CClipDialog::SuggestedPath() const
     return folder + '/' + stem + QStringLiteral(".mp4");
 }
 
-bool CClipDialog::Save()
+bool ClipDialog::Save()
 {
     if (m_pieces.empty() || m_progress)
         return false;
@@ -245,7 +252,7 @@ bool CClipDialog::Save()
     return StartExport(path);
 }
 
-bool CClipDialog::StartExport(QString path)
+bool ClipDialog::StartExport(QString path)
 {
     if (m_pieces.empty() || m_progress || path.isEmpty())
         return false;
@@ -265,25 +272,25 @@ bool CClipDialog::StartExport(QString path)
     request.noRearCaption = NoRearPictureCaption().toStdString();
     request.cameraUtcOffsetSet = m_utcOffsetSet;
     m_result.reset();
-    m_progress = new CClipProgress(this, std::move(request));
-    connect(m_progress, &CClipProgress::finished, this, &CClipDialog::Finished);
+    m_progress = new ClipProgress(this, std::move(request));
+    connect(m_progress, &ClipProgress::finished, this, &ClipDialog::Finished);
     hide();
     m_progress->Start();
     return true;
 }
 
-void CClipDialog::Finished(const clip::ClipResult& result)
+void ClipDialog::Finished(const clip::ClipResult& result)
 {
     m_result = result;
     if (result.ok)
-        std::printf("clip saved %lld ms \n", static_cast<long long>(result.durationMs));
+        qCInfo(lcClip, "clip saved %lld ms ", static_cast<long long>(result.durationMs));
     else if (result.cancelled)
-        std::printf("clip stopped \n");
+        qCInfo(lcClip, "clip stopped ");
     else
-        std::printf("clip failed %s \n", result.error.c_str());
+        qCWarning(lcClip, "clip failed %s ", result.error.c_str());
     for (const clip::Omission& o : result.omissions)
-        std::printf("clip left out %s %d %lld ms \n", o.recording.c_str(), int(o.reason),
-                    static_cast<long long>(o.ms));
+        qCInfo(lcClip, "clip left out %s %d %lld ms ", o.recording.c_str(), int(o.reason),
+               static_cast<long long>(o.ms));
     QString message = ClipAnswerWords(result);
     if (result.ok) {
         message += QStringLiteral("\r\n") + m_savingTo;
@@ -299,7 +306,6 @@ void CClipDialog::Finished(const clip::ClipResult& result)
                           "않았습니다: %1")
                            .arg(QString::fromLocal8Bit(result.gpxNote.c_str()));
     }
-    std::fflush(stdout);
     if (m_tell)
         m_tell(Title(), message);
     if (result.ok)
@@ -311,7 +317,7 @@ void CClipDialog::Finished(const clip::ClipResult& result)
         show();
 }
 
-void CClipDialog::paintEvent(QPaintEvent*)
+void ClipDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(255, 224, 196));

@@ -27,14 +27,14 @@ class QRadioButton;
 namespace tovra
 {
 
-class CClipProgress;
+class ClipProgress;
 
 // The four lines of the stretch as the window shows them.
 struct ClipStretchTexts {
     QString from, to, length, recordings;
 };
 
-class CClipDialog : public QDialog
+class ClipDialog : public QDialog
 {
     Q_OBJECT
 public:
@@ -49,9 +49,9 @@ public:
 
     // The stretch [fromMs, toMs) on the camera's clock, of the recordings of card; the
     // camera's offset from UTC as the clip engine takes it (ClipRequest).
-    CClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
-                int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet);
-    ~CClipDialog() override;
+    ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs, int64_t toMs,
+               int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet);
+    ~ClipDialog() override;
 
     static QString Title();
 
@@ -75,7 +75,7 @@ public:
     // Starts the export into path (".mp4" added when missing); false when nothing started.
     bool StartExport(QString path);
     // The export running now, or null.
-    CClipProgress* progress() const;
+    ClipProgress* progress() const;
     // The last export's result, once it has ended.
     const std::optional<clip::ClipResult>& lastResult() const { return m_result; }
     // Where the file chooser starts: the start folder, else the user's videos folder, else
@@ -109,7 +109,7 @@ private:
     QCheckBox* m_sound;
     QPushButton* m_save;
     QPushButton* m_close;
-    QPointer<CClipProgress> m_progress;
+    QPointer<ClipProgress> m_progress;
     QString m_savingTo; // the file of the export under way
     QString m_startFolder;
     std::optional<clip::ClipResult> m_result;

@@ -14,7 +14,7 @@
 namespace tovra
 {
 
-CClipProgress::CClipProgress(QWidget* parent, clip::ClipRequest request)
+ClipProgress::ClipProgress(QWidget* parent, clip::ClipRequest request)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_request(std::move(request)),
       m_state(std::make_shared<State>()), m_status(new QLabel(this)), m_bar(new QProgressBar(this)),
       m_cancel(new QPushButton(tr("취소"), this))
@@ -36,18 +36,18 @@ CClipProgress::CClipProgress(QWidget* parent, clip::ClipRequest request)
     m_bar->setValue(0);
     m_bar->setGeometry(25, 52, 430, 15);
     m_cancel->setGeometry(kWidth / 2 - 50, 84, 100, 28);
-    connect(m_cancel, &QPushButton::clicked, this, &CClipProgress::Cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &ClipProgress::Cancel);
     m_poll.setInterval(50);
-    connect(&m_poll, &QTimer::timeout, this, &CClipProgress::ShowShare);
+    connect(&m_poll, &QTimer::timeout, this, &ClipProgress::ShowShare);
 }
 
-CClipProgress::~CClipProgress()
+ClipProgress::~ClipProgress()
 {
     // The courier, going next, waits for the export: it is told to stop first.
     m_state->stop.store(true);
 }
 
-void CClipProgress::Start()
+void ClipProgress::Start()
 {
     if (m_started)
         return;
@@ -65,7 +65,7 @@ void CClipProgress::Start()
     show();
 }
 
-void CClipProgress::Cancel()
+void ClipProgress::Cancel()
 {
     if (!running())
         return;
@@ -74,17 +74,17 @@ void CClipProgress::Cancel()
     m_status->setText(tr("멈추는 중..."));
 }
 
-double CClipProgress::share() const
+double ClipProgress::share() const
 {
     return m_state->share.load();
 }
 
-void CClipProgress::ShowShare()
+void ClipProgress::ShowShare()
 {
     m_bar->setValue(int(std::clamp(share(), 0.0, 1.0) * 1000));
 }
 
-void CClipProgress::Ended()
+void ClipProgress::Ended()
 {
     m_poll.stop();
     ShowShare();
@@ -94,13 +94,13 @@ void CClipProgress::Ended()
     deleteLater();
 }
 
-void CClipProgress::paintEvent(QPaintEvent*)
+void ClipProgress::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), CFormProgress::kBackground);
 }
 
-void CClipProgress::keyPressEvent(QKeyEvent* event)
+void ClipProgress::keyPressEvent(QKeyEvent* event)
 {
     // Escape cancels the export, as the button does; Enter does nothing.
     if (event->key() == Qt::Key_Escape)
@@ -108,7 +108,7 @@ void CClipProgress::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void CClipProgress::closeEvent(QCloseEvent* event)
+void ClipProgress::closeEvent(QCloseEvent* event)
 {
     // The window manager's close stops the export; the window goes when it has ended.
     Cancel();

@@ -25,15 +25,15 @@ class QPushButton;
 namespace tovra
 {
 
-class CClipProgress : public QDialog
+class ClipProgress : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kWidth = 482;
     static constexpr int kHeight = 130;
 
-    CClipProgress(QWidget* parent, clip::ClipRequest request);
-    ~CClipProgress() override;
+    ClipProgress(QWidget* parent, clip::ClipRequest request);
+    ~ClipProgress() override;
 
     // Starts the worker and shows the window.
     void Start();

@@ -10,15 +10,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.clip=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcClip, "tovra.clip", QtCriticalMsg)
+}
 
 ClipTools::ClipTools(ReviewHost& host) : m_host(host)
 {
@@ -61,9 +67,8 @@ void PrintMark(const char* which, const std::optional<ClipMark>& mark)
 {
     if (!mark)
         return;
-    std::printf("clip %s %s %lld \n", which, qPrintable(mark->name),
-                static_cast<long long>(mark->atMs));
-    std::fflush(stdout);
+    qCInfo(lcClip, "clip %s %s %lld ", which, qPrintable(mark->name),
+           static_cast<long long>(mark->atMs));
 }
 
 } // namespace
@@ -183,10 +188,10 @@ void ClipTools::PaintList(QPainter& p) const
 
 void ClipTools::Notice(const QString& message)
 {
-    m_host.ShowNotify(CClipDialog::Title(), message, 0, kMessageFormat);
+    m_host.ShowNotify(ClipDialog::Title(), message, 0, kMessageFormat);
 }
 
-CClipDialog* ClipTools::OpenMarked()
+ClipDialog* ClipTools::OpenMarked()
 {
     if (!m_in || !m_out) {
         Notice(tr("I 키로 시작을, O 키로 끝을 표시하세요."));
@@ -199,7 +204,7 @@ CClipDialog* ClipTools::OpenMarked()
     return Open(m_in->cameraMs, m_out->cameraMs);
 }
 
-CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
+ClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
 {
     std::shared_ptr<const kuv::Card> card =
         kuv::Card::Open(QFile::encodeName(m_host.selection().m_strDrivePath).toStdString());
@@ -216,8 +221,8 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     const RegionalSettings& regional = m_host.regional();
     const int offset = playing.m_playSource.IsEmpty() ? regional.cameraUtcOffsetMinutes
                                                       : playing.m_utcOffsetMinutes;
-    auto* window = new CClipDialog(m_host.owner(), std::move(card), fromMs, toMs, offset,
-                                   regional.cameraUtcOffsetSet);
+    auto* window = new ClipDialog(m_host.owner(), std::move(card), fromMs, toMs, offset,
+                                  regional.cameraUtcOffsetSet);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (m_choose)
         window->setChooseFile(m_choose);
@@ -226,7 +231,7 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     });
     // The next clip's chooser starts where the last one went.
     window->setStartFolder(m_lastFolder);
-    connect(window, &CClipDialog::saved, this,
+    connect(window, &ClipDialog::saved, this,
             [this](const QString& path) { m_lastFolder = QFileInfo(path).absolutePath(); });
     m_window = window;
     window->show();
@@ -235,7 +240,7 @@ CClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     return window;
 }
 
-CClipDialog* ClipTools::OpenRecording(const QString& name)
+ClipDialog* ClipTools::OpenRecording(const QString& name)
 {
     std::shared_ptr<const kuv::Card> card =
         kuv::Card::Open(QFile::encodeName(m_host.selection().m_strDrivePath).toStdString());
@@ -273,7 +278,7 @@ std::optional<std::pair<int64_t, int64_t>> StretchOf(const QString& drive, Keep 
 
 } // namespace
 
-CClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
+ClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
 {
     const RecordingLists& lists = m_host.lists();
     if (dateRow < 0 || dateRow >= lists.DateCount() || hourRow < 0 || hourRow >= lists.HourCount())
@@ -289,7 +294,7 @@ CClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
     return Open(s->first, s->second);
 }
 
-CClipDialog* ClipTools::OpenDay(int dateRow)
+ClipDialog* ClipTools::OpenDay(int dateRow)
 {
     if (dateRow < 0 || dateRow >= m_host.lists().DateCount())
         return nullptr;

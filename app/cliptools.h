@@ -51,12 +51,12 @@ public:
 
     // The clip window on the marked stretch (null, with a notice, when a mark is missing or
     // the end does not come after the start), on a recording, an hour or a day of the lists.
-    CClipDialog* OpenMarked();
-    CClipDialog* OpenRecording(const QString& name);
-    CClipDialog* OpenHour(int dateRow, int hourRow);
-    CClipDialog* OpenDay(int dateRow);
-    CClipDialog* Open(int64_t fromMs, int64_t toMs);
-    CClipDialog* window() const { return m_window.data(); }
+    ClipDialog* OpenMarked();
+    ClipDialog* OpenRecording(const QString& name);
+    ClipDialog* OpenHour(int dateRow, int hourRow);
+    ClipDialog* OpenDay(int dateRow);
+    ClipDialog* Open(int64_t fromMs, int64_t toMs);
+    ClipDialog* window() const { return m_window.data(); }
 
     // The clip entries of the lists' menus.
     void AddFileRowActions(QMenu* menu, int row);
@@ -64,7 +64,7 @@ public:
     void AddHourRowActions(QMenu* menu, int row);
 
     // How the clip window asks for its file; tests answer instead.
-    void setChooseFile(CClipDialog::ChooseFile choose) { m_choose = std::move(choose); }
+    void setChooseFile(ClipDialog::ChooseFile choose) { m_choose = std::move(choose); }
 
     // Repaints the marks (a new recording, new lists).
     void Repaint();
@@ -79,8 +79,8 @@ private:
     std::optional<ClipMark> m_in, m_out;
     QPointer<PaintOverlay> m_sliderLayer;
     QPointer<PaintOverlay> m_listLayer;
-    QPointer<CClipDialog> m_window;
-    CClipDialog::ChooseFile m_choose;
+    QPointer<ClipDialog> m_window;
+    ClipDialog::ChooseFile m_choose;
     QString m_lastFolder; // where the last clip of this window was saved
 };
 

@@ -14,6 +14,7 @@
 #include "res/resources.h"
 #include "skin/bitmapslider.h"
 #include "skin/dlgdisplay.h"
+#include "skin/keymap.h"
 #include "skin/loadingdlg.h"
 #include "skin/notifydlg.h"
 #include "skin/privatemessage.h"
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimerEvent>
@@ -37,6 +39,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.window=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcWindow, "tovra.window", QtCriticalMsg)
+}
 
 CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_folders(std::move(folders)),
@@ -120,8 +128,8 @@ void CDunixDlg::OnInitDialog()
     Prefetch::SweepFolders(m_folders.working);
     CreateControls();
     InitVolume();
-    m_orientation = LoadOrientation(OrientationPath(m_folders.settings));
-    m_regional = ReadRegionalSettings(OrientationPath(m_folders.settings), m_cameraOffsetOption,
+    m_orientation = LoadOrientation(SettingsFilePath(m_folders.settings));
+    m_regional = ReadRegionalSettings(SettingsFilePath(m_folders.settings), m_cameraOffsetOption,
                                       DesktopUtcOffsetMinutes(),
                                       SpeedUnitOf(QLocale::system().measurementSystem()));
     m_gps.SetCameraUtcOffset(m_regional.cameraUtcOffsetMinutes);
@@ -158,8 +166,7 @@ void CDunixDlg::LoadLibrary()
         ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "KUV 오류")),
                    QStringLiteral(QT_TRANSLATE_NOOP("Message", "라이브러리를 찾을 수 없습니다.")),
                    0, kMessageFormat);
-    std::printf("KUVLib [%s] \n", m_kuv.LoadedPath().c_str());
-    std::fflush(stdout);
+    qCInfo(lcWindow, "KUVLib [%s] ", m_kuv.LoadedPath().c_str());
 }
 
 void CDunixDlg::InitVolume()
@@ -200,15 +207,14 @@ void CDunixDlg::CreateMapPanel()
     // The map file named on the command line wins over the one kept in the settings, and is
     // kept for the next starts once it has opened well. A file that cannot be used is said
     // once, and the map goes on without it.
-    const QString settingsPath = OrientationPath(m_folders.settings);
+    const QString settingsPath = SettingsFilePath(m_folders.settings);
     MapSources sources;
     sources.cacheFolder = m_folders.mapCache;
     sources.tileFile = m_tileFileOption ? *m_tileFileOption : ReadTileFileSetting(settingsPath);
     if (!sources.tileFile.isEmpty())
         sources.tileFile = QFileInfo(sources.tileFile).absoluteFilePath();
     const QString mapPages = MapPagesBase(m_strExeFolder);
-    std::printf("map pages [%sTOVRA_gps] \n", qPrintable(mapPages));
-    std::fflush(stdout);
+    qCInfo(lcWindow, "map pages [%sTOVRA_gps] ", qPrintable(mapPages));
     m_map = new BBMapDlg(mapPages, sources, this);
     m_map->setGeometry(MapPanelRect(m_nGpsPanelMode, kNormalWindowSize));
     m_map->hide();
@@ -249,8 +255,7 @@ void CDunixDlg::EnableFileButtons(bool on)
 
 void CDunixDlg::RaiseAndActivate()
 {
-    std::printf("raise requested by another start \n");
-    std::fflush(stdout);
+    qCInfo(lcWindow, "raise requested by another start ");
     if (isMinimized())
         showNormal();
     show();
@@ -322,28 +327,11 @@ namespace
 {
 
 // The keys the window keeps for itself. Their releases act through the application's key
-// filter; no control of the window may act on them, whichever was clicked last. Tab is
-// kept too, so the keyboard focus never wanders onto a control.
-bool IsWindowKey(int key)
+// filter; no control of the window may act on them, whichever was clicked last.
+bool IsWindowKey(const QKeyEvent* event)
 {
-    switch (key) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Cancel:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return true;
-    default:
-        return false;
-    }
+    const KeyBinding* binding = FindKey(event->key(), event->modifiers());
+    return binding && binding->windowKey;
 }
 
 } // namespace
@@ -351,7 +339,7 @@ bool IsWindowKey(int key)
 void CDunixDlg::keyPressEvent(QKeyEvent* event)
 {
     // The presses of these keys are swallowed so the window never closes on Esc or Enter.
-    if (IsWindowKey(event->key())) {
+    if (IsWindowKey(event)) {
         event->accept();
         return;
     }
@@ -369,7 +357,7 @@ bool CDunixDlg::eventFilter(QObject* watched, QEvent* event)
         m_bZoomUnframed = !FitZoomFrame();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != this &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
-        IsWindowKey(static_cast<QKeyEvent*>(event)->key()))
+        IsWindowKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -376,7 +376,7 @@ private:
     QMap<int, QWidget*> m_controls;
     CBitmapSlider* m_position = nullptr;
     CBitmapSlider* m_volumeSlider = nullptr;
-    CGraphStatic* m_graph = nullptr;
+    CGraphStatic* m_gsensorGraph = nullptr;
     VideoPanel* m_panel1 = nullptr;
     VideoPanel* m_panel2 = nullptr;
     DlgDisplay* m_displayA = nullptr;

@@ -3,6 +3,7 @@
 #include "app/dunixdlg.h"
 #include "app/listnotice.h"
 #include "app/reviewtools.h"
+#include "base/diagnostic.h"
 
 #include "catalogue/drives.h"
 #include "catalogue/drivewatch.h"
@@ -17,11 +18,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.card=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcCard, "tovra.card", QtCriticalMsg)
+}
 
 void CDunixDlg::CreateLists()
 {
@@ -131,7 +139,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
     QString root = single ? info.absolutePath() : info.absoluteFilePath();
     if (!root.endsWith('/'))
         root += '/';
-    std::printf("card folder [%s] \n", qPrintable(root));
+    qCInfo(lcCard, "card folder [%s] ", qPrintable(root));
     m_listNotice->Clear();
     m_selection.m_strDrivePath = root;
     // A folder is opened as it is; a plain file only when the library takes it as a
@@ -179,8 +187,7 @@ void CDunixDlg::ReloadCatalogue(bool namedByUser)
     source.namedByUser = namedByUser;
     source.freeBytes = m_freeSpace;
     LoadCatalogue(m_catalogue, m_kuv, source);
-    std::printf("file count [%d] \n", m_catalogue.filled);
-    std::fflush(stdout);
+    qCInfo(lcCard, "file count [%d] ", m_catalogue.filled);
     RebuildLists();
 }
 
@@ -237,9 +244,8 @@ void CDunixDlg::OnDriveNotify(long event, const QString& path)
     // Mounts that are not this viewer's card are none of its business, not even a line.
     if (path.isEmpty() || path != m_selection.m_strDrivePath)
         return;
-    std::printf("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path),
-                qPrintable(m_selection.m_strDrivePath));
-    std::fflush(stdout);
+    base::Diagnostic("SHCNE_DRIVEREMOVED %s %s \n", qPrintable(path),
+                     qPrintable(m_selection.m_strDrivePath));
     OnDriveRemoved();
 }
 
@@ -253,8 +259,7 @@ void CDunixDlg::OnDriveAdded(const QString& path)
         return;
     if (!RemovableDriveRoots(m_tables).contains(path) || !HoldsCardStore(path))
         return;
-    std::printf("SHCNE_DRIVEADD %s \n", qPrintable(path));
-    std::fflush(stdout);
+    qCInfo(lcCard, "SHCNE_DRIVEADD %s ", qPrintable(path));
     ChooseDrive(path);
 }
 

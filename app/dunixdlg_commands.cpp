@@ -10,6 +10,7 @@
 #include "playback/systemvolume.h"
 #include "skin/bitmapslider.h"
 #include "skin/information.h"
+#include "skin/keymap.h"
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 #include "skin/zoomdlg.h"
@@ -97,18 +98,12 @@ void CDunixDlg::OnPrivateMessage(PrivateMessage& message)
     case WM_SLIDER_MOVING:
         OnSliderMoving(static_cast<int>(message.wParam()));
         break;
-    case WM_KEY_ESC:
-    case WM_KEY_SPACE:
-    case WM_KEY_LEFT:
-    case WM_KEY_RIGHT:
-    case WM_KEY_PGUP:
-    case WM_KEY_PGDN: {
-        // A key waits for an open under way, then acts on what it opened.
-        const unsigned key = message.message();
-        RunWhenNoOpen([this, key] { OnKeyMessage(key); });
-        break;
-    }
     default:
+        // A key waits for an open under way, then acts on what it opened.
+        if (FindKeyMessage(message.message())) {
+            const unsigned key = message.message();
+            RunWhenNoOpen([this, key] { OnKeyMessage(key); });
+        }
         break;
     }
     message.setResult(0);
@@ -116,27 +111,30 @@ void CDunixDlg::OnPrivateMessage(PrivateMessage& message)
 
 void CDunixDlg::OnKeyMessage(unsigned message)
 {
+    const KeyBinding* binding = FindKeyMessage(message);
+    if (!binding)
+        return;
     const bool rows = m_lists.FileCount() > 0;
-    switch (message) {
-    case WM_KEY_SPACE:
+    switch (binding->action) {
+    case KeyAction::PlayPause:
         if (rows)
             OnPlayPause();
         break;
-    case WM_KEY_LEFT:
+    case KeyAction::Previous:
         if (rows)
             OnPrevious();
         break;
-    case WM_KEY_RIGHT:
+    case KeyAction::Next:
         if (rows)
             OnNext();
         break;
-    case WM_KEY_PGUP:
+    case KeyAction::FullScreen:
         OnWindowModeButton(IDC_BTN_FULLSCREEN);
         break;
-    case WM_KEY_PGDN:
+    case KeyAction::Maximise:
         OnWindowModeButton(IDC_BTN_MAXIMIZE);
         break;
-    case WM_KEY_ESC:
+    case KeyAction::LeaveFullScreen:
         if (m_nWindowMode == kWindowFullScreen) {
             m_bDragMove = true;
             ApplyWindowMode(kWindowNormal);
@@ -260,7 +258,7 @@ void CDunixDlg::EndViewer()
     CancelPrefetch();
     ResetRecording();
     SweepStaleCopies(m_folders.working);
-    SaveOrientation(OrientationPath(m_folders.settings), m_orientation);
+    SaveOrientation(SettingsFilePath(m_folders.settings), m_orientation);
     if (m_zoom)
         m_zoom->hide();
     hide();

@@ -2,6 +2,7 @@
 // the skinned background.
 #include "app/dunixdlg.h"
 
+#include "base/diagnostic.h"
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
@@ -20,8 +21,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
-
-#include <cstdio>
 
 namespace tovra
 {
@@ -56,9 +55,9 @@ void CDunixDlg::CreateControls()
             break;
         }
         case ControlKind::Graph:
-            m_graph = new CGraphStatic(this);
-            m_graph->setObjectName(QString::number(e.id));
-            w = m_graph;
+            m_gsensorGraph = new CGraphStatic(this);
+            m_gsensorGraph->setObjectName(QString::number(e.id));
+            w = m_gsensorGraph;
             break;
         }
         w->setGeometry(e.normal);
@@ -104,7 +103,7 @@ void CDunixDlg::LoadSkin()
     Button(IDC_SWITCH_VIEW)->SetCheck(false);
     Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
     Button(IDC_SWITCH_FLIP)->SetCheck(m_orientation.m_Flip_state == 1);
-    std::printf("[%d] load skin m_Flip_state\n", m_orientation.m_Flip_state);
+    base::Diagnostic("[%d] load skin m_Flip_state\n", m_orientation.m_Flip_state);
     m_position->SetChannelBitmaps(202, 213, false);
     m_position->SetThumbBitmaps(203, 204, true, qRgb(255, 0, 255));
     m_position->DrawFocusRect(false);
@@ -264,7 +263,7 @@ void CDunixDlg::ApplyWindowMode(WindowMode mode)
         for (QWidget* v : {static_cast<QWidget*>(m_panel1), static_cast<QWidget*>(m_panel2),
                            static_cast<QWidget*>(m_displayA), static_cast<QWidget*>(m_displayB)})
             v->setGeometry(0, 0, 0, 0);
-        std::printf("1 %d, %d, %d, %d \n", 0, 0, 0, 0);
+        base::Diagnostic("1 %d, %d, %d, %d \n", 0, 0, 0, 0);
         setFixedSize(kWidth, kHeight);
         move(CentredPlace(QRect(QPoint(0, 0), screen), kNormalWindowSize));
         if (m_nGpsPanelMode == GpsPanelMode::Hidden) {

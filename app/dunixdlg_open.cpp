@@ -4,6 +4,7 @@
 // and what waits for it.
 #include "app/dunixdlg.h"
 #include "app/openreader.h"
+#include "base/diagnostic.h"
 #include "base/plainname.h"
 
 #include "catalogue/skinlistctrl.h"
@@ -224,16 +225,15 @@ void CDunixDlg::BeginVideo(const std::string& name, const QString& staleCopy)
     if (m_prefetch.TakePrepared(m_playing.m_strFileName, m_open.path,
                                 m_playing.m_gsensorBuffer.data(), m_playing.m_gpsBuffer.data(),
                                 m_open.source)) {
-        std::printf("openfile next\n");
+        base::Diagnostic("openfile next\n");
         qCDebug(lcOpen) << "prepared copy taken";
         m_open.prepared = true;
     } else {
-        std::printf("gps_index 1 [%d]\n", 0);
+        base::Diagnostic("gps_index 1 [%d]\n", 0);
         // The worker's handle shares the card as the window's handle read it; with a library
         // that cannot share, the worker chooses the card itself (that reads the card's index).
         job->kuv = m_kuv.OpenSibling(false);
     }
-    std::fflush(stdout);
     m_open.job = job;
     m_reader->Start(m_open.generation, job);
     // A card that answers at once (or a taken preparation) goes on to the player now,
@@ -264,12 +264,11 @@ void CDunixDlg::OnReadDone(uint64_t generation, std::shared_ptr<ReadJob> job)
         std::copy(job->gps.begin(), job->gps.end(), m_playing.m_gpsBuffer.begin());
     }
     m_open.job.reset();
-    std::printf("gps_index 2 [%d]\n", 0);
+    base::Diagnostic("gps_index 2 [%d]\n", 0);
     qCDebug(lcOpen) << "copy there";
     m_prefetch.Forget();
     qCDebug(lcOpen) << "preparation forgotten";
-    std::printf("strPath %s, \n", qPrintable(m_open.path));
-    std::fflush(stdout);
+    base::Diagnostic("strPath %s, \n", qPrintable(m_open.path));
     m_player->SetParserOption(1);
     // The recording closed next (on Stop, or when another one opens) is taken down aside.
     m_player->SetWorkAside(true);
@@ -289,8 +288,7 @@ void CDunixDlg::OnPlayerOpened(uint64_t ticket, bool ok)
         // The player reports the recording's true length for any number of channels, so
         // the slider, the total label and the G-sensor curves all span exactly that.
         durationTime = static_cast<int64_t>(m_player->GetDurationMs());
-        std::printf("durationTime [%d] \n", static_cast<int>(*durationTime));
-        std::fflush(stdout);
+        base::Diagnostic("durationTime [%d] \n", static_cast<int>(*durationTime));
         // A graph whose chains could not be built stays Empty and refuses to play: the copy
         // cannot be shown, as one without a length.
         if (*durationTime == 0 || m_player->GetState() == PlayerState::Empty) {

@@ -4,6 +4,7 @@
 #include "app/dunixdlg.h"
 #include "app/playbackwords.h"
 #include "app/reviewtools.h"
+#include "base/diagnostic.h"
 
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
@@ -21,6 +22,7 @@
 #include "catalogue/skinlistctrl.h"
 #include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <functional>
@@ -30,6 +32,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.window=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcWindow, "tovra.window", QtCriticalMsg)
+}
 void CDunixDlg::LoadTelemetry(int64_t durationTime)
 {
     m_position->SetRange(0, static_cast<int>(durationTime), false);
@@ -38,8 +46,8 @@ void CDunixDlg::LoadTelemetry(int64_t durationTime)
     SetTotalLabel(durationTime / 1000);
     m_player->SeekMs(0);
     m_gsensor.Load(m_playing.m_gsensorBuffer.data(), durationTime);
-    m_graph->SetSamples(&m_gsensor.Slots());
-    std::printf("gsensor_size %d \n", m_gsensor.GsensorSize());
+    m_gsensorGraph->SetSamples(&m_gsensor.Slots());
+    base::Diagnostic("gsensor_size %d \n", m_gsensor.GsensorSize());
     m_playing.m_utcOffsetMinutes = CameraUtcOffsetOfOpened();
     m_gps.SetCameraUtcOffset(m_playing.m_utcOffsetMinutes);
     m_gps.Load(m_playing.m_gpsBuffer.data());
@@ -227,8 +235,7 @@ void CDunixDlg::ShowPassingNotice(const QString& text)
             "QLabel { color: white; background: rgba(0, 0, 0, 190); padding: 6px 12px; "
             "font-size: 13px; font-weight: bold; }"));
     }
-    std::printf("passing notice %s \n", qPrintable(text));
-    std::fflush(stdout);
+    qCInfo(lcWindow, "passing notice %s ", qPrintable(text));
     m_passingNotice->setText(text);
     m_passingNotice->adjustSize();
     // Near the top of the picture, where it hides the least.

@@ -24,7 +24,7 @@ public:
         for (int id : {IDC_VIDEO_1, IDC_VIDEO_2})
             if (QWidget* panel = m_dlg.control(id))
                 s.videoPanels.push_back(panel);
-        s.graph = m_dlg.m_graph;
+        s.gsensorGraph = m_dlg.m_gsensorGraph;
         s.position = m_dlg.m_position;
         s.map = m_dlg.m_map;
         s.dateList = m_dlg.m_dateList;

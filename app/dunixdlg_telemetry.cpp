@@ -1,6 +1,7 @@
 // GPS, G-sensor, volume and mirror/flip as the main window shows them.
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
+#include "base/diagnostic.h"
 
 #include "playback/bbmapdlg.h"
 #include "playback/cameratime.h"
@@ -9,8 +10,6 @@
 #include "skin/privatemessage.h"
 #include "skin/skinbutton.h"
 #include "skin/tpstatic.h"
-
-#include <cstdio>
 
 namespace tovra
 {
@@ -69,8 +68,8 @@ void CDunixDlg::UpdateGps(int64_t ms)
 void CDunixDlg::ResetGsensor()
 {
     m_gsensor.Reset();
-    m_graph->SetSamples(&m_gsensor.Slots());
-    m_graph->SetCursorTime(0);
+    m_gsensorGraph->SetSamples(&m_gsensor.Slots());
+    m_gsensorGraph->SetCursorTime(0);
     SetLabel(IDC_LABEL_X, GsensorTrack::ResetLabel('X'));
     SetLabel(IDC_LABEL_Y, GsensorTrack::ResetLabel('Y'));
     SetLabel(IDC_LABEL_Z, GsensorTrack::ResetLabel('Z'));
@@ -85,7 +84,7 @@ void CDunixDlg::UpdateGsensor(int64_t ms)
     const GsensorSample* s = m_gsensor.Find(ms);
     if (!s)
         return;
-    m_graph->SetCursorTime(s->time);
+    m_gsensorGraph->SetCursorTime(s->time);
     SetLabel(IDC_LABEL_X, GsensorTrack::Label('X', s->x));
     SetLabel(IDC_LABEL_Y, GsensorTrack::Label('Y', s->y));
     SetLabel(IDC_LABEL_Z, GsensorTrack::Label('Z', s->z));
@@ -95,8 +94,8 @@ void CDunixDlg::ApplyOrientation()
 {
     m_player->SetMirror(1, m_orientation.m_Mirror_state != 0);
     m_player->SetFlip(1, m_orientation.m_Flip_state != 0);
-    std::printf("[%d] setMirror m_Mirror_state\n", m_orientation.m_Mirror_state);
-    std::printf("[%d] setMirror m_Flip_state\n", m_orientation.m_Flip_state);
+    base::Diagnostic("[%d] setMirror m_Mirror_state\n", m_orientation.m_Mirror_state);
+    base::Diagnostic("[%d] setMirror m_Flip_state\n", m_orientation.m_Flip_state);
 }
 
 void CDunixDlg::ToggleMirror()
@@ -105,7 +104,7 @@ void CDunixDlg::ToggleMirror()
         return;
     m_orientation.m_Mirror_state = NextOrientationValue(m_orientation.m_Mirror_state);
     Button(IDC_SWITCH_MIRROR)->SetCheck(m_orientation.m_Mirror_state == 1);
-    std::printf(" Mirror = %d\n", m_orientation.m_Mirror_state);
+    base::Diagnostic(" Mirror = %d\n", m_orientation.m_Mirror_state);
     ApplyOrientation();
     // A paused picture is turned by the decoder only when it delivers one again.
     m_player->RefreshStill();

@@ -1,8 +1,8 @@
 #include "app/playbackwords.h"
 
-#include <QCoreApplication>
+#include "base/diagnostic.h"
 
-#include <cstdio>
+#include <QCoreApplication>
 
 namespace tovra
 {
@@ -20,11 +20,10 @@ int FilterCheckAtStart(MediaPlayer& player, const NotifyFunction& notify)
                    "Message", "          동영상 필터(ffdshow)를\n             찾을 수 없습니다.")),
                0, 0);
     if (r != 0)
-        std::printf("CheckFilters2 [%d] \n", r);
-    std::printf("CheckAudioDecoderFilter [%d]\n", player.HasAudioDecoder() ? 1 : 0);
-    std::printf("CheckVideoDecoderFilter [%d]\n", player.HasVideoDecoder() ? 1 : 0);
-    std::printf("CheckSourceFilter [%d]\n", player.HasSourceFilter() ? 1 : 0);
-    std::fflush(stdout);
+        base::Diagnostic("CheckFilters2 [%d] \n", r);
+    base::Diagnostic("CheckAudioDecoderFilter [%d]\n", player.HasAudioDecoder() ? 1 : 0);
+    base::Diagnostic("CheckVideoDecoderFilter [%d]\n", player.HasVideoDecoder() ? 1 : 0);
+    base::Diagnostic("CheckSourceFilter [%d]\n", player.HasSourceFilter() ? 1 : 0);
     return r;
 }
 

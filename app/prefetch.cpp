@@ -1,5 +1,6 @@
 #include "app/prefetch.h"
 
+#include "base/diagnostic.h"
 #include "catalogue/cardrecording.h"
 #include "catalogue/recordingname.h"
 
@@ -87,31 +88,31 @@ void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
         w->done = true;
     };
     self->SetStateFor(gen, kPrefetchStarted);
-    std::printf("OpenNextFile 0 \n");
-    std::printf("OpenNextFile 1 %d>%d \n", row.row, row.rowCount);
+    base::Diagnostic("OpenNextFile 0 \n");
+    base::Diagnostic("OpenNextFile 1 %d>%d \n", row.row, row.rowCount);
     if (row.row >= row.rowCount) {
-        std::printf("error 1 \n");
+        base::Diagnostic("error 1 \n");
         return finish(kPrefetchNothing);
     }
     if (row.rowCount <= 0) {
-        std::printf("error 2 \n");
+        base::Diagnostic("error 2 \n");
         return finish(kPrefetchNothing);
     }
-    std::printf("OpenNextFile 2 \n");
+    base::Diagnostic("OpenNextFile 2 \n");
     if (row.label == "F") {
-        std::printf("error 3 \n");
+        base::Diagnostic("error 3 \n");
         return finish(kPrefetchNothing);
     }
     const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(w->name));
     if (kind == PlaybackKind::Photo)
         return finish(kPrefetchNothing);
     if (!kind) {
-        std::printf("error 4 \n");
+        base::Diagnostic("error 4 \n");
         return finish(kPrefetchNothing);
     }
     const std::string folder = w->folder.toStdString();
-    std::printf("OpenNextFile 3 \n");
-    std::printf("OpenNextFile bgeing %s, %s \n", folder.c_str(), w->name.c_str());
+    base::Diagnostic("OpenNextFile 3 \n");
+    base::Diagnostic("OpenNextFile bgeing %s, %s \n", folder.c_str(), w->name.c_str());
     if (!self->SetStateFor(gen, kPrefetchCopying)) {
         w->done = true;
         return;
@@ -128,9 +129,8 @@ void Prefetch::Run(Prefetch* self, std::shared_ptr<Worker> w, NextRow row)
         kuv->Set_Pcfolder(folder.c_str());
         ret = kuv->Make_Play_File(w->name.c_str(), w->gsensor.data(), w->gps.data());
     }
-    std::printf("ret %d \n", ret);
-    std::printf("m_strNextFile %s%s, \n", folder.c_str(), w->name.c_str());
-    std::fflush(stdout);
+    base::Diagnostic("ret %d \n", ret);
+    base::Diagnostic("m_strNextFile %s%s, \n", folder.c_str(), w->name.c_str());
     if (!self->SetStateFor(gen, kPrefetchDone)) {
         // Thrown away while it ran: nothing of it may stay behind.
         QDir(w->folder).removeRecursively();

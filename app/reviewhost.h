@@ -31,7 +31,7 @@ class CSkinListCtrl;
 // window has none.
 struct ReviewSurfaces {
     std::vector<QWidget*> videoPanels;
-    CGraphStatic* graph = nullptr;
+    CGraphStatic* gsensorGraph = nullptr;
     CBitmapSlider* position = nullptr;
     BBMapDlg* map = nullptr;
     CSkinListCtrl* dateList = nullptr;

@@ -19,16 +19,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.review=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcReview, "tovra.review", QtCriticalMsg)
+}
 namespace
 {
 
@@ -67,9 +73,9 @@ ReviewTools::ReviewTools(ReviewHost& host) : m_host(host)
         m_videoLayers.emplace_back(new PaintOverlay(panel, [this](QPainter& p, QSize size) {
             PaintVideoOverlay(p, size, VideoOverlayText{m_banner, cornerMark()});
         }));
-    if (surfaces.graph)
-        m_graphLayer = new PaintOverlay(
-            surfaces.graph, [this](QPainter& p, QSize) { PaintGraphMarks(p, m_marks); });
+    if (surfaces.gsensorGraph)
+        m_gsensorLayer = new PaintOverlay(
+            surfaces.gsensorGraph, [this](QPainter& p, QSize) { PaintGraphMarks(p, m_marks); });
     if (surfaces.position) {
         CBitmapSlider* slider = surfaces.position;
         m_sliderLayer = new PaintOverlay(slider, [this, slider](QPainter& p, QSize size) {
@@ -174,51 +180,53 @@ bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
     // Like the window's other keys: on release, at the window, not while held down.
     if (type == QEvent::KeyRelease && watched == m_host.owner()->windowHandle()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // '?' is a shifted key on most keyboards.
-        if (!key->isAutoRepeat() && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Question))
-            ShowKeyTable();
-        else if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier)
-            HandleKey(key->key());
+        if (!key->isAutoRepeat())
+            if (const KeyBinding* binding = FindKey(key->key(), key->modifiers()))
+                HandleKey(binding->action);
     }
     return false;
 }
 
-bool ReviewTools::HandleKey(int key)
+bool ReviewTools::HandleKey(KeyAction action)
 {
-    switch (key) {
-    case Qt::Key_BracketLeft:
+    switch (action) {
+    case KeyAction::KeyTable:
+        ShowKeyTable();
+        return true;
+    case KeyAction::Slower:
         StepSpeed(-1);
         return true;
-    case Qt::Key_BracketRight:
+    case KeyAction::Faster:
         StepSpeed(+1);
         return true;
-    case Qt::Key_Backslash:
+    case KeyAction::NormalSpeed:
         ResetSpeed();
         return true;
-    case Qt::Key_Period:
+    case KeyAction::FrameForward:
         StepFrame(+1);
         return true;
-    case Qt::Key_Comma:
+    case KeyAction::FrameBack:
         StepFrame(-1);
         return true;
-    case Qt::Key_S:
+    case KeyAction::SaveStills:
         SaveStills();
         return true;
-    case Qt::Key_M:
+    case KeyAction::NextMark:
         JumpToNextMark();
         return true;
-    case Qt::Key_I:
+    case KeyAction::ClipIn:
         if (m_clips->MarkIn())
             ShowBanner(tr("클립 시작"), kBannerMs);
         return true;
-    case Qt::Key_O:
+    case KeyAction::ClipOut:
         if (m_clips->MarkOut())
             ShowBanner(tr("클립 끝"), kBannerMs);
         return true;
-    case Qt::Key_E:
+    case KeyAction::ClipWindow:
         m_clips->OpenMarked();
         return true;
     default:
+        // The window's own keys act through its private messages.
         return false;
     }
 }
@@ -361,8 +369,7 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
                           kMessageFormat);
         return false;
     }
-    std::printf("track saved %s \n", qPrintable(path));
-    std::fflush(stdout);
+    qCInfo(lcReview, "track saved %s ", qPrintable(path));
     m_host.ShowNotify(tr("경로 저장"), tr("경로를 저장했습니다.") + QStringLiteral("\r\n") + path,
                       0, DT_CENTER | DT_WORDBREAK);
     return true;
@@ -398,8 +405,7 @@ bool ReviewTools::SaveStills()
                 ShowBanner(tr("사진을 저장하지 못했습니다."), kNoticeMs);
             else
                 ShowBanner(tr("사진 저장: %1").arg(result->folder), kNoticeMs);
-            std::printf("stills saved %lld \n", static_cast<long long>(result->saved.size()));
-            std::fflush(stdout);
+            qCInfo(lcReview, "stills saved %lld ", static_cast<long long>(result->saved.size()));
             Q_EMIT stillsSaved(result->saved);
         });
     return true;
@@ -407,7 +413,7 @@ bool ReviewTools::SaveStills()
 
 // ---- the key table ----
 
-CKeyTable* ReviewTools::keyTable() const
+KeyTable* ReviewTools::keyTable() const
 {
     return m_keyTable.data();
 }
@@ -415,7 +421,7 @@ CKeyTable* ReviewTools::keyTable() const
 void ReviewTools::ShowKeyTable()
 {
     if (!m_keyTable) {
-        m_keyTable = new CKeyTable(m_host.owner());
+        m_keyTable = new KeyTable(m_host.owner());
         m_keyTable->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_keyTable->show();
@@ -501,8 +507,8 @@ void ReviewTools::RepaintLayers()
             layer->raise();
             layer->update();
         }
-    if (m_graphLayer)
-        m_graphLayer->update();
+    if (m_gsensorLayer)
+        m_gsensorLayer->update();
     if (m_sliderLayer)
         m_sliderLayer->update();
 }

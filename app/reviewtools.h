@@ -4,11 +4,8 @@
 // on the date and file lists, and layers drawn over the video panels, the G-sensor graph,
 // the position slider and the map; nothing of the window's own controls changes.
 //
-// Keys (acting on release, like the window's other keys):
-//   [  ]  slower / faster (0.25x 0.5x 1x 2x 4x 8x)     \  back to 1x
-//   ,  .  one frame back / forward while paused        S  evidence stills
-//   M     the next event mark
-//   I  O  the start / end of a clip at the moment on screen   E  the clip window
+// Their keys, like the window's other keys, are rows of the key map (skin/keymap.h) and act
+// on release at the window.
 //
 // Threads: UI thread. Owned by the main window, which calls the On... hooks; they see the
 // window only through its host, which outlives them. The stills are made aside by the tools'
@@ -17,6 +14,8 @@
 
 #include "courier/courier.h"
 #include "export/gpsexport.h"
+#include "playback/reviewspeed.h"
+#include "skin/keymap.h"
 
 #include <QHash>
 #include <QObject>
@@ -25,7 +24,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,16 +35,12 @@ class QWidget;
 namespace tovra
 {
 
-class CKeyTable;
+class KeyTable;
 class ClipTools;
 class DayRouteFeed;
 class PaintOverlay;
 class ReviewHost;
 struct DayRouteTrack;
-
-// The speeds the keys step through.
-inline constexpr std::array<double, 6> kReviewSpeeds{0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
-inline constexpr int kNormalSpeedIndex = 2;
 
 class ReviewTools : public QObject
 {
@@ -92,7 +86,7 @@ public:
 
     // The key table (F1 or '?'): opened, or raised when it is open already; not modal.
     void ShowKeyTable();
-    CKeyTable* keyTable() const;
+    KeyTable* keyTable() const;
     // The clip marks and the clip window.
     ClipTools& clips() { return *m_clips; }
 
@@ -113,7 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool HandleKey(int key);
+    bool HandleKey(KeyAction action);
     void ShowBanner(const QString& text, int ms);
     void RepaintLayers();
     void ApplySpeed();
@@ -128,10 +122,10 @@ private:
     QString m_banner;
     QTimer m_bannerTimer;
     std::vector<QPointer<PaintOverlay>> m_videoLayers;
-    QPointer<PaintOverlay> m_graphLayer;
+    QPointer<PaintOverlay> m_gsensorLayer;
     QPointer<PaintOverlay> m_sliderLayer;
     DayRouteFeed* m_route = nullptr;
-    QPointer<CKeyTable> m_keyTable;
+    QPointer<KeyTable> m_keyTable;
     QString m_routeKey;
     QHash<QString, RecordingTrack> m_trackCache; // by card root + name
     ChooseSaveFile m_chooseSaveFile;

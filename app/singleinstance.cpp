@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,6 +18,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.window=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcWindow, "tovra.window", QtCriticalMsg)
+}
 namespace
 {
 
@@ -99,7 +105,7 @@ QString SingleInstance::LockPath() const
 bool SingleInstance::TryBecomeFirst()
 {
     if (m_folder.isEmpty()) {
-        std::printf("single instance: no private runtime folder \n");
+        qCWarning(lcWindow, "single instance: no private runtime folder ");
         return true; // nothing to share a lock through: this viewer runs on its own
     }
     m_lock = std::make_unique<QLockFile>(LockPath());
@@ -130,7 +136,8 @@ bool SingleInstance::TryBecomeFirst()
         }
     });
     if (!m_server->listen(ServerPath()))
-        std::printf("single instance: cannot listen (%s) \n", qPrintable(m_server->errorString()));
+        qCWarning(lcWindow, "single instance: cannot listen (%s) ",
+                  qPrintable(m_server->errorString()));
     return true;
 }
 

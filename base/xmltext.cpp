@@ -70,4 +70,22 @@ std::string ValidXmlText(std::string_view text)
     return out;
 }
 
+const char* MarkupEntity(char32_t c)
+{
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace tovra::base

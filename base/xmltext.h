@@ -17,4 +17,9 @@ namespace tovra::base
 // U+FFFF) left out.
 std::string ValidXmlText(std::string_view text);
 
+// The entity that stands for one of the five characters markup reserves (< > & " '), null
+// for every other character. The apostrophe is written as a numeric reference, which HTML
+// readers know as well as XML readers do.
+const char* MarkupEntity(char32_t c);
+
 } // namespace tovra::base

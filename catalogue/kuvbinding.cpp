@@ -1,12 +1,19 @@
 #include "catalogue/kuvbinding.h"
 
+#include <QLoggingCategory>
+
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <utility>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.library=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcLibrary, "tovra.library", QtCriticalMsg)
+}
 
 const char* const KuvBinding::kEntryPoints[] = {
     "KUV_Create",
@@ -131,7 +138,7 @@ bool KuvBinding::Load(const std::string& programFolder)
             name.pop_back();
         api->fn[i] = dlsym(module, name.c_str());
         if (!api->fn[i] && !optional) {
-            std::printf("KUVLib: missing entry point %s \n", name.c_str());
+            qCWarning(lcLibrary, "KUVLib: missing entry point %s ", name.c_str());
             delete api;
             dlclose(module);
             return false;

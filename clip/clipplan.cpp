@@ -72,27 +72,11 @@ std::string Escaped(std::string_view raw)
     const std::string text = base::ValidXmlText(raw);
     std::string out;
     for (const char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            // Control characters have no place in XML 1.0 text.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                out += c;
-        }
+        if (const char* entity = base::MarkupEntity(static_cast<unsigned char>(c)))
+            out += entity;
+        // Control characters have no place in XML 1.0 text.
+        else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            out += c;
     }
     return out;
 }

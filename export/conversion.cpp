@@ -1,5 +1,6 @@
 #include "export/conversion.h"
 
+#include "base/diagnostic.h"
 #include "base/plainname.h"
 #include "export/filesave.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <thread>
@@ -111,7 +111,7 @@ void ConvertOne(ConversionJob& job, const QString& name)
     // Names come from the card: one that would reach outside the chosen folder is skipped.
     bool written = false;
     if (base::IsPlainName(std::string_view(nameBytes.constData(), nameBytes.size()))) {
-        std::printf("[%s] [%s] \n", folder.constData(), nameBytes.constData());
+        base::Diagnostic("[%s] [%s] \n", folder.constData(), nameBytes.constData());
         if (!IsPhotoName(std::string_view(nameBytes.constData(), nameBytes.size())))
             written = ConvertVideo(job, nameBytes, folder);
         else

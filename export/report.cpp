@@ -1,5 +1,6 @@
 #include "export/report.h"
 
+#include "base/xmltext.h"
 #include "export/conversion.h"
 #include "export/snapshot.h"
 #include "playback/mediaplayer.h"
@@ -22,28 +23,12 @@ QByteArray MarkupText(const QString& text)
 {
     QByteArray out;
     for (char32_t c : text.toUcs4()) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            if (c >= 0x20 && c < 0x7f)
-                out += char(c);
-            else
-                out += "&#x" + QByteArray::number(uint(c), 16).toUpper() + ';';
-        }
+        if (const char* entity = base::MarkupEntity(c))
+            out += entity;
+        else if (c >= 0x20 && c < 0x7f)
+            out += char(c);
+        else
+            out += "&#x" + QByteArray::number(uint(c), 16).toUpper() + ';';
     }
     return out;
 }

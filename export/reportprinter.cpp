@@ -3,6 +3,7 @@
 #include "export/filesave.h"
 #include "export/report.h"
 
+#include <QLoggingCategory>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,10 +14,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <cstdio>
-
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.export=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcExport, "tovra.export", QtCriticalMsg)
+}
 
 void PrintReportFile(const QString& reportPath, const QString& pdfPath)
 {
@@ -77,7 +82,7 @@ void ReportPrinter::Finish(bool ok)
         return;
     m_finished = true;
     m_giveUp.stop();
-    std::printf("print report %s \n", ok ? "done" : "failed");
+    qCInfo(lcExport, "print report %s ", ok ? "done" : "failed");
     Q_EMIT finished(ok, m_toPdf);
     deleteLater();
 }

@@ -1,5 +1,6 @@
 #include "export/snapshot.h"
 
+#include "base/diagnostic.h"
 #include "base/plainname.h"
 #include "export/filesave.h"
 
@@ -70,7 +71,7 @@ int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::strin
     kuv.Make_Picture_File(name.c_str(), &length, buffer.get());
 
     const QString path = PhotoPath(workingFolder, name);
-    std::printf("jpg name [%s] \n", QFile::encodeName(path).constData());
+    base::Diagnostic("jpg name [%s] \n", QFile::encodeName(path).constData());
     // A length past the buffer would read beyond it; what the buffer holds is all there
     // is. A name already taken by a link or a folder is not written (the load then fails).
     const auto bytes = std::min<std::size_t>(length, kPhotoBufferSize);

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -14,10 +15,14 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <cstdio>
-
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.map=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcMap, "tovra.map", QtCriticalMsg)
+}
 namespace
 {
 
@@ -62,8 +67,8 @@ BBMapDlg::BBMapDlg(const QString& programFolder, const MapSources& sources, QWid
             m_tileHandler = new TileSchemeHandler(*m_tiles, m_profile);
             m_profile->installUrlSchemeHandler(kTileScheme, m_tileHandler);
         } else {
-            std::printf("tile file not used (%d): %s \n", static_cast<int>(m_tileStatus),
-                        qPrintable(sources.tileFile));
+            qCWarning(lcMap, "tile file not used (%d): %s ", static_cast<int>(m_tileStatus),
+                      qPrintable(sources.tileFile));
             m_tiles.reset();
         }
     }

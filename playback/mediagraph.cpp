@@ -1,18 +1,26 @@
 #include "playback/mediagraph.h"
 #include "playback/channelsink.h"
 #include "playback/opentrace.h"
+#include "playback/reviewspeed.h"
 #include "playback/sourcebin.h"
+
+#include <QLoggingCategory>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.playback=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcPlayback, "tovra.playback", QtCriticalMsg)
+}
 
 MediaGraph::MediaGraph(int boundChannels, const PanelArray& panels,
                        const FilterFactories& factories, QObject* busReceiver,
@@ -168,7 +176,7 @@ double MediaGraph::WantedRate() const
 
 bool MediaGraph::SetSpeed(double speed)
 {
-    if (!(speed >= 0.25 && speed <= 8.0))
+    if (!IsReviewSpeed(speed))
         return false;
     m_speed = speed;
     ApplySpeedMute();
@@ -457,8 +465,8 @@ void MediaGraph::HandleBusMessage(GstMessage* message)
     case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
-        std::printf("MediaGraph error [%s] [%s] \n", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
-                    error ? error->message : "");
+        qCWarning(lcPlayback, "MediaGraph error [%s] [%s] ",
+                  GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
         if (error)
             g_error_free(error);
         // A stream that fails once the graph is built delivers nothing more: the recording

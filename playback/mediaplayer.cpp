@@ -1,5 +1,6 @@
 #include "playback/mediaplayer.h"
 #include "playback/opentrace.h"
+#include "playback/reviewspeed.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -354,7 +355,7 @@ bool MediaPlayer::SetRate(float rate)
 
 bool MediaPlayer::SetPlaybackSpeed(double speed)
 {
-    if (!(speed >= 0.25 && speed <= 8.0))
+    if (!IsReviewSpeed(speed))
         return false;
     m_speed = speed;
     return !m_graph || m_graph->SetSpeed(speed);

@@ -1,5 +1,6 @@
 #include "playback/orientation.h"
 
+#include "base/diagnostic.h"
 #include "playback/inifile.h"
 
 #include <QFileInfo>
@@ -7,7 +8,6 @@
 #include <QSettings>
 
 #include <cmath>
-#include <cstdio>
 
 namespace tovra
 {
@@ -38,7 +38,7 @@ int ReadTruncated(QSettings& ini, const char* key)
 
 } // namespace
 
-QString OrientationPath(const QString& settingsFolder)
+QString SettingsFilePath(const QString& settingsFolder)
 {
     QString folder = settingsFolder;
     if (!folder.isEmpty() && !folder.endsWith('/'))
@@ -50,7 +50,7 @@ OrientationSettings LoadOrientation(const QString& path)
 {
     OrientationSettings s;
     if (!QFileInfo::exists(path)) {
-        std::printf("경로가 다릅니다\n");
+        base::Diagnostic("경로가 다릅니다\n");
         return s;
     }
     QSettings ini(path, QSettings::IniFormat);

@@ -12,7 +12,9 @@ struct OrientationSettings {
     int m_Flip_state = 0;
 };
 
-QString OrientationPath(const QString& settingsFolder);
+// The viewer's whole settings file in the folder, mirror.ini: the orientation and the
+// regional settings both live in it.
+QString SettingsFilePath(const QString& settingsFolder);
 // A missing file gives both 0; each value is read as a number and truncated ("1.7" is 1).
 OrientationSettings LoadOrientation(const QString& path);
 // Answers whether the file was written.

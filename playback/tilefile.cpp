@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +16,12 @@
 
 namespace tovra
 {
+
+// Off by default; QT_LOGGING_RULES="tovra.map=true" turns it on.
+namespace
+{
+Q_LOGGING_CATEGORY(lcMap, "tovra.map", QtCriticalMsg)
+}
 namespace
 {
 
@@ -63,7 +70,7 @@ TileFileStatus TileFile::Open(const QString& path)
         return TileFileStatus::Unreadable;
     probe.close();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        std::printf("no SQLite driver for the tile file \n");
+        qCWarning(lcMap, "no SQLite driver for the tile file ");
         return TileFileStatus::Unreadable;
     }
 

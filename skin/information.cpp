@@ -1,5 +1,6 @@
 #include "skin/information.h"
 
+#include "base/diagnostic.h"
 #include "skin/notifydlg.h"
 #include "skin/skinbutton.h"
 #include "skin/skintext.h"
@@ -8,8 +9,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
-
-#include <cstdio>
 
 namespace tovra
 {
@@ -41,8 +40,7 @@ CInformation::CInformation(QWidget* parent)
 void CInformation::SetDeviceFolder(const QString& folder)
 {
     m_cstrSettingPath = folder + "menu.cfg";
-    std::printf("info path [%s] \n", m_cstrSettingPath.toLocal8Bit().constData());
-    std::fflush(stdout);
+    base::Diagnostic("info path [%s] \n", m_cstrSettingPath.toLocal8Bit().constData());
 }
 
 CTPStatic* CInformation::Label(int controlId) const

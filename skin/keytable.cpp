@@ -1,5 +1,6 @@
 #include "skin/keytable.h"
 
+#include "skin/keymap.h"
 #include "skin/notifydlg.h"
 #include "skin/skinbutton.h"
 
@@ -33,26 +34,15 @@ QString KeyTableTitle()
 
 std::vector<KeyTableRow> KeyTableRows()
 {
-    return {
-        {QStringLiteral("F1, ?"), Tr(QT_TRANSLATE_NOOP("KeyTable", "이 키 목록"))},
-        {QStringLiteral("Space"), Tr(QT_TRANSLATE_NOOP("KeyTable", "재생 / 일시 정지"))},
-        {QStringLiteral("←, →"), Tr(QT_TRANSLATE_NOOP("KeyTable", "이전 / 다음 녹화"))},
-        {QStringLiteral("Page Up"), Tr(QT_TRANSLATE_NOOP("KeyTable", "전체 화면"))},
-        {QStringLiteral("Page Down"), Tr(QT_TRANSLATE_NOOP("KeyTable", "최대화 / 보통 창"))},
-        {QStringLiteral("Esc"), Tr(QT_TRANSLATE_NOOP("KeyTable", "전체 화면 끝내기"))},
-        {QStringLiteral("[ , ]"),
-         Tr(QT_TRANSLATE_NOOP("KeyTable", "느리게 / 빠르게 (0.25x ~ 8x)"))},
-        {QStringLiteral("\\"), Tr(QT_TRANSLATE_NOOP("KeyTable", "보통 속도 (1x)"))},
-        {QStringLiteral(". , ,"),
-         Tr(QT_TRANSLATE_NOOP("KeyTable", "일시 정지 중 한 프레임 앞 / 뒤"))},
-        {QStringLiteral("S"), Tr(QT_TRANSLATE_NOOP("KeyTable", "두 채널의 사진 저장"))},
-        {QStringLiteral("M"), Tr(QT_TRANSLATE_NOOP("KeyTable", "다음 이벤트 표시로 이동"))},
-        {QStringLiteral("I , O , E"),
-         Tr(QT_TRANSLATE_NOOP("KeyTable", "클립의 시작 / 끝 표시, 클립 저장"))},
-    };
+    // A binding without keys of its own goes on the row above it ("←, →" is two bindings).
+    std::vector<KeyTableRow> rows;
+    for (const KeyBinding& b : KeyBindings())
+        if (b.keys && b.help)
+            rows.push_back({QString::fromUtf8(b.keys), Tr(b.help)});
+    return rows;
 }
 
-CKeyTable::CKeyTable(QWidget* parent)
+KeyTable::KeyTable(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ok(new CSkinButton(this, 1))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -65,7 +55,7 @@ CKeyTable::CKeyTable(QWidget* parent)
     CentreOnScreen(this, parent);
 }
 
-void CKeyTable::paintEvent(QPaintEvent*)
+void KeyTable::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     m_background.Paint(p, rect(), PictureBackground(375), {});

@@ -1,6 +1,6 @@
-// The key table: every key of the main window and what it does, in a skinned information
-// window that F1 or '?' opens. The window is not modal and closes with its button, Esc or
-// Enter. UI thread.
+// The key table: every key of the main window and what it does (the listed rows of the key
+// map), in a skinned information window that F1 or '?' opens. The window is not modal and
+// closes with its button, Esc or Enter. UI thread.
 #pragma once
 
 #include "skin/memdc.h"
@@ -24,14 +24,14 @@ struct KeyTableRow {
 QString KeyTableTitle();
 std::vector<KeyTableRow> KeyTableRows();
 
-class CKeyTable : public QDialog
+class KeyTable : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 300;
 
-    explicit CKeyTable(QWidget* parent = nullptr);
+    explicit KeyTable(QWidget* parent = nullptr);
     CSkinButton* OkButton() const { return m_ok; }
 
 protected:

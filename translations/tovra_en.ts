@@ -520,7 +520,25 @@ Files that could not be saved: %1</translation>
     </message>
 </context>
 <context>
-    <name>tovra::CClipDialog</name>
+    <name>tovra::CInformation</name>
+    <message>
+        <source>Tovra 정보</source>
+        <translation>About Tovra</translation>
+    </message>
+    <message>
+        <source>3. 호환 가능한 단말기 모델명</source>
+        <translation>3. Compatible camera models</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::CLoadingDlg</name>
+    <message>
+        <source>불러오는 중</source>
+        <translation>Loading</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::ClipDialog</name>
     <message>
         <source>클립 저장</source>
         <translation>Save Clip</translation>
@@ -619,7 +637,7 @@ Files that could not be saved: %1</translation>
     </message>
 </context>
 <context>
-    <name>tovra::CClipProgress</name>
+    <name>tovra::ClipProgress</name>
     <message>
         <source>취소</source>
         <translation>Cancel</translation>
@@ -635,24 +653,6 @@ Files that could not be saved: %1</translation>
     <message>
         <source>멈추는 중...</source>
         <translation>Stopping...</translation>
-    </message>
-</context>
-<context>
-    <name>tovra::CInformation</name>
-    <message>
-        <source>Tovra 정보</source>
-        <translation>About Tovra</translation>
-    </message>
-    <message>
-        <source>3. 호환 가능한 단말기 모델명</source>
-        <translation>3. Compatible camera models</translation>
-    </message>
-</context>
-<context>
-    <name>tovra::CLoadingDlg</name>
-    <message>
-        <source>불러오는 중</source>
-        <translation>Loading</translation>
     </message>
 </context>
 <context>

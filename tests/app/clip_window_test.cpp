@@ -209,7 +209,7 @@ TEST_F(ClipWindow, TheWindowShowsTheStretch)
         {At(test::kClipNames[2], 60000), At(test::kClipNames[2], 120000), {}, false},
     };
     for (const Case& c : cases) {
-        CClipDialog* window = clips().Open(c.from, c.to);
+        ClipDialog* window = clips().Open(c.from, c.to);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->texts().from, c.texts.from);
         EXPECT_EQ(window->texts().to, c.texts.to);
@@ -218,11 +218,11 @@ TEST_F(ClipWindow, TheWindowShowsTheStretch)
         EXPECT_EQ(window->SaveButton()->isEnabled(), c.canSave);
     }
     // The hour's and the day's menus take every recording of the card.
-    CClipDialog* hour = clips().OpenHour(dlg->selectedDateRow(), dlg->selectedHourRow());
+    ClipDialog* hour = clips().OpenHour(dlg->selectedDateRow(), dlg->selectedHourRow());
     ASSERT_NE(hour, nullptr);
     EXPECT_EQ(hour->texts().recordings, "3");
     EXPECT_EQ(hour->texts().length, "0:12");
-    CClipDialog* whole = clips().OpenRecording(test::kClipNames[1]);
+    ClipDialog* whole = clips().OpenRecording(test::kClipNames[1]);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->texts().from, "2016-12-31 15:30:04");
     EXPECT_EQ(whole->texts().recordings, "1");
@@ -252,7 +252,7 @@ TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
                           {true, clip::Channels::Side, "stamped"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        CClipDialog* window =
+        ClipDialog* window =
             clips().Open(At(test::kClipNames[0], 1000), At(test::kClipNames[1], 2000));
         ASSERT_NE(window, nullptr);
         window->SetStamp(c.stamp);
@@ -270,7 +270,7 @@ TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
         // Where the clip went is said, and the next clip's chooser starts there.
         EXPECT_TRUE(notices[0].contains("클립을 저장했습니다.\r\n" + path))
             << notices[0].toStdString();
-        CClipDialog* next = clips().Open(At(test::kClipNames[0], 0), At(test::kClipNames[0], 900));
+        ClipDialog* next = clips().Open(At(test::kClipNames[0], 0), At(test::kClipNames[0], 900));
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(QFileInfo(next->SuggestedPath()).absolutePath(), out.path());
         next->close();
@@ -284,7 +284,7 @@ TEST_F(ClipWindow, SavesThroughTheWindowAndACancelLeavesNothing)
     // A stamped export stopped at once leaves no file behind.
     QDir(out.path()).removeRecursively();
     QDir().mkpath(out.path());
-    CClipDialog* window = clips().Open(At(test::kClipNames[0], 0), At(test::kClipNames[2], 4000));
+    ClipDialog* window = clips().Open(At(test::kClipNames[0], 0), At(test::kClipNames[2], 4000));
     ASSERT_NE(window, nullptr);
     window->SetStamp(true);
     window->SetChannels(clip::Channels::Pip);
@@ -303,7 +303,7 @@ TEST_F(ClipWindow, AFailedExportSaysWhyAndLeavesNothing)
 {
     // The card with a last recording of smaller pictures: copied as recorded, it is refused.
     dlg->OpenCardFolder(QString::fromStdString(clipCard->mixedFolder));
-    CClipDialog* window =
+    ClipDialog* window =
         clips().Open(At(test::kClipNames[2], 3000), At("20161231_153014_N.avi", 2000));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->texts().recordings, "2");
@@ -328,8 +328,7 @@ TEST_F(ClipWindow, ASavedClipSaysWhatItLeftOut)
     QTemporaryDir damaged;
     dlg->OpenCardFolder(QString::fromStdString(
         test::DamagedCopy(clipCard->folder, damaged.path(), test::Damage::PacketTable)));
-    CClipDialog* window =
-        clips().Open(At(test::kClipNames[0], 1000), At(test::kClipNames[2], 2000));
+    ClipDialog* window = clips().Open(At(test::kClipNames[0], 1000), At(test::kClipNames[2], 2000));
     ASSERT_NE(window, nullptr);
     notices.clear();
     ASSERT_TRUE(window->StartExport(out.filePath("partial.mp4")));

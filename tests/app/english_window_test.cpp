@@ -121,7 +121,7 @@ TEST_F(EnglishWindow, ControlsAndMenus)
 
 TEST_F(EnglishWindow, KeyTableInEnglishFitsItsColumns)
 {
-    CKeyTable table;
+    KeyTable table;
     EXPECT_EQ(table.windowTitle(), "Keys");
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);

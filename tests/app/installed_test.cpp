@@ -104,6 +104,10 @@ TEST_F(InstalledViewer, StartsOnACardWithItsWindowIconLibraryAndMapPages)
     env.insert("XDG_RUNTIME_DIR", home.path());
     env.remove("QT_QPA_PLATFORM");
     env.remove("LD_LIBRARY_PATH");
+    // The recordings listed, the library and the map pages found are lines of the card and
+    // window categories.
+    env.insert("QT_LOGGING_RULES", "tovra.card=true;tovra.window=true");
+    env.insert("QT_FORCE_STDERR_LOGGING", "1");
     QProcess viewer;
     viewer.setProcessEnvironment(env);
     viewer.setProcessChannelMode(QProcess::MergedChannels);

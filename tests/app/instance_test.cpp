@@ -42,6 +42,9 @@ protected:
         env.insert("XDG_CONFIG_HOME", runtime + "/config");
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("TOVRA_ONLINE", "0");
+        // The raise and the card folder handed over are lines of the window's categories.
+        env.insert("QT_LOGGING_RULES", "tovra.window=true;tovra.card=true");
+        env.insert("QT_FORCE_STDERR_LOGGING", "1");
         // The viewers started here are judged by what they do, not by a leak check at their
         // exit: on a virtual display Mesa's software OpenGL driver, unloaded at exit, leaves
         // an allocation that a sanitizer build's check cannot name.

@@ -68,7 +68,7 @@ TEST(MapFileAtStart, OptionAndSettingDecideTheFileAndOnlyAGoodOneIsKept)
         SCOPED_TRACE(c.what);
         SetForcedOnline(false);
         QTemporaryDir working, settings;
-        const QString ini = OrientationPath(settings.path() + "/");
+        const QString ini = SettingsFilePath(settings.path() + "/");
         {
             QSettings mirror(ini, QSettings::IniFormat);
             mirror.setValue("Mirror/m_Mirror_state", "1");

@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 // of marks is refused with a notice and no window.
 TEST(ReviewHostClips, MarksThatMakeNoStretchAreRefusedWithANotice)
 {
-    const QString missing = CClipDialog::Title() + "|I 키로 시작을, O 키로 끝을 표시하세요.";
-    const QString backwards = CClipDialog::Title() + "|클립의 끝이 시작보다 뒤에 있어야 합니다.";
+    const QString missing = ClipDialog::Title() + "|I 키로 시작을, O 키로 끝을 표시하세요.";
+    const QString backwards = ClipDialog::Title() + "|클립의 끝이 시작보다 뒤에 있어야 합니다.";
     struct Case {
         const char* label;
         const char* inName; // null: no start mark

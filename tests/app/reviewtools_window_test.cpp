@@ -147,7 +147,7 @@ TEST_F(ReviewWindow, F1AndQuestionMarkShowOneKeyTable)
 {
     EXPECT_EQ(dlg->review().keyTable(), nullptr);
     PressKey(Qt::Key_F1);
-    CKeyTable* table = dlg->review().keyTable();
+    KeyTable* table = dlg->review().keyTable();
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->isVisible());
     EXPECT_FALSE(table->isModal()); // the window goes on playing and taking its keys

@@ -1,9 +1,10 @@
 // Text bound for an XML file: valid UTF-8 passes unchanged, each invalid byte becomes
-// U+FFFD, and characters XML 1.0 forbids go.
+// U+FFFD, and characters XML 1.0 forbids go; the five reserved characters have entities.
 #include "base/xmltext.h"
 
 #include <gtest/gtest.h>
 
+using tovra::base::MarkupEntity;
 using tovra::base::ValidXmlText;
 
 TEST(ValidXmlText, InvalidBytesAreReplacedAndForbiddenCharactersLeftOut)
@@ -30,5 +31,22 @@ TEST(ValidXmlText, InvalidBytesAreReplacedAndForbiddenCharactersLeftOut)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ValidXmlText(c.in), c.out) << c.what;
+    }
+}
+
+TEST(MarkupEntity, OnlyTheFiveReservedCharactersHaveOne)
+{
+    const struct {
+        char32_t c;
+        const char* entity;
+    } cases[] = {
+        {'<', "&lt;"},   {'>', "&gt;"},           {'&', "&amp;"}, {'"', "&quot;"},
+        {'\'', "&#39;"}, {'a', nullptr},          {';', nullptr}, {U'\uC8FC', nullptr},
+        {0, nullptr},    {0x3C + 0x100, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = MarkupEntity(c.c);
+        EXPECT_EQ(got ? std::string(got) : "-", c.entity ? std::string(c.entity) : "-")
+            << uint32_t(c.c);
     }
 }

@@ -142,8 +142,8 @@ TEST_F(PlantedLinks, UnderEveryNameTheViewerWritesNothingIsWrittenThroughOrDelet
          }},
         {"the orientation settings", "mirror.ini",
          [](const QString& folder) {
-             return SaveOrientation(OrientationPath(folder), OrientationSettings{1, 1})
-                        ? OrientationPath(folder)
+             return SaveOrientation(SettingsFilePath(folder), OrientationSettings{1, 1})
+                        ? SettingsFilePath(folder)
                         : QString();
          }},
         {"the map's tile file setting", "mirror.ini",

@@ -5,7 +5,7 @@ dialog) and play the file back with GStreamer."""
 import os
 import shutil
 
-from desk import FIRST, SECOND, Desk, User, Viewer, Window, fail, poll, run
+from desk import FIRST, SECOND, Desk, User, Viewer, Window, categories_on, fail, poll, run
 
 
 def titled(desk, v, title):
@@ -17,7 +17,7 @@ def journey_clip(j):
         fail("gst-launch-1.0 is missing")
     desk = Desk(j, "main")
     user = User(j, "user", j.shared_tmp())
-    v = Viewer(j, desk, user, j.card())
+    v = Viewer(j, desk, user, j.card(), extra_env=categories_on("tovra.clip"))
     v.wait_window()
     win = Window(j, desk, v)
     win.play_first()

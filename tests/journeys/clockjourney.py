@@ -13,6 +13,7 @@ import time
 
 from desk import (FIRST, GPS_LARGE, GPS_TIME, SLIDER, Desk, User, Viewer, Window, fail, poll,
                   run)
+from desk import categories_on
 
 # The demo card's first drive starts at 15:30:00 on the camera's clock.
 START = calendar.timegm((2016, 12, 31, 15, 30, 0))
@@ -58,7 +59,8 @@ class Session:
         self.pictures = os.path.join(user.home, "Pictures-" + tag)
         os.makedirs(self.pictures, exist_ok=True)
         self.v = Viewer(j, desk, user, card, tag, extra_args=list(args),
-                        extra_env={"XDG_PICTURES_DIR": self.pictures})
+                        extra_env={"XDG_PICTURES_DIR": self.pictures,
+                                   **categories_on("tovra.review", "tovra.clip")})
         self.v.wait_window()
         self.win = Window(j, desk, self.v)
         self.win.wait_rows("date", 1)

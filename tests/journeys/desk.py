@@ -293,6 +293,13 @@ class User:
 # The viewer as its own process
 
 
+def categories_on(*names):
+    """The environment that turns the viewer's logging categories on (each "tovra.x"), with
+    their lines on standard error whatever it is connected to."""
+    return {"QT_LOGGING_RULES": ";".join("%s=true" % n for n in names),
+            "QT_FORCE_STDERR_LOGGING": "1"}
+
+
 class Viewer:
     def __init__(self, journey, desk, user, card, tag="viewer", extra_args=(), extra_env=None):
         self.journey, self.desk, self.user = journey, desk, user
@@ -307,8 +314,12 @@ class Viewer:
         args += list(extra_args)
         env = user.env(desk)
         env.update(extra_env or {})
+        # A category's lines come on standard error; with categories on, both streams share
+        # the pipe, so that its lines keep their order among the diagnostic lines.
+        logging = "QT_LOGGING_RULES" in (extra_env or {})
         self.proc = subprocess.Popen(args, env=env, cwd=user.home,
-                                     stdout=subprocess.PIPE, stderr=self.err,
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT if logging else self.err,
                                      start_new_session=True)
         journey.started.append(self.proc)
         self.reader = threading.Thread(target=self._read, daemon=True)

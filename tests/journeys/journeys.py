@@ -34,6 +34,7 @@ from desk import (EXIT, ELAPSED, FIRST, FIRST_SECONDS, GPS_LARGE, GPS_LATITUDE, 
                   VIEW_SWITCH, BAR, Desk, Frame, Journey, JourneyFailed, User, Viewer, Window,
                   describe, fail, free_port, is_one, page_eval, poll, run, text_columns,
                   write_png)
+from desk import categories_on
 
 
 def judge_total_label(frame_before, frame_after, window):
@@ -416,9 +417,9 @@ def journey_two_users(j):
     desks = [Desk(j, "ann"), Desk(j, "bo")]
     users = [User(j, "ann", tmp), User(j, "bo", tmp)]
     card = j.card()
-    first = Viewer(j, desks[0], users[0], card, "ann")
+    first = Viewer(j, desks[0], users[0], card, "ann", extra_env=categories_on("tovra.window"))
     first.wait_window()
-    second = Viewer(j, desks[1], users[1], card, "bo")
+    second = Viewer(j, desks[1], users[1], card, "bo", extra_env=categories_on("tovra.window"))
     poll(lambda: not second.alive() or desks[1].windows(second.proc.pid), 40, 0.3)
     if not second.alive():
         desks[1].shot("bo-screen")
@@ -662,7 +663,8 @@ def journey_german(j):
         f.write("[Camera]\nUtcOffsetMinutes=60\n")
     port = free_port()
     v, win, shown = gps_labels(j, desk, user, card, tiles, "german",
-                               extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % port})
+                               extra_env={"QTWEBENGINE_REMOTE_DEBUGGING": "127.0.0.1:%d" % port,
+                                          **categories_on("tovra.review")})
     names = {GPS_RANGE: "the start and end label", GPS_LATITUDE: "the latitude label",
              GPS_LONGITUDE: "the longitude label"}
     for control, what in names.items():

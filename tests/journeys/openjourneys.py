@@ -12,10 +12,11 @@ import time
 
 from desk import (FIRST, LONG_HOUR_TENTH, NEXT, OPEN_BEGINS, OPEN_STEPS, SECOND, Desk, User,
                   Viewer, Window, describe, fail, poll, working_files)
+from desk import categories_on
 
 
-def start_viewer(j, desk, user, card, tag="viewer"):
-    v = Viewer(j, desk, user, card, tag)
+def start_viewer(j, desk, user, card, tag="viewer", extra_env=None):
+    v = Viewer(j, desk, user, card, tag, extra_env=extra_env)
     v.wait_window()
     return v, Window(j, desk, v)
 
@@ -68,7 +69,7 @@ def journey_handover(j):
     user = User(j, "user", j.shared_tmp())
     other = os.path.join(j.root, "other-card")
     shutil.copytree(j.card(), other)
-    v, win = start_viewer(j, desk, user, j.card())
+    v, win = start_viewer(j, desk, user, j.card(), extra_env=categories_on("tovra.card"))
     # A second start needs a while of its own to reach the first. The first round measures
     # that while; the others start the second start that much before the double-click,
     # less a little, so that the hand-over lands just after the double-click: before the

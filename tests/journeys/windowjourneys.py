@@ -10,12 +10,13 @@ import time
 
 from desk import (BAND, MIRROR, SCREEN_H, SCREEN_W, SECOND, VIEW_SWITCH, Desk, User, Viewer,
                   Window, fail, poll)
+from desk import categories_on
 
 ZOOM = 1157
 
 
-def start_viewer(j, desk, user, card, tag="viewer"):
-    v = Viewer(j, desk, user, card, tag)
+def start_viewer(j, desk, user, card, tag="viewer", extra_env=None):
+    v = Viewer(j, desk, user, card, tag, extra_env=extra_env)
     v.wait_window()
     return v, Window(j, desk, v)
 
@@ -200,7 +201,7 @@ def journey_card_words(j):
         at = f.read().index(SECOND.encode())
         f.seek(at + 3)
         f.write(b"X")
-    v, win = start_viewer(j, desk, user, cut)
+    v, win = start_viewer(j, desk, user, cut, extra_env=categories_on("tovra.card"))
     win.wait_rows("date", 1)
     expect_band(win, "a card with a damaged recording listed")
     desk.shot("card-damaged")

@@ -28,7 +28,7 @@ TEST(Orientation, ReadTable)
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        const QString path = OrientationPath(dir.path());
+        const QString path = SettingsFilePath(dir.path());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.content);
@@ -42,7 +42,7 @@ TEST(Orientation, ReadTable)
 TEST(Orientation, MissingFileIsBothOffAndSaveRoundTrips)
 {
     QTemporaryDir dir;
-    const QString path = OrientationPath(dir.path() + "/");
+    const QString path = SettingsFilePath(dir.path() + "/");
     EXPECT_TRUE(path.endsWith("/mirror.ini"));
     EXPECT_FALSE(path.contains("//"));
     const OrientationSettings none = LoadOrientation(path);

@@ -151,9 +151,9 @@ TEST(CInformation, EnterAndEscCloseIt)
     }
 }
 
-TEST(CKeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
+TEST(KeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
 {
-    CKeyTable table;
+    KeyTable table;
     EXPECT_EQ(table.size(), QSize(400, 300));
     EXPECT_EQ(table.windowTitle(), "키 목록"); // its name for task bars and screen readers
     EXPECT_EQ(table.OkButton()->geometry(), QRect(125, 256, 150, 32));
@@ -287,9 +287,9 @@ TEST(CZoomDlg, MagnifiesAroundThePointerAndHidesItself)
 
 // Every row of the key table is drawn on the light ground: nothing of a row's text reaches
 // the button bar, whose band begins at y 246, above the button.
-TEST(CKeyTable, TheLastRowClearsTheButtonBar)
+TEST(KeyTable, TheLastRowClearsTheButtonBar)
 {
-    CKeyTable table;
+    KeyTable table;
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
     const QImage shot = table.grab().toImage();
