@@ -10,7 +10,7 @@
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
 #include "playback/cardsource.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 #include "support/runtool.h"
 #include "support/testenv.h"
 

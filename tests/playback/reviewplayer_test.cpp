@@ -5,7 +5,7 @@
 #include "kuv/KUVLib.h"
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 
 #include <QDir>
 #include <QProcess>

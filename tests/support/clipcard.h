@@ -10,7 +10,7 @@
 #include "kuv/storewriter.h"
 #include "kuv/tool/importer.h"
 #include "kuv/tool/synth.h"
-#include "playback/clips.h"
+#include "support/clips.h"
 
 #include <QDir>
 #include <QFile>
