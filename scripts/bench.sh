@@ -14,3 +14,7 @@ cmake --build "$build" --target kuv_bench -j2
 echo "== clip: the clip engine against ffmpeg concat copy and drawtext + libx264"
 cmake --build "$build" --target clip_bench -j2
 "$build/bench/clip_bench"
+
+echo "== privacy: tracking on the reduced copy against the full picture, blur and detection costs"
+cmake --build "$build" --target privacy_bench -j2
+taskset -c 0,1 "$build/bench/privacy_bench"
