@@ -3,8 +3,9 @@
 #                  [LABELS ...] [TIMEOUT s] [LOCALES locale ... [LOCALE_FILTER gtest-filter]]
 #                  [ZONES zone ... [ZONE_FILTER gtest-filter]])
 # CORE runs the test on the core test main (tests/support/core_main.cpp): Qt Core's
-# application object only, so a test of the card format, the base helpers, the clip engine or
-# another window-free unit links no widgets, no GStreamer and no web engine. Every other test
+# application object only, so that nothing of the widgets, GStreamer or the web engine comes
+# in through the main of a test of the card format, the base helpers, the clip engine or
+# another window-free unit. Every other test
 # runs on the window test main (tests/support/window_main.cpp): the widgets' application
 # object, with web views drawn as on the viewer's display.
 # WINDOW marks a test of the main window on the demo card (tests/support/windowfixture.h):
@@ -55,6 +56,7 @@ function(tovra_add_test)
   if(ARG_WINDOW)
     add_dependencies(${ARG_NAME} KUVLib kuvcard tovra_map_pages)
   endif()
+  # tests/ is the tests' own include root: their helpers are included as "support/NAME.h".
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   tovra_target_defaults(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
