@@ -38,28 +38,28 @@ CClipProgress::CClipProgress(QWidget* parent, clip::ClipRequest request)
     m_cancel->setGeometry(kWidth / 2 - 50, 84, 100, 28);
     connect(m_cancel, &QPushButton::clicked, this, &CClipProgress::Cancel);
     m_poll.setInterval(50);
-    connect(&m_poll, &QTimer::timeout, this, &CClipProgress::Poll);
+    connect(&m_poll, &QTimer::timeout, this, &CClipProgress::ShowShare);
 }
 
 CClipProgress::~CClipProgress()
 {
+    // The courier, going next, waits for the export: it is told to stop first.
     m_state->stop.store(true);
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 void CClipProgress::Start()
 {
-    if (m_worker.joinable() || m_state->done.load())
+    if (m_started)
         return;
+    m_started = true;
     clip::ClipRequest request = m_request;
     std::shared_ptr<State> state = m_state;
     request.cancel = &state->stop;
     request.progress = [state](double share) { state->share.store(share); };
-    m_worker = std::thread([state, request = std::move(request)] {
-        state->result = clip::ExportClip(request);
-        state->done.store(true, std::memory_order_release);
-    });
+    // One export a window: its generation is always the first.
+    m_work.Run(
+        1, [state, request = std::move(request)] { state->result = clip::ExportClip(request); },
+        [this](std::uint64_t) { Ended(); });
     m_poll.start();
     CentreOnScreen(this, parentWidget());
     show();
@@ -67,7 +67,7 @@ void CClipProgress::Start()
 
 void CClipProgress::Cancel()
 {
-    if (!m_worker.joinable())
+    if (!running())
         return;
     m_state->stop.store(true);
     m_cancel->setEnabled(false);
@@ -79,13 +79,15 @@ double CClipProgress::share() const
     return m_state->share.load();
 }
 
-void CClipProgress::Poll()
+void CClipProgress::ShowShare()
 {
     m_bar->setValue(int(std::clamp(share(), 0.0, 1.0) * 1000));
-    if (!m_state->done.load(std::memory_order_acquire))
-        return;
+}
+
+void CClipProgress::Ended()
+{
     m_poll.stop();
-    m_worker.join();
+    ShowShare();
     const clip::ClipResult result = m_state->result;
     hide();
     Q_EMIT finished(result);

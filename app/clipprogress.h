@@ -3,20 +3,20 @@
 // a worker thread of its own; the viewer stays usable meanwhile (the window is not modal).
 // When the export ends it tells the owner through finished() and closes.
 //
-// Threads: UI thread. The worker runs ExportClip and hands its share done and its end back
-// through atomics of the shared state, which a timer of the window reads; cancel sets the
-// export's stop flag. The window owns the worker and joins it when it is destroyed (the
-// export is stopped first).
+// Threads: UI thread. The window's courier runs ExportClip aside; its end comes back as the
+// courier's answer, while the share done is an atomic of the shared state that a timer of
+// the window shows on the bar; cancel sets the export's stop flag. The courier goes with the
+// window and waits for the export (stopped first).
 #pragma once
 
 #include "clip/clip.h"
+#include "courier/courier.h"
 
 #include <QDialog>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class QLabel;
 class QProgressBar;
@@ -39,7 +39,7 @@ public:
     void Start();
     // Asks the export to stop; it ends soon after with cancelled set.
     void Cancel();
-    bool running() const { return m_worker.joinable(); }
+    bool running() const { return m_work.Pending() > 0; }
     double share() const;
 
     QPushButton* CancelButton() const { return m_cancel; }
@@ -58,18 +58,20 @@ private:
     struct State {
         std::atomic<double> share{0};
         std::atomic<bool> stop{false};
-        std::atomic<bool> done{false};
-        clip::ClipResult result; // written by the worker before done is set
+        clip::ClipResult result; // written by the export, read in the courier's answer
     };
-    void Poll();
+    void ShowShare();
+    void Ended();
 
     clip::ClipRequest m_request;
     std::shared_ptr<State> m_state;
-    std::thread m_worker;
+    bool m_started = false;
     QLabel* m_status;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     QTimer m_poll;
+    // Last, so that it goes first: it waits for the export before the window's parts go.
+    Courier m_work{this};
 };
 
 } // namespace tovra

@@ -124,6 +124,8 @@ public:
     const OpenFlow& openFlow() const { return m_openFlow; }
     OpenReader& reader() { return *m_reader; }
     void StartPlayback();
+    // Stops what plays for another recording that opens next: its pictures stay meanwhile.
+    void StopForNextRecording();
     void StopPlayback();
     void SetPlayState(PlayState state);
     void HideVideo();

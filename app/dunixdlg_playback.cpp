@@ -101,6 +101,13 @@ void CDunixDlg::SetPlayState(PlayState state)
     m_playing.m_nPlayState = state;
 }
 
+void CDunixDlg::StopForNextRecording()
+{
+    StopPlayback();
+    // The pictures of the recording just stopped stay until the next one's are there.
+    m_player->HoldPictures();
+}
+
 void CDunixDlg::StopPlayback()
 {
     // An open under way, or a wait for the next row's preparation, ends with what is shown.
@@ -304,9 +311,7 @@ void CDunixDlg::OnFileDoubleClicked(int row, std::function<void()> whenStarted)
         return;
     m_selection.m_nFileRow = row;
     qCDebug(lcOpen) << "double-click";
-    StopPlayback();
-    // The pictures of the recording just stopped stay until the next one's are there.
-    m_player->HoldPictures();
+    StopForNextRecording();
     qCDebug(lcOpen) << "stopped";
     ShowLoading();
     qCDebug(lcOpen) << "loading shown";
@@ -361,7 +366,7 @@ void CDunixDlg::OnStop()
 
 void CDunixDlg::OnPrevious()
 {
-    StopPlayback();
+    StopForNextRecording();
     ShowLoading();
     CancelPrefetch();
     OpenRecording(-1, [this](bool ok) { AfterStepOpen(ok); });
@@ -370,7 +375,7 @@ void CDunixDlg::OnPrevious()
 void CDunixDlg::OnNext()
 {
     qCDebug(lcOpen) << "next";
-    StopPlayback();
+    StopForNextRecording();
     if (m_prefetch.State() == kPrefetchNothing)
         m_prefetch.Forget();
     const int state = m_prefetch.State();

@@ -1,50 +1,17 @@
 #include "app/openreader.h"
 
 #include "catalogue/cardrecording.h"
+#include "courier/courier.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <utility>
 
 namespace tovra
 {
-
-namespace
-{
-
-const QEvent::Type kAnswerType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// A job's answer, run by the courier on the UI thread.
-class AnswerEvent : public QEvent
-{
-public:
-    explicit AnswerEvent(std::function<void()> run) : QEvent(kAnswerType), m_run(std::move(run)) {}
-    void Run() { m_run(); }
-
-private:
-    std::function<void()> m_run;
-};
-
-class Courier : public QObject
-{
-public:
-    using QObject::QObject;
-    bool event(QEvent* event) override
-    {
-        if (event->type() != kAnswerType)
-            return QObject::event(event);
-        static_cast<AnswerEvent*>(event)->Run();
-        return true;
-    }
-};
-
-} // namespace
 
 void ReadRecording(ReadJob& job)
 {
@@ -67,9 +34,8 @@ void ReadRecording(ReadJob& job)
 }
 
 OpenReader::OpenReader(QObject* receiver, Done done)
-    : m_courier(std::make_unique<Courier>()), m_done(std::move(done))
+    : m_courier(MakeAnswerCarrier(receiver)), m_done(std::move(done))
 {
-    m_courier->moveToThread(receiver->thread());
 }
 
 OpenReader::~OpenReader()
@@ -109,12 +75,14 @@ void OpenReader::Start(std::uint64_t generation, std::shared_ptr<ReadJob> job)
         // The answer runs on the UI thread; a reader gone by then (its destructor runs on
         // the UI thread too, joins this thread and deletes the courier with the answers
         // still queued for it) answers nothing, and nor does a job answered at once.
-        QCoreApplication::postEvent(courier, new AnswerEvent([job, generation, ending, done] {
-                                        if (std::exchange(ending->answered, true))
-                                            return;
-                                        (*done)(generation, job);
-                                    }),
-                                    Qt::HighEventPriority);
+        PostAnswer(
+            courier,
+            [job, generation, ending, done] {
+                if (std::exchange(ending->answered, true))
+                    return;
+                (*done)(generation, job);
+            },
+            Qt::HighEventPriority);
     });
     m_running.push_back(std::move(running));
 }

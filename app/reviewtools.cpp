@@ -370,42 +370,39 @@ bool ReviewTools::SaveTracks(const std::vector<RecordingTrack>& tracks, const QS
 
 // ---- stills ----
 
-QStringList ReviewTools::SaveStills()
+bool ReviewTools::SaveStills()
 {
     const NowPlaying& playing = m_host.nowPlaying();
     if (playing.m_nPlayState == kPlayStopped || playing.m_nPlaybackKind == PlaybackKind::Photo ||
         playing.m_playSource.IsEmpty())
-        return {};
-    const int64_t position = m_host.PositionMs();
-    const int channels = m_host.VideoChannelCount();
-
+        return false;
+    StillRequest request;
+    request.source = playing.m_playSource;
+    request.positionMs = m_host.PositionMs();
+    request.channels = m_host.VideoChannelCount();
     const StillMoment moment =
-        StillMomentAt(playing.m_strFileName, position, playing.m_utcOffsetMinutes,
-                      m_host.gpsTrack().Step(position), m_host.regional().speedUnit);
-    const QString stamp = StampText(moment);
-    const QString folder = EvidenceFolder();
-    const QString stem = StillStem(playing.m_strFileName, moment);
-    QStringList saved;
-    for (int k = 0; k < channels && k < 2; ++k) {
-        QImage picture = DecodeFrameAt(playing.m_playSource, k, position);
-        if (picture.isNull())
-            continue;
-        // The rear channel as it is shown, mirrored or flipped.
-        if (k == 1)
-            picture = picture.mirrored(m_host.orientation().m_Mirror_state != 0,
-                                       m_host.orientation().m_Flip_state != 0);
-        StampPicture(picture, stamp);
-        const QString path = SaveStillPng(picture, folder, stem + (k == 0 ? "_A" : "_B"));
-        if (!path.isEmpty())
-            saved << path;
-    }
-    if (saved.isEmpty())
-        ShowBanner(tr("사진을 저장하지 못했습니다."), kNoticeMs);
-    else
-        ShowBanner(tr("사진 저장: %1").arg(folder), kNoticeMs);
-    std::printf("stills saved %lld \n", static_cast<long long>(saved.size()));
-    std::fflush(stdout);
-    return saved;
+        StillMomentAt(playing.m_strFileName, request.positionMs, playing.m_utcOffsetMinutes,
+                      m_host.gpsTrack().Step(request.positionMs), m_host.regional().speedUnit);
+    request.stamp = StampText(moment);
+    request.stem = StillStem(playing.m_strFileName, moment);
+    request.mirrorRear = m_host.orientation().m_Mirror_state != 0;
+    request.flipRear = m_host.orientation().m_Flip_state != 0;
+    // The decodes wait for pipelines of their own and the pictures are encoded as PNG: all
+    // of it runs aside, and the window answers when the files are written. Every press saves
+    // its own pair, even once another recording is open: the request holds its own source.
+    auto result = std::make_shared<StillResult>();
+    m_stills->Run(
+        ++m_stillGeneration, [request, result] { *result = SaveStillPair(request); },
+        [this, result](std::uint64_t) {
+            if (result->saved.isEmpty())
+                ShowBanner(tr("사진을 저장하지 못했습니다."), kNoticeMs);
+            else
+                ShowBanner(tr("사진 저장: %1").arg(result->folder), kNoticeMs);
+            std::printf("stills saved %lld \n", static_cast<long long>(result->saved.size()));
+            std::fflush(stdout);
+            Q_EMIT stillsSaved(result->saved);
+        });
+    return true;
 }
 
 // ---- the key table ----

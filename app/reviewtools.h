@@ -11,9 +11,11 @@
 //   I  O  the start / end of a clip at the moment on screen   E  the clip window
 //
 // Threads: UI thread. Owned by the main window, which calls the On... hooks; they see the
-// window only through its host, which outlives them.
+// window only through its host, which outlives them. The stills are made aside by the tools'
+// courier; their answer comes back to the UI thread.
 #pragma once
 
+#include "courier/courier.h"
 #include "export/gpsexport.h"
 
 #include <QHash>
@@ -65,8 +67,9 @@ public:
     // One frame forward (+1) or back (-1) while paused; false when nothing moved.
     bool StepFrame(int direction);
 
-    // The pictures of every channel at the moment on screen, saved as PNG; the paths.
-    QStringList SaveStills();
+    // The pictures of every channel at the moment on screen, saved as PNG aside; the
+    // banner and stillsSaved follow once they are written. False when nothing is shown.
+    bool SaveStills();
 
     // The event marks of the open recording (ms, as the G-sensor track times them).
     const std::vector<uint32_t>& marks() const { return m_marks; }
@@ -102,6 +105,10 @@ public:
         std::function<QString(QWidget* owner, const QString& suggested, const QString& filter)>;
     void setChooseSaveFile(ChooseSaveFile choose) { m_chooseSaveFile = std::move(choose); }
 
+Q_SIGNALS:
+    // The stills asked for by SaveStills are written: the paths (empty when none could be).
+    void stillsSaved(const QStringList& paths);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -129,6 +136,10 @@ private:
     QHash<QString, RecordingTrack> m_trackCache; // by card root + name
     ChooseSaveFile m_chooseSaveFile;
     std::unique_ptr<ClipTools> m_clips;
+    // Last, so that it goes first: it waits for the stills under way, and no answer comes
+    // once the tools are going.
+    std::unique_ptr<Courier> m_stills = std::make_unique<Courier>(this);
+    std::uint64_t m_stillGeneration = 0;
 };
 
 } // namespace tovra

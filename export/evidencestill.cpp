@@ -324,4 +324,23 @@ QString SaveStillPng(const QImage& picture, const QString& folder, const QString
     return {};
 }
 
+StillResult SaveStillPair(const StillRequest& request)
+{
+    StillResult result;
+    result.folder = EvidenceFolder();
+    for (int k = 0; k < request.channels && k < 2; ++k) {
+        QImage picture = DecodeFrameAt(request.source, k, request.positionMs);
+        if (picture.isNull())
+            continue;
+        if (k == 1)
+            picture = picture.mirrored(request.mirrorRear, request.flipRear);
+        StampPicture(picture, request.stamp);
+        const QString path =
+            SaveStillPng(picture, result.folder, request.stem + (k == 0 ? "_A" : "_B"));
+        if (!path.isEmpty())
+            result.saved << path;
+    }
+    return result;
+}
+
 } // namespace tovra

@@ -4,7 +4,8 @@
 // time, speed, position) and saved as PNG into the user's pictures folder, under a new
 // name every time.
 //
-// Threads: UI thread (the decode waits for its own short-lived pipeline).
+// Threads: any thread. The decode waits for its own short-lived pipeline, so the window runs
+// SaveStillPair aside (through its courier) and never on the UI thread.
 #pragma once
 
 #include "playback/gpstrack.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -60,5 +62,24 @@ QString EvidenceFolder();
 // is there. The file is written whole before it takes its name. The path written, or an
 // empty text on failure.
 QString SaveStillPng(const QImage& picture, const QString& folder, const QString& baseName);
+
+// What the stills of a moment need of the window, taken on the UI thread when they are asked
+// for, so that the work aside touches nothing of the window.
+struct StillRequest {
+    MediaSource source;
+    int channels = 0; // the video channels shown; the first two are saved
+    int64_t positionMs = 0;
+    QString stamp; // StampText of the moment
+    QString stem;  // StillStem of the moment; the channel's letter is added
+    // The rear channel as it is shown.
+    bool mirrorRear = false;
+    bool flipRear = false;
+};
+struct StillResult {
+    QString folder;    // EvidenceFolder (empty when it could not be made)
+    QStringList saved; // the paths written, front first
+};
+// Decodes, stamps and saves the still of each channel into the evidence folder.
+StillResult SaveStillPair(const StillRequest& request);
 
 } // namespace tovra

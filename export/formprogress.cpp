@@ -45,11 +45,7 @@ CFormProgress::CFormProgress(QWidget* parent, const QString& folder, ConversionK
     connect(&m_showTimer, &QTimer::timeout, this, &CFormProgress::ShowProgress);
 }
 
-CFormProgress::~CFormProgress()
-{
-    if (m_worker.joinable())
-        m_worker.join();
-}
+CFormProgress::~CFormProgress() = default;
 
 void CFormProgress::OnInitDialog()
 {
@@ -71,7 +67,10 @@ void CFormProgress::OnInitDialog()
 
     m_job->progress.done.store(false);
     m_job->running = true;
-    m_worker = std::thread([job = m_job, convert = m_convert] { ConversionThread(*job, convert); });
+    // The completion timer notices the end; the courier's answer has nothing left to do.
+    m_work.Run(
+        1, [job = m_job, convert = m_convert] { ConversionThread(*job, convert); },
+        [](std::uint64_t) {});
     m_completionTimer.start();
     m_showTimer.start();
 }
@@ -105,8 +104,6 @@ void CFormProgress::OnCompletionTimer()
         return;
     m_showTimer.stop();
     ShowProgress();
-    if (m_worker.joinable())
-        m_worker.join(); // it has set its last value; only its return is left
     const QString& folder = m_job->folder;
     if (m_notify(QT_TRANSLATE_NOOP("Message", "변환 저장"),
                  CompletionMessage(folder, m_job->progress.failed.load()), 1, 0) == 1)

@@ -3,10 +3,12 @@
 // with the completion box, and offers no other way out: Escape, Enter and the window
 // manager's close do nothing while it is up.
 //
-// Threads: UI thread. The worker it starts works on the job's copy of the names and the
-// folder and hands its progress back through the job's atomics, which two timers read.
+// Threads: UI thread. The job runs aside on the window's courier, on the job's copy of the
+// names and the folder, and hands its progress back through the job's atomics, which two
+// timers read: the end is the completion timer's to notice, as the window has always done.
 #pragma once
 
+#include "courier/courier.h"
 #include "export/conversion.h"
 #include "skin/memdc.h"
 #include "skin/notify.h"
@@ -16,7 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QProgressBar;
 
@@ -45,7 +46,7 @@ public:
     static inline const QColor kBackground{255, 224, 196};
 
     CFormProgress(QWidget* parent, const QString& folder, ConversionKind kind);
-    // Waits for a worker that is still running (only when the program ends mid-job).
+    // Waits for a job that is still running (only when the program ends mid-job).
     ~CFormProgress() override;
 
     // Set before the window runs.
@@ -80,7 +81,6 @@ private:
     void ShowProgress();
 
     CachedBackground m_background;
-    std::thread m_worker;
     std::shared_ptr<ConversionJob> m_job;
     CTPStatic* m_status;
     QProgressBar* m_overall;
@@ -92,6 +92,8 @@ private:
     ConvertFunction m_convert = ConvertOne;
     bool m_initialised = false;
     bool m_finishing = false;
+    // Last, so that it goes first: it waits for the job while the window is whole.
+    Courier m_work{this};
 };
 
 } // namespace tovra

@@ -192,6 +192,11 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
         CloseForNext();
         qCDebug(lcOpen) << "old graph closed";
     }
+    // The synchronous open waits for a standby of this source to finish its load: what is
+    // left of it is shorter than a new one. Only this open waits; OpenAsync never does.
+    if (m_standby && m_standby->Holds(path, a, b))
+        while (!m_standby->loaded.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (TakeStandby(path, a, b))
         return true;
     NewGraph();
@@ -490,10 +495,8 @@ bool MediaPlayer::TakeStandby(const MediaSource& path, int a, int b)
         DropStandby();
         return false;
     }
-    // Still loading: what is left of its load is shorter than a new one. (The synchronous
-    // open simply blocks until it has loaded.)
-    while (!m_standby->loaded.load(std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!m_standby->loaded.load(std::memory_order_acquire))
+        return false;
     std::unique_ptr<Standby> standby = std::move(m_standby);
     if (!Adopt(std::move(standby)))
         return false;

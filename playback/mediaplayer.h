@@ -93,8 +93,10 @@ public:
     void SetWorkAside(bool on) { m_workAside = on; }
     // True when the file loaded and the graph was built as far as it goes; false when
     // nothing usable was loaded (the player is then left without a graph). A build that
-    // failed on the way leaves the graph Empty, and Play refuses it. Blocks while loading.
-    // The source is a playable file (a path converts to one) or a card recording.
+    // failed on the way leaves the graph Empty, and Play refuses it. Blocks while loading
+    // (a standby of the source still loading included): for tests and tools only, the
+    // window opens with OpenAsync. The source is a playable file (a path converts to one) or
+    // a card recording.
     bool Open(const MediaSource& source, int a, int b);
     // The same open without waiting: the current graph closes at once, the source loads on
     // the player's worker (or the standby that holds it is taken over), and opened(ticket,
@@ -198,7 +200,8 @@ private:
     std::unique_ptr<MediaGraph> MakeGraph();
     void NewGraph();
     bool SetOrientation(int index, int parameter, bool on);
-    // The standby becomes the graph when it holds path; otherwise it is dropped.
+    // A loaded standby becomes the graph when it holds path; one of another source is
+    // dropped, one still loading stays (false). Never waits.
     bool TakeStandby(const MediaSource& source, int a, int b);
     // A graph loaded aside becomes the player's graph (false when it did not load).
     bool Adopt(std::unique_ptr<Standby> loaded);

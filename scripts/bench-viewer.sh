@@ -14,6 +14,9 @@
 #                                            recording aside beside a bare pipeline, then over
 #                                            `count` opens and auto-advances: on this machine's
 #                                            processors, then on two
+#   scripts/bench-viewer.sh stills  [runs]   longest UI stall while a pair of evidence stills is
+#                                            saved (S), beside the same stills made on the UI
+#                                            thread
 #   scripts/bench-viewer.sh cpu              playback CPU against gst-launch (bench-playback.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +29,10 @@ fi
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target viewer_bench -j2
 export TOVRA_AUDIO_SINK=${TOVRA_AUDIO_SINK:-fakesink}
+if [ "$mode" = stills ]; then
+  cmake --build "$build" --target still_bench -j2
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$build/bench/still_bench" "$@"
+fi
 if [ "$mode" = memory ]; then
   cmake --build "$build" --target memory_bench -j2
   for cpus in "$(nproc)" 2; do

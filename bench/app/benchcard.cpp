@@ -1,11 +1,15 @@
 #include "bench/app/benchcard.h"
 
+#include "app/dunixdlg.h"
 #include "catalogue/kuvbinding.h"
+#include "catalogue/recordinglists.h"
+#include "playback/mediaplayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +89,25 @@ QString PeerAvi(const QString& programDir, const QString& card, const QString& d
     const bool placed = made && QFile::rename(folder + kNames[0], path);
     QDir(folder).removeRecursively();
     return placed ? path : QString();
+}
+
+bool PrepareNext(CDunixDlg& dlg)
+{
+    dlg.player().SeekMs(5000);
+    return QTest::qWaitFor([&] { return dlg.prefetchState() == 3 && dlg.player().StandbyReady(); },
+                           20000);
+}
+
+void AutoAdvance(CDunixDlg& dlg)
+{
+    if (dlg.fileRow() + 1 >= dlg.lists().FileCount() || dlg.playState() != 1) {
+        dlg.OnFileDoubleClicked(0); // the last row stops: start again from the first
+        QTest::qWait(300);
+    }
+    const QString before = dlg.fileName();
+    PrepareNext(dlg);
+    dlg.player().SeekMs(static_cast<int32_t>(dlg.player().GetDurationMs()) - 800);
+    (void)QTest::qWaitFor([&] { return dlg.fileName() != before && dlg.playState() == 1; }, 60000);
 }
 
 } // namespace tovra::bench

@@ -8,6 +8,11 @@
 
 #include <vector>
 
+namespace tovra
+{
+class CDunixDlg;
+}
+
 namespace tovra::bench
 {
 
@@ -21,5 +26,11 @@ bool Run(const QString& program, const QStringList& args);
 QString LargeCard(const QString& programDir, const QString& cache);
 // The peer's file: the first recording's AVI copy, made once by the library into dir.
 QString PeerAvi(const QString& programDir, const QString& card, const QString& dir);
+
+// Past 4 s the window prepares the next row and opens it aside; true once it waits there.
+bool PrepareNext(CDunixDlg& dlg);
+// One auto-advance: the next recording prepared aside, then the position put near the end so
+// that the playback tick moves on by itself (from the first row again after the last).
+void AutoAdvance(CDunixDlg& dlg);
 
 } // namespace tovra::bench

@@ -228,13 +228,7 @@ int main(int argc, char** argv)
     QTest::qWait(3000);
     const Use playing = Measure(self);
     Say("playing", playing);
-    // Past 4 s the next row is prepared and then opened aside.
-    auto prepareNext = [&] {
-        v.dlg->player().SeekMs(5000);
-        return QTest::qWaitFor(
-            [&] { return v.dlg->prefetchState() == 3 && v.dlg->player().StandbyReady(); }, 20000);
-    };
-    const bool aside = prepareNext();
+    const bool aside = bench::PrepareNext(*v.dlg);
     QTest::qWait(1000);
     const Use withNext = Measure(self);
     Say(aside ? "playing, the next recording waiting aside" : "playing (no recording aside)",
@@ -270,16 +264,7 @@ int main(int argc, char** argv)
         }
     }
     for (int n = 1; n <= count; ++n) {
-        if (v.dlg->fileRow() + 1 >= v.dlg->lists().FileCount() || v.dlg->playState() != 1) {
-            v.dlg->OnFileDoubleClicked(0); // the last row stops: start again from the first
-            QTest::qWait(300);
-        }
-        const QString before = v.dlg->fileName();
-        prepareNext();
-        // Near the end the tick moves on by itself.
-        v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 800);
-        (void)QTest::qWaitFor(
-            [&] { return v.dlg->fileName() != before && v.dlg->playState() == 1; }, 60000);
+        bench::AutoAdvance(*v.dlg);
         if (n == 10 || n == count) {
             QTest::qWait(500);
             const Use now = Measure(self);

@@ -30,6 +30,7 @@
 #include "app/dunixdlg.h"
 #include "bench/app/benchcard.h"
 #include "bench/app/benchviewer.h"
+#include "bench/app/stallmeter.h"
 #include "catalogue/kuvbinding.h"
 #include "playback/mediaplayer.h"
 #include "playback/opentrace.h"
@@ -73,6 +74,7 @@ using bench::LargeCard;
 using bench::Median;
 using bench::PeerAvi;
 using bench::Run;
+using bench::StallMeter;
 
 // With TOVRA_BENCH_DROP_CACHES=1 (root), every cold read starts from the card: the kernel's
 // page cache is written back and dropped before each timed step.
@@ -233,59 +235,6 @@ public:
 
 private:
     int m_depth = 0;
-};
-
-// The longest time the UI thread's event loop went without running a 1 ms timer.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            if (now - m_last > 40 && m_gaps.size() < 20)
-                m_gaps.push_back({m_last, now - m_last});
-            if (now - m_last > m_longest) {
-                m_longest = now - m_last;
-                m_longestEnd = now;
-            }
-            m_last = now;
-        });
-    }
-    void Start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_longestEnd = 0;
-        m_gaps.clear();
-        m_timer.start();
-    }
-    double Stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-    // When the longest stall ended, in milliseconds from Start.
-    double LongestEnd() const { return m_longestEnd; }
-    // The stalls over 40 ms: where each began and how long it lasted.
-    QString Gaps() const
-    {
-        QStringList list;
-        for (const auto& [at, length] : m_gaps)
-            list << QString::asprintf("%.0f+%.0f", at, length);
-        return list.join(' ');
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_longest = 0;
-    double m_longestEnd = 0;
-    std::vector<std::pair<double, double>> m_gaps;
 };
 
 // Milliseconds from action until the panel paints a picture it had not painted before.
@@ -493,13 +442,7 @@ void SoakBench(const QString& programDir, const QString& card, int count)
     const double rss0 = ResidentMb();
     std::printf("playing one recording: %d descriptors, resident %.1f MB\n", fd0, rss0);
     std::fflush(stdout);
-    // Past 4 s the next row is prepared and then opened aside.
-    auto prepareNext = [&] {
-        v.dlg->player().SeekMs(5000);
-        return QTest::qWaitFor(
-            [&] { return v.dlg->prefetchState() == 3 && v.dlg->player().StandbyReady(); }, 20000);
-    };
-    if (prepareNext()) {
+    if (bench::PrepareNext(*v.dlg)) {
         QTest::qWait(500);
         std::printf("with the next recording waiting aside: %d descriptors (%+d), resident %.1f "
                     "MB (%+.1f)\n",
@@ -507,16 +450,7 @@ void SoakBench(const QString& programDir, const QString& card, int count)
         std::fflush(stdout);
     }
     for (int n = 1; n <= count; ++n) {
-        if (v.dlg->fileRow() + 1 >= v.dlg->lists().FileCount() || v.dlg->playState() != 1) {
-            v.dlg->OnFileDoubleClicked(0); // the last row stops: start again from the first
-            QTest::qWait(300);
-        }
-        const QString before = v.dlg->fileName();
-        prepareNext();
-        // Near the end the tick moves on by itself.
-        v.dlg->player().SeekMs(static_cast<int32_t>(v.dlg->player().GetDurationMs()) - 800);
-        (void)QTest::qWaitFor(
-            [&] { return v.dlg->fileName() != before && v.dlg->playState() == 1; }, 60000);
+        bench::AutoAdvance(*v.dlg);
         if (n % 10 == 0 || n == count) {
             QTest::qWait(500);
             std::printf("after %3d auto-advances (%d taken over from the standby): %d "

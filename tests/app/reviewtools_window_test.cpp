@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,7 +175,10 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
     const QList<QSize> sizes = CopiedStreamSizes(*card, dlg->fileName());
     ASSERT_EQ(sizes.size(), 2);
 
+    // The stills are made aside; the window answers once they are written.
+    QSignalSpy saved(&dlg->review(), &ReviewTools::stillsSaved);
     PressKey(Qt::Key_S);
+    ASSERT_TRUE(WaitFor([&] { return saved.count() == 1; }, 30000));
     const QString folder = pictures.path() + "/TOVRA";
     QStringList files = QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
@@ -203,7 +207,9 @@ TEST_F(ReviewWindow, StillsOfBothChannelsAtTheStreamsSizeWithTheStamp)
             .save(qEnvironmentVariable("TOVRA_SHOTS_DIR") + "/review-still.png");
 
     // A second save at the same moment keeps the first pictures and adds two new ones.
-    const QStringList second = dlg->review().SaveStills();
+    ASSERT_TRUE(dlg->review().SaveStills());
+    ASSERT_TRUE(WaitFor([&] { return saved.count() == 2; }, 30000));
+    const QStringList second = saved.at(1).at(0).toStringList();
     EXPECT_EQ(second.size(), 2);
     EXPECT_EQ(QDir(folder).entryList({"*.png"}, QDir::Files).size(), 4);
     for (const QString& f : files)

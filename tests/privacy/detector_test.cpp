@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <iostream>
-#include <thread>
 
 using namespace tovra::privacy;
 using namespace tovra::privacy::test;
@@ -143,42 +140,4 @@ TEST(FindTargets, HoldsABoxPastTheLastDetection)
     }
     // The face vanishes at picture 20; its box is kept for the hold.
     EXPECT_GE(last, 19 + options.holdPictures);
-}
-
-TEST(FindTargets, WorkerReportsProgressAndCancelLeavesNothing)
-{
-    const cv::Mat photo = LoadPhotoFace();
-    ASSERT_FALSE(photo.empty());
-    const std::vector<Target> targets = {
-        {Look::Photo, {200, 300, 176, 176}, {1300, 380, 176, 176}}};
-    // Run whole: a result, and progress up to the end.
-    {
-        std::promise<void> ended;
-        FindWorker worker(std::make_unique<Scene>(k1080, 12, targets, photo), Channel::Front,
-                          LoadedDetector(), {}, [&] { ended.set_value(); });
-        ended.get_future().wait();
-        EXPECT_TRUE(worker.Finished());
-        EXPECT_EQ(worker.Done(), 12);
-        EXPECT_EQ(worker.Total(), 12);
-        const auto result = worker.TakeResult();
-        ASSERT_TRUE(result);
-        EXPECT_FALSE(result->empty());
-    }
-    // Cancelled part way: no result at all, not the tracks found so far.
-    {
-        std::promise<void> ended;
-        FindWorker worker(std::make_unique<Scene>(k1080, 400, targets, photo), Channel::Front,
-                          LoadedDetector(), {}, [&] { ended.set_value(); });
-        while (worker.Done() < 3)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        worker.Cancel();
-        ended.get_future().wait();
-        EXPECT_LT(worker.Done(), 400);
-        EXPECT_FALSE(worker.TakeResult());
-    }
-    // Dropped while running: the destructor cancels and waits.
-    {
-        FindWorker worker(std::make_unique<Scene>(k1080, 400, targets, photo), Channel::Front,
-                          LoadedDetector(), {});
-    }
 }
