@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/signalexit.h"
 #include "app/singleinstance.h"
+#include "base/version.h"
 #include "playback/tilescheme.h"
 #include "playback/webrendering.h"
 #include "res/resources.h"

@@ -40,7 +40,7 @@ namespace tovra
 
 CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_folders(std::move(folders)),
-      m_tables(kuvdisk::SystemTables::FromEnvironment())
+      m_tables(base::SystemTables::FromEnvironment())
 {
     setWindowTitle(QStringLiteral("TOVRA"));
     setWindowIcon(SkinPixmap(128));
@@ -96,7 +96,7 @@ CSkinButton* CDunixDlg::Button(int id) const
     return qobject_cast<CSkinButton*>(m_controls.value(id, nullptr));
 }
 
-void CDunixDlg::setSystemTables(const kuvdisk::SystemTables& tables)
+void CDunixDlg::setSystemTables(const base::SystemTables& tables)
 {
     m_tables = tables;
     delete m_driveWatch;

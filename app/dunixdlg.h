@@ -18,11 +18,11 @@
 #include "app/reviewhost.h"
 #include "app/windowstate.h"
 #include "app/windowvalues.h"
+#include "base/disks.h"
 #include "catalogue/kuvbinding.h"
 #include "catalogue/recordingcatalogue.h"
 #include "catalogue/recordinglists.h"
 #include "catalogue/recordingname.h"
-#include "disks.h"
 #include "export/report.h"
 #include "export/savecommand.h"
 #include "playback/gpstrack.h"
@@ -222,7 +222,7 @@ public:
     void setCameraUtcOffsetOption(std::optional<int> minutes) { m_cameraOffsetOption = minutes; }
     const RegionalSettings& regional() const { return m_regional; }
     QWidget* control(int id) const;
-    void setSystemTables(const kuvdisk::SystemTables& tables);
+    void setSystemTables(const base::SystemTables& tables);
     void setFreeSpaceProbe(std::function<uint64_t(const QString&)> probe)
     {
         m_freeSpace = std::move(probe);
@@ -352,7 +352,7 @@ private:
     QString m_strExeFolder;
     KuvBinding m_kuv;
     NotifyFunction m_notify;
-    kuvdisk::SystemTables m_tables;
+    base::SystemTables m_tables;
     std::function<uint64_t(const QString&)> m_freeSpace = FreeBytesOf;
     std::function<void()> m_processExit;
     SaveCommandHooks m_saveHooks;

@@ -4,6 +4,7 @@
 // and what waits for it.
 #include "app/dunixdlg.h"
 #include "app/openreader.h"
+#include "base/plainname.h"
 
 #include "catalogue/skinlistctrl.h"
 #include "export/snapshot.h"
@@ -89,8 +90,7 @@ bool CDunixDlg::OpenRecording(int step, OpenThen then)
         return FailOpen(QStringLiteral("타입 오류1"), QString::fromUtf8(kBadVideo), kMessageFormat);
     const std::optional<PlaybackKind> kind = PlaybackKindOfName(std::string_view(name));
     // A name that could change where a file goes is refused before anything is written.
-    const bool plainName = !name.empty() && name != "." && name != ".." &&
-                           name.find_first_of("/\\") == std::string::npos;
+    const bool plainName = base::IsPlainName(name);
     if (!kind || !plainName)
         return FailOpen(QStringLiteral("타입 오류2"), QString::fromUtf8(kBadVideo), kMessageFormat);
     m_open.row = r;

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "catalogue/kuvbinding.h"
+#include "media/recordingpackets.h"
 #include "playback/mediasource.h"
-#include "playback/recordingpackets.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "catalogue/drives.h"
 
-#include "format.h"
+#include "kuv/KUVLib.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,10 +8,10 @@
 namespace tovra
 {
 
-QStringList RemovableDriveRoots(const kuvdisk::SystemTables& tables)
+QStringList RemovableDriveRoots(const base::SystemTables& tables)
 {
     QStringList roots;
-    for (const kuvdisk::Mount& m : kuvdisk::RemovableMounts(tables)) {
+    for (const base::Mount& m : base::RemovableMounts(tables)) {
         const QString root = QString::fromStdString(m.root);
         if (!roots.contains(root))
             roots << root;
@@ -19,14 +19,14 @@ QStringList RemovableDriveRoots(const kuvdisk::SystemTables& tables)
     return roots;
 }
 
-int QueryDiskNumber(const QString& root, const kuvdisk::SystemTables& tables)
+int QueryDiskNumber(const QString& root, const base::SystemTables& tables)
 {
-    return kuvdisk::DiskNumberOfRoot(root.toStdString(), tables);
+    return base::DiskNumberOfRoot(root.toStdString(), tables);
 }
 
 bool HoldsCardStore(const QString& root)
 {
-    return QFileInfo(QDir(root).filePath(QString::fromLatin1(kuv::kStoreFileName))).isFile();
+    return QFileInfo(QDir(root).filePath(QStringLiteral(KUV_STORE_FILE))).isFile();
 }
 
 } // namespace tovra

@@ -2,7 +2,7 @@
 // the system tables (the real ones unless the environment points elsewhere).
 #pragma once
 
-#include "disks.h"
+#include "base/disks.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,9 +11,9 @@ namespace tovra
 {
 
 // Mount roots ("/media/user/CARD/") of the file systems on removable disks.
-QStringList RemovableDriveRoots(const kuvdisk::SystemTables& tables);
+QStringList RemovableDriveRoots(const base::SystemTables& tables);
 // The number of the whole disk under a mount root (the disk holding "/" is 0), or -1.
-int QueryDiskNumber(const QString& root, const kuvdisk::SystemTables& tables);
+int QueryDiskNumber(const QString& root, const base::SystemTables& tables);
 // Whether the root holds a camera's recording store (the card's store file in its root).
 bool HoldsCardStore(const QString& root);
 

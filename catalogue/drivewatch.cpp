@@ -16,7 +16,7 @@
 namespace tovra
 {
 
-DriveWatch::DriveWatch(kuvdisk::SystemTables tables, QObject* receiver, QObject* parent)
+DriveWatch::DriveWatch(base::SystemTables tables, QObject* receiver, QObject* parent)
     : QObject(parent), m_tables(std::move(tables)), m_receiver(receiver)
 {
     m_roots = ReadRoots();
@@ -53,7 +53,7 @@ DriveWatch::~DriveWatch()
 QSet<QString> DriveWatch::ReadRoots() const
 {
     QSet<QString> roots;
-    for (const kuvdisk::Mount& m : kuvdisk::ListMounts(m_tables))
+    for (const base::Mount& m : base::ListMounts(m_tables))
         roots.insert(QString::fromStdString(m.root));
     return roots;
 }

@@ -6,7 +6,7 @@
 // posted as a removal.
 #pragma once
 
-#include "disks.h"
+#include "base/disks.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +26,7 @@ class DriveWatch : public QObject
 {
     Q_OBJECT
 public:
-    DriveWatch(kuvdisk::SystemTables tables, QObject* receiver, QObject* parent = nullptr);
+    DriveWatch(base::SystemTables tables, QObject* receiver, QObject* parent = nullptr);
     ~DriveWatch() override;
 
     // Compares the table with the last reading and posts one message per removed root, then
@@ -43,7 +43,7 @@ public:
 private:
     QSet<QString> ReadRoots() const;
 
-    kuvdisk::SystemTables m_tables;
+    base::SystemTables m_tables;
     QPointer<QObject> m_receiver;
     QSet<QString> m_roots;
     int m_fd = -1;

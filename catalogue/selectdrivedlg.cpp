@@ -19,7 +19,7 @@ void DriveComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-SelectDriveDlg::SelectDriveDlg(kuvdisk::SystemTables tables, QWidget* parent)
+SelectDriveDlg::SelectDriveDlg(base::SystemTables tables, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_tables(std::move(tables))
 {
     setFixedSize(400, 200);

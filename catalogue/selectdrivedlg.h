@@ -2,7 +2,7 @@
 // there is none; its list is read again each time it drops down.
 #pragma once
 
-#include "disks.h"
+#include "base/disks.h"
 #include "skin/memdc.h"
 
 #include <QComboBox>
@@ -33,7 +33,7 @@ class SelectDriveDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SelectDriveDlg(kuvdisk::SystemTables tables, QWidget* parent = nullptr);
+    explicit SelectDriveDlg(base::SystemTables tables, QWidget* parent = nullptr);
 
     // The chosen drive's root ("/media/user/CARD/"), empty when none; its place in the
     // offered list, -1 when none.
@@ -53,7 +53,7 @@ protected:
 private:
     void OnOk();
 
-    kuvdisk::SystemTables m_tables;
+    base::SystemTables m_tables;
     CachedBackground m_background;
     CTPStatic* m_title;
     CTPStatic* m_prompt;

@@ -2,9 +2,9 @@
 // recording's stretch widened to its key frames, the recordings' times laid end to end.
 // Stored AAC sound is copied too and kept in step with the pictures by leaving out frames
 // that would overlap and filling gaps with frames of silence; other sound is encoded.
+#include "base/crc32.h"
 #include "clip/clipjob.h"
 #include "clip/clipsound.h"
-#include "kuv/crc32.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -82,7 +82,7 @@ bool CopyPacket(Job& job, const kuv::RecordingReader& reader, const kuv::PacketI
         return false;
     }
     if (!reader.ReadRange(reader.MediaOffset() + p.offset, pkt->data, p.size) ||
-        !kuv::ChecksumMatches(kuv::Crc32(pkt->data, p.size), p.crc)) {
+        !base::ChecksumMatches(base::Crc32(pkt->data, p.size), p.crc)) {
         av_packet_free(&pkt);
         if (skipped) {
             *skipped = true;

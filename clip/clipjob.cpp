@@ -1,8 +1,8 @@
 #include "clip/clipjob.h"
 
-#include "kuv/cameraclock.h"
+#include "base/cameraclock.h"
 
-#include "kuv/crc32.h"
+#include "base/crc32.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +147,7 @@ bool ReadPacket(const kuv::RecordingReader& reader, const kuv::PacketInfo& p,
 {
     out.resize(p.size);
     if (!reader.ReadRange(reader.MediaOffset() + p.offset, out.data(), p.size) ||
-        !kuv::ChecksumMatches(kuv::Crc32(out.data(), p.size), p.crc)) {
+        !base::ChecksumMatches(base::Crc32(out.data(), p.size), p.crc)) {
         error = "the recording " + reader.Header().name + " cannot be read: a packet is damaged";
         return false;
     }
@@ -215,8 +215,8 @@ std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::Reco
     const ClipRequest& r = job.request;
     // The reader's recording starts atUs before the clip's first picture.
     const int64_t startSeconds = (job.firstMs - atUs / 1000) / 1000;
-    const std::optional<int> learnt = kuv::LearnUtcOffsetMinutes(startSeconds, reader.Gps());
-    const int offset = kuv::ResolveUtcOffsetMinutes(
+    const std::optional<int> learnt = base::LearnUtcOffsetMinutes(startSeconds, reader.Gps());
+    const int offset = base::ResolveUtcOffsetMinutes(
         r.cameraUtcOffsetSet ? std::optional<int>(r.cameraUtcOffsetMinutes) : std::nullopt, learnt,
         r.cameraUtcOffsetMinutes);
     m["creation_time"] = CreationTimeText(job.firstMs, int64_t(offset) * 60000);

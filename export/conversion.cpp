@@ -1,5 +1,6 @@
 #include "export/conversion.h"
 
+#include "base/plainname.h"
 #include "export/filesave.h"
 
 #include <QCoreApplication>
@@ -35,16 +36,6 @@ QString StatusText(ConversionStatus status, const QString& name)
 bool IsPhotoName(std::string_view name)
 {
     return name.find("jpg") != std::string_view::npos;
-}
-
-bool IsPlainFileName(std::string_view name)
-{
-    if (name.empty() || name.size() >= KUV_NAME_SLOT || name == "." || name == "..")
-        return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
-    });
 }
 
 QString CompletionMessage(const QString& folder, int failed)
@@ -119,7 +110,7 @@ void ConvertOne(ConversionJob& job, const QString& name)
     const QByteArray folder = QFile::encodeName(job.folder);
     // Names come from the card: one that would reach outside the chosen folder is skipped.
     bool written = false;
-    if (IsPlainFileName(std::string_view(nameBytes.constData(), nameBytes.size()))) {
+    if (base::IsPlainName(std::string_view(nameBytes.constData(), nameBytes.size()))) {
         std::printf("[%s] [%s] \n", folder.constData(), nameBytes.constData());
         if (!IsPhotoName(std::string_view(nameBytes.constData(), nameBytes.size())))
             written = ConvertVideo(job, nameBytes, folder);

@@ -41,10 +41,6 @@ QString StatusText(ConversionStatus status, const QString& name);
 // "jpg" anywhere in the name, in small letters, makes a recording a photo.
 bool IsPhotoName(std::string_view name);
 
-// A plain file name as the library accepts one: not empty, not "." or "..", at most 39
-// bytes, no '/', '\\' or control character. Anything else would reach outside the folder.
-bool IsPlainFileName(std::string_view name);
-
 // The completion box's message: the first 18 characters of the folder and "..". When some
 // recordings could not be saved, a last line says how many.
 QString CompletionMessage(const QString& folder, int failed = 0);

@@ -1,10 +1,10 @@
 #include "export/gpsexport.h"
 
+#include "base/cameraclock.h"
 #include "base/targetcheck.h"
 #include "base/xmltext.h"
 #include "catalogue/recordingname.h"
 #include "export/filesave.h"
-#include "kuv/cameraclock.h"
 #include "playback/cameratime.h"
 #include "playback/gpstrack.h"
 
@@ -141,12 +141,12 @@ RecordingTrack ReadRecordingTrack(KuvBinding& kuv, const QString& workingFolder,
     track.points = TrackPointsFromSentences(sentences);
     // The data file drops each sentence's second into the recording; a recording is far
     // shorter than the quarter hour the offset is rounded to, so each counts as at its start.
-    std::vector<kuv::GpsRecord> records;
+    std::vector<base::GpsSentence> records;
     for (const QByteArray& s : sentences)
         records.push_back({0, s.toStdString()});
     std::optional<int> learnt;
-    if (const std::optional<uint32_t> start = kuv::StartTimeOfName(name.toStdString()))
-        learnt = kuv::LearnUtcOffsetMinutes(*start, records);
+    if (const std::optional<uint32_t> start = base::StartTimeOfName(name.toStdString()))
+        learnt = base::LearnUtcOffsetMinutes(*start, records);
     track.start = RecordingStart(name, CameraUtcOffsetFor(regional, learnt));
     return track;
 }

@@ -1,5 +1,6 @@
 #include "export/snapshot.h"
 
+#include "base/plainname.h"
 #include "export/filesave.h"
 
 #include <QFile>
@@ -20,15 +21,6 @@ static_assert(kPhotoBufferSize >= KUV_PICTURE_MAX, "the library may fill its who
 
 namespace
 {
-
-// Names come from the card: only a plain file name may become a path in the working
-// folder, never one that climbs out of it or into a sub-folder.
-bool IsPlainName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
 
 QString PhotoPath(const QString& folder, const std::string& name)
 {
@@ -68,7 +60,7 @@ bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& p
 
 int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::string& name)
 {
-    if (!IsPlainName(name))
+    if (!base::IsPlainName(name))
         return 0;
     // Zeroed: what the library does not fill must not carry old bytes of the heap into a file.
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPhotoBufferSize]());
@@ -88,7 +80,7 @@ int ExtractPhoto(KuvBinding& kuv, const QString& workingFolder, const std::strin
 
 bool LoadPhotoAndDelete(const QString& workingFolder, const std::string& name, QImage& photo)
 {
-    if (!IsPlainName(name)) {
+    if (!base::IsPlainName(name)) {
         photo = QImage();
         return false;
     }

@@ -46,6 +46,8 @@ extern "C" {
 
 typedef void* KUV_HANDLE;
 
+/* The store file at the root of a card: a folder holding it is a card. */
+#define KUV_STORE_FILE "KUVSTORE.DAT"
 /* Size of one name slot of KUV_Get_File_List. */
 #define KUV_NAME_SLOT 40
 /* Size of each of the two telemetry buffers of KUV_Make_Play_File. */

@@ -3,7 +3,7 @@
 #include "base/stalesweep.h"
 #include "base/targetcheck.h"
 
-#include "kuv/crc32.h"
+#include "base/crc32.h"
 #include "kuv/fileio.h"
 
 #include <cerrno>
@@ -47,7 +47,7 @@ public:
             }
         }
         const uint8_t* data = m_bytes.data() + (at - m_start);
-        if (!ChecksumMatches(Crc32(data, p.size), p.crc))
+        if (!base::ChecksumMatches(base::Crc32(data, p.size), p.crc))
             return nullptr;
         return data;
     }

@@ -1,6 +1,6 @@
 #include "kuv/card.h"
 
-#include "kuv/crc32.h"
+#include "base/crc32.h"
 #include "kuv/values.h"
 
 #include <algorithm>
@@ -157,7 +157,7 @@ uint32_t Card::ContainerFlags(int fd, const RecordingHeader& h) const
     std::vector<uint8_t> records(
         size_t(std::min<uint64_t>(sec.length, kMaxStreams * kStreamRecordSize)));
     if (records.size() != sec.length || !ReadAt(fd, sec.offset, records.data(), records.size()) ||
-        !ChecksumMatches(Crc32(records.data(), records.size()), sec.crc))
+        !base::ChecksumMatches(base::Crc32(records.data(), records.size()), sec.crc))
         return flags;
     uint32_t video = 0;
     for (size_t at = 0; at + kStreamRecordSize <= records.size(); at += kStreamRecordSize) {
@@ -268,7 +268,7 @@ bool RecordingReader::ReadSection(int section, uint64_t limit, std::vector<uint8
     }
     out.resize(size_t(s.length));
     if ((!out.empty() && !ReadRange(s.offset, out.data(), out.size())) ||
-        !ChecksumMatches(Crc32(out.data(), out.size()), s.crc)) {
+        !base::ChecksumMatches(base::Crc32(out.data(), out.size()), s.crc)) {
         m_problem = std::string("the ") + kNames[section] + " section is damaged";
         return false;
     }
@@ -370,7 +370,7 @@ bool RecordingReader::ReadPacket(size_t i, uint8_t* dst) const
         fd = own.Get();
     }
     return m_card->ReadAt(fd, m_base + at, dst, p.size) &&
-           ChecksumMatches(Crc32(dst, p.size), p.crc);
+           base::ChecksumMatches(base::Crc32(dst, p.size), p.crc);
 }
 
 bool VerifyMedia(const RecordingReader& reader)
@@ -379,7 +379,7 @@ bool VerifyMedia(const RecordingReader& reader)
     for (const auto& p : reader.Packets()) {
         buffer.resize(p.size);
         if (!reader.ReadRange(reader.MediaOffset() + p.offset, buffer.data(), p.size) ||
-            !ChecksumMatches(Crc32(buffer.data(), p.size), p.crc))
+            !base::ChecksumMatches(base::Crc32(buffer.data(), p.size), p.crc))
             return false;
     }
     return true;

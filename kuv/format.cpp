@@ -1,7 +1,7 @@
 #include "kuv/format.h"
 
+#include "base/crc32.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 
 #include <cstring>
 #include <numeric>
@@ -62,52 +62,6 @@ std::optional<RecordingType> TypeOfKindLetter(char letter)
     }
 }
 
-bool IsPlainName(const char* name)
-{
-    if (name == nullptr)
-        return false;
-    size_t n = 0;
-    for (; name[n]; ++n) {
-        const auto c = static_cast<unsigned char>(name[n]);
-        if (n >= kMaxNameLength || c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
-    if (n == 0)
-        return false;
-    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
-}
-
-std::optional<uint32_t> StartTimeOfName(const std::string& name)
-{
-    if (name.size() < 15)
-        return std::nullopt;
-    auto digits = [&](size_t at, size_t count) -> int {
-        int v = 0;
-        for (size_t i = at; i < at + count; ++i) {
-            if (name[i] < '0' || name[i] > '9')
-                return -1;
-            v = v * 10 + (name[i] - '0');
-        }
-        return v;
-    };
-    const int year = digits(0, 4), month = digits(4, 2), day = digits(6, 2);
-    const int hour = digits(9, 2), minute = digits(11, 2), second = digits(13, 2);
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 59)
-        return std::nullopt;
-    // Days since 1970 by the civil-calendar formula; the camera's clock has no zone.
-    const int y = year - (month <= 2);
-    const int era = y / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = int64_t(era) * 146097 + doe - 719468;
-    const int64_t t = days * 86400 + hour * 3600 + minute * 60 + second;
-    if (t < 0 || t > int64_t(UINT32_MAX))
-        return std::nullopt;
-    return uint32_t(t);
-}
-
 uint32_t EntryFlagsOf(const Recording& r)
 {
     uint32_t flags = 0, video = 0;
@@ -152,7 +106,7 @@ std::vector<uint8_t> SerializeRecording(Recording& r, RecordingHeader* headerOut
     counts[kSectionStreams] = uint32_t(r.streams.size());
 
     for (auto& p : r.packets) {
-        p.crc = Crc32(r.media.data() + p.offset, p.size);
+        p.crc = base::Crc32(r.media.data() + p.offset, p.size);
         std::array<uint8_t, kPacketRecordSize> rec{};
         Put64(&rec[0], p.offset);
         Put64(&rec[8], uint64_t(p.pts));
@@ -203,7 +157,7 @@ std::vector<uint8_t> SerializeRecording(Recording& r, RecordingHeader* headerOut
         h.sections[i].offset = at;
         h.sections[i].length = bytes.size();
         h.sections[i].count = counts[i];
-        h.sections[i].crc = (i == kSectionMedia) ? 0 : Crc32(bytes.data(), bytes.size());
+        h.sections[i].crc = (i == kSectionMedia) ? 0 : base::Crc32(bytes.data(), bytes.size());
         at += (bytes.size() + 7) & ~uint64_t(7);
     }
     h.length = at;
@@ -229,7 +183,7 @@ std::vector<uint8_t> SerializeRecording(Recording& r, RecordingHeader* headerOut
     }
     Put64(p + kHeaderLength, h.length);
     Put32(p + kHeaderGsensorRate, h.gsensorRate);
-    h.crc = Crc32(p, kHeaderCrc);
+    h.crc = base::Crc32(p, kHeaderCrc);
     Put32(p + kHeaderCrc, h.crc);
 
     for (int i = 0; i < kSectionCount; ++i) {
@@ -250,7 +204,7 @@ std::optional<RecordingHeader> ParseRecordingHeader(const uint8_t* p)
         return std::nullopt;
     RecordingHeader h;
     h.crc = Get32(p + kHeaderCrc);
-    if (!ChecksumMatches(Crc32(p, kHeaderCrc), h.crc))
+    if (!base::ChecksumMatches(base::Crc32(p, kHeaderCrc), h.crc))
         return std::nullopt;
     if (!NameFitsSlot(p + kHeaderName))
         return std::nullopt;
@@ -424,7 +378,7 @@ std::array<uint8_t, kSuperblockSize> SerializeSuperblock(const Superblock& sb)
     Put64(&b[32], sb.dataOffset);
     Put64(&b[40], sb.slotSize);
     Put64(&b[48], sb.created);
-    Put32(&b[kSuperblockSize - 4], Crc32(b.data(), kSuperblockSize - 4));
+    Put32(&b[kSuperblockSize - 4], base::Crc32(b.data(), kSuperblockSize - 4));
     return b;
 }
 
@@ -432,7 +386,7 @@ std::optional<Superblock> ParseSuperblock(const uint8_t* b)
 {
     if (std::memcmp(b, kStoreMagic, 8) != 0 || Get16(b + 8) != kFormatVersion ||
         Get16(b + 10) != kSuperblockSize || Get32(b + 20) != kIndexEntrySize ||
-        !ChecksumMatches(Crc32(b, kSuperblockSize - 4), Get32(b + kSuperblockSize - 4)))
+        !base::ChecksumMatches(base::Crc32(b, kSuperblockSize - 4), Get32(b + kSuperblockSize - 4)))
         return std::nullopt;
     Superblock sb;
     sb.flags = Get32(b + 12);
@@ -467,7 +421,7 @@ std::array<uint8_t, kIndexEntrySize> SerializeIndexEntry(const IndexEntry& e)
     Put32(&b[80], e.flags);
     Put32(&b[84], e.value);
     Put32(&b[88], e.headerCrc);
-    Put32(&b[kIndexEntrySize - 4], Crc32(b.data(), kIndexEntrySize - 4));
+    Put32(&b[kIndexEntrySize - 4], base::Crc32(b.data(), kIndexEntrySize - 4));
     return b;
 }
 
@@ -479,7 +433,8 @@ EntryState ParseIndexEntry(const uint8_t* b, IndexEntry& e)
     if (zero)
         return EntryState::Free;
     if (std::memcmp(b, kEntryMagic, 4) != 0 || Get16(b + 4) != kFormatVersion ||
-        !ChecksumMatches(Crc32(b, kIndexEntrySize - 4), Get32(b + kIndexEntrySize - 4)) ||
+        !base::ChecksumMatches(base::Crc32(b, kIndexEntrySize - 4),
+                               Get32(b + kIndexEntrySize - 4)) ||
         !NameFitsSlot(b + 16))
         return EntryState::Damaged;
     e.type = RecordingType(b[6]);

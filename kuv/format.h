@@ -4,6 +4,11 @@
 // little-endian. kuv/FORMAT.md describes the bytes; this file is its code.
 #pragma once
 
+#include "base/cameraclock.h"
+#include "base/gpssentence.h"
+#include "base/plainname.h"
+#include "kuv/KUVLib.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,7 +18,7 @@
 namespace tovra::kuv
 {
 
-inline constexpr char kStoreFileName[] = "KUVSTORE.DAT";
+inline constexpr char kStoreFileName[] = KUV_STORE_FILE;
 inline constexpr char kMenuFileName[] = "menu.cfg";
 inline constexpr char kContainerExtension[] = ".kuv";
 
@@ -62,14 +67,10 @@ enum RecordingType : uint8_t {
 // parking; J photo. Any other letter has no type.
 std::optional<RecordingType> TypeOfKindLetter(char letter);
 
-// True for a name the library may build a path from and store: 1..39 bytes, no '/' or
-// '\\', not "." or "..", no control character (bytes below 0x20 and 0x7F).
-bool IsPlainName(const char* name);
+using base::IsPlainName;
+static_assert(base::kMaxPlainNameLength == kMaxNameLength, "a plain name fills a name slot");
 
-// Start time of a name as seconds since 1970 on the camera's own clock (no time zone):
-// "20161231_153000_N.avi" gives 2016-12-31 15:30:00. Empty when the digits do not read
-// as a date and time.
-std::optional<uint32_t> StartTimeOfName(const std::string& name);
+using base::StartTimeOfName;
 
 enum class StreamKind : uint8_t {
     Video = 1,
@@ -110,10 +111,7 @@ struct PacketInfo {
     uint8_t flags = 0;
 };
 
-struct GpsRecord {
-    uint32_t second = 0; // whole seconds from the start of the recording
-    std::string text;    // one NMEA sentence, 1..127 bytes, without line end
-};
+using GpsRecord = base::GpsSentence;
 
 struct GsensorSample {
     float x = 0, y = 0, z = 0;

@@ -1,14 +1,14 @@
-// The library's C entry points over the card reader (card.h), the store writer
-// (storewriter.h) and the copy writers (avimux.h).
-//
-// A handle holds the chosen card as an immutable snapshot and the output folder, behind
-// one lock that is held only to read or swap them; each call works on its own copy of the
-// snapshot, so copies made on a worker run beside catalogue calls and a second copy.
-#include "KUVLib.h"
+// The library's C entry points for a card and its copies, over the card reader (card.h),
+// the store writer (storewriter.h) and the copy writers (avimux.h). The calls that read one
+// recording packet by packet are in kuvlib_recording.cpp.
+#include "kuv/KUVLib.h"
+#include "kuv/kuvhandle.h"
 
+#include "base/version.h"
+
+#include "base/disks.h"
 #include "kuv/avimux.h"
 #include "kuv/card.h"
-#include "kuv/disks.h"
 #include "kuv/fileio.h"
 #include "kuv/numbertext.h"
 #include "kuv/storewriter.h"
@@ -28,104 +28,17 @@
 #include <vector>
 
 using namespace tovra::kuv;
+using namespace tovra::kuv::entry;
 
 namespace
 {
 
-constexpr uint32_t kHandleMagic = 0x4B55564C; // "KUVL"
+// The build's version in the library file itself, for whoever asks which one a program
+// folder holds (strings, a package check).
+[[gnu::used]] const char kLibraryVersion[] = "KUVLib " TOVRA_VERSION;
+
 constexpr uint32_t kSectorSize = 512;
 constexpr uint32_t kMaxConfigSize = 4096;
-
-struct PlayJob {
-    std::atomic<bool> stop{false};
-};
-
-struct Handle {
-    uint32_t magic = kHandleMagic;
-    std::mutex mutex; // guards card, cardPath and folder
-    std::shared_ptr<const Card> card;
-    std::string cardPath;
-    std::string folder;
-    std::mutex jobsMutex; // guards playJobs
-    std::vector<std::shared_ptr<PlayJob>> playJobs;
-};
-
-// A recording opened for playing straight from the card (KUV_Open_Recording).
-constexpr uint32_t kRecordingMagic = 0x4B555652; // "KUVR"
-
-struct RecordingHandle {
-    uint32_t magic = kRecordingMagic;
-    RecordingReader reader;
-};
-
-RecordingHandle* AsRecording(KUV_RECORDING r)
-{
-    auto* recording = static_cast<RecordingHandle*>(r);
-    return recording && recording->magic == kRecordingMagic ? recording : nullptr;
-}
-
-// Runs a recording call's body; nothing thrown crosses the C boundary.
-template <typename F>
-int GuardedRecording(KUV_RECORDING r, F&& body)
-{
-    RecordingHandle* recording = AsRecording(r);
-    if (!recording)
-        return 0;
-    try {
-        return body(recording->reader);
-    } catch (...) {
-        return 0;
-    }
-}
-
-struct Snapshot {
-    std::shared_ptr<const Card> card;
-    std::string cardPath;
-    std::string folder;
-};
-
-Handle* AsHandle(KUV_HANDLE h)
-{
-    auto* handle = static_cast<Handle*>(h);
-    return handle && handle->magic == kHandleMagic ? handle : nullptr;
-}
-
-Snapshot Take(Handle* h)
-{
-    std::lock_guard lock(h->mutex);
-    return {h->card, h->cardPath, h->folder};
-}
-
-void SetCard(Handle* h, std::shared_ptr<const Card> card, const std::string& path)
-{
-    std::lock_guard lock(h->mutex);
-    h->card = std::move(card);
-    h->cardPath = path;
-}
-
-// Runs an entry point's body; nothing thrown crosses the C boundary.
-template <typename F>
-int Guarded(KUV_HANDLE h, F&& body)
-{
-    Handle* handle = AsHandle(h);
-    if (!handle)
-        return 0;
-    try {
-        return body(handle);
-    } catch (...) {
-        return 0;
-    }
-}
-
-// The recording of a name on the chosen card, opened for reading; false for a name that
-// is not a plain file name, without a card, or for an unknown or damaged recording.
-bool OpenRecording(const Snapshot& s, const char* name, RecordingReader& reader)
-{
-    if (!IsPlainName(name) || !s.card)
-        return false;
-    const CardEntry* entry = s.card->Find(name);
-    return entry && reader.Open(s.card, *entry);
-}
 
 // The name without its last extension: "20161231_153000_N.avi" gives "20161231_153000_N".
 std::string Stem(const std::string& name)
@@ -228,7 +141,7 @@ int KUV_Set_Device(KUV_HANDLE h, uint8_t* device)
             return 0;
         // A disk may carry several file systems; the card is the first that holds a store.
         for (const std::string& root :
-             kuvdisk::RootsOfDisk(disk, kuvdisk::SystemTables::FromEnvironment())) {
+             tovra::base::RootsOfDisk(disk, tovra::base::SystemTables::FromEnvironment())) {
             auto card = Card::Open(root);
             if (card && !card->IsContainerFile()) {
                 SetCard(handle, std::move(card), root);
@@ -530,108 +443,6 @@ int KUV_Make_Picture_File(KUV_HANDLE h, const char* name, uint32_t* length, uint
             return 0;
         std::memcpy(buffer, photo.data(), photo.size());
         *length = uint32_t(photo.size());
-        return 1;
-    });
-}
-
-KUV_RECORDING KUV_Open_Recording(KUV_HANDLE h, const char* name)
-{
-    Handle* handle = AsHandle(h);
-    if (!handle)
-        return nullptr;
-    try {
-        auto recording = std::make_unique<RecordingHandle>();
-        if (!OpenRecording(Take(handle), name, recording->reader) ||
-            recording->reader.Header().type == kTypePhoto)
-            return nullptr;
-        // Nothing of the card stays open between the reads of the packets.
-        recording->reader.ReleaseFile();
-        return recording.release();
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void KUV_Close_Recording(KUV_RECORDING r)
-{
-    RecordingHandle* recording = AsRecording(r);
-    if (!recording)
-        return;
-    recording->magic = 0;
-    delete recording;
-}
-
-int KUV_Get_Recording_Info(KUV_RECORDING r, uint32_t* streams, uint32_t* packets,
-                           uint32_t* durationMs)
-{
-    return GuardedRecording(r, [&](const RecordingReader& reader) {
-        if (streams)
-            *streams = uint32_t(reader.Streams().size());
-        if (packets)
-            *packets = uint32_t(reader.Packets().size());
-        if (durationMs)
-            *durationMs = reader.Header().durationMs;
-        return 1;
-    });
-}
-
-int KUV_Get_Recording_Stream(KUV_RECORDING r, uint32_t index, KUV_STREAM_INFO* info, uint8_t* setup,
-                             uint32_t capacity)
-{
-    return GuardedRecording(r, [&](const RecordingReader& reader) {
-        if (!info || index >= reader.Streams().size())
-            return 0;
-        const StreamInfo& s = reader.Streams()[index];
-        if (setup && s.extradata.size() > capacity)
-            return 0;
-        *info = KUV_STREAM_INFO{};
-        info->kind = uint32_t(s.kind);
-        info->codec = uint32_t(s.codec);
-        info->channel = s.channel;
-        info->width = s.width;
-        info->height = s.height;
-        info->sampleRate = s.sampleRate;
-        info->audioChannels = s.audioChannels;
-        info->timeBaseNum = s.timeBaseNum;
-        info->timeBaseDen = s.timeBaseDen;
-        info->setupSize = uint32_t(s.extradata.size());
-        if (setup && !s.extradata.empty())
-            std::memcpy(setup, s.extradata.data(), s.extradata.size());
-        return 1;
-    });
-}
-
-int KUV_Get_Recording_Packets(KUV_RECORDING r, uint32_t first, uint32_t count, KUV_PACKET_INFO* out)
-{
-    return GuardedRecording(r, [&](const RecordingReader& reader) {
-        const auto& packets = reader.Packets();
-        if (!out || first >= packets.size())
-            return 0;
-        const size_t n = std::min<size_t>(count, packets.size() - first);
-        for (size_t i = 0; i < n; ++i) {
-            const PacketInfo& p = packets[first + i];
-            out[i] = KUV_PACKET_INFO{p.pts, p.dts, p.duration, p.size, p.stream, p.flags};
-        }
-        return int(n);
-    });
-}
-
-int KUV_Read_Recording_Packet(KUV_RECORDING r, uint32_t index, uint8_t* buffer, uint32_t capacity)
-{
-    return GuardedRecording(r, [&](const RecordingReader& reader) {
-        if (!buffer || index >= reader.Packets().size() || reader.Packets()[index].size > capacity)
-            return 0;
-        return reader.ReadPacket(index, buffer) ? 1 : 0;
-    });
-}
-
-int KUV_Get_Recording_Telemetry(KUV_RECORDING r, uint8_t* gsensor, uint8_t* gps)
-{
-    return GuardedRecording(r, [&](const RecordingReader& reader) {
-        if (gsensor)
-            FillGsensorBuffer(reader.Gsensor(), gsensor);
-        if (gps)
-            FillGpsBuffer(reader.Gps(), gps);
         return 1;
     });
 }

@@ -1,8 +1,8 @@
 #include "kuv/storewriter.h"
 
+#include "base/crc32.h"
 #include "kuv/bytes.h"
 #include "kuv/card.h"
-#include "kuv/crc32.h"
 #include "kuv/fileio.h"
 
 #include <cerrno>
@@ -244,7 +244,7 @@ std::string WriteMenuCfg(const std::string& folder, const std::string& model,
     uint8_t cfg[kMenuCfgSize] = {};
     std::memcpy(cfg, model.data(), std::min(model.size(), kModelSize));
     std::memcpy(cfg + kFirmwareOffset, firmware.data(), std::min(firmware.size(), kFirmwareSize));
-    Put32(cfg + kMenuCfgSize - 4, Crc32(cfg, kMenuCfgSize - 4));
+    Put32(cfg + kMenuCfgSize - 4, base::Crc32(cfg, kMenuCfgSize - 4));
     const std::string path = WithSlash(folder) + kMenuFileName;
     if (!WriteFileAtomically(path, cfg, sizeof cfg))
         return Errno("cannot write " + path);

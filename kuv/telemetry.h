@@ -16,7 +16,8 @@
 namespace tovra::kuv
 {
 
-inline constexpr size_t kTelemetryBufferSize = 16384;
+// The one size of both buffers, as the library's callers know it.
+inline constexpr size_t kTelemetryBufferSize = KUV_TELEMETRY_BUFFER;
 
 void FillGpsBuffer(const std::vector<GpsRecord>& records, uint8_t* buffer);
 void FillGsensorBuffer(const std::vector<GsensorSample>& samples, uint8_t* buffer);

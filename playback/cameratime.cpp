@@ -1,7 +1,7 @@
 #include "playback/cameratime.h"
 
-#include "kuv/cameraclock.h"
-#include "kuv/telemetry.h"
+#include "base/cameraclock.h"
+#include "playback/gpstrack.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ namespace
 std::optional<uint32_t> StartOf(const QString& recordingName)
 {
     // A path or a playable copy's name still starts with the recording's own name.
-    return kuv::StartTimeOfName(
+    return base::StartTimeOfName(
         QFile::encodeName(QFileInfo(recordingName).fileName()).toStdString());
 }
 
@@ -26,15 +26,22 @@ std::optional<int> LearnUtcOffsetMinutes(const QString& recordingName, const uin
     const std::optional<uint32_t> start = StartOf(recordingName);
     if (!start || !gpsBuffer)
         return std::nullopt;
-    return kuv::LearnUtcOffsetMinutes(*start, kuv::ReadGpsBuffer(gpsBuffer));
+    GpsTrack track;
+    track.Load(gpsBuffer);
+    std::vector<base::GpsSentence> sentences;
+    for (int i = 0; i < track.RecordCount(); ++i) {
+        const GpsRecord& r = track.Record(i);
+        sentences.push_back({r.time, std::string(r.text, r.length)});
+    }
+    return base::LearnUtcOffsetMinutes(*start, sentences);
 }
 
 int CameraUtcOffsetFor(const RegionalSettings& regional, std::optional<int> learnt)
 {
-    return kuv::ResolveUtcOffsetMinutes(regional.cameraUtcOffsetSet
-                                            ? std::optional<int>(regional.cameraUtcOffsetMinutes)
-                                            : std::nullopt,
-                                        learnt, regional.cameraUtcOffsetMinutes);
+    return base::ResolveUtcOffsetMinutes(regional.cameraUtcOffsetSet
+                                             ? std::optional<int>(regional.cameraUtcOffsetMinutes)
+                                             : std::nullopt,
+                                         learnt, regional.cameraUtcOffsetMinutes);
 }
 
 QDateTime InstantOf(const QString& recordingName, int64_t positionMs, int utcOffsetMinutes)
@@ -42,7 +49,7 @@ QDateTime InstantOf(const QString& recordingName, int64_t positionMs, int utcOff
     const std::optional<uint32_t> start = StartOf(recordingName);
     if (!start)
         return {};
-    const kuv::Instant i = kuv::InstantOf(*start, positionMs, utcOffsetMinutes);
+    const base::Instant i = base::InstantOf(*start, positionMs, utcOffsetMinutes);
     return QDateTime::fromMSecsSinceEpoch(i.utcMs, QTimeZone(utcOffsetMinutes * 60));
 }
 

@@ -16,7 +16,7 @@
 // business).
 #pragma once
 
-#include "playback/recordingpackets.h"
+#include "media/recordingpackets.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 // standby's loader, which gets its own copy).
 #pragma once
 
-#include "playback/recordingpackets.h"
+#include "media/recordingpackets.h"
 
 #include <QString>
 

@@ -1,11 +1,13 @@
 #include "privacy/boxfile.h"
 
-#include "kuv/fileio.h"
+#include "base/newfile.h"
 
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tovra::privacy
@@ -192,20 +194,34 @@ BoxFileResult ParseBoxFile(const std::string& text)
 bool WriteBoxFile(const std::string& path, const BoxSet& set)
 {
     const std::string text = FormatBoxFile(set);
-    return kuv::WriteFileAtomically(path, text.data(), text.size());
+    return base::WriteWholeFile(path, text.data(), text.size());
 }
 
 BoxFileResult ReadBoxFile(const std::string& path)
 {
+    // Without waiting for a writer on a FIFO; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {
     };
-    kuv::FileDescriptor fd(kuv::OpenRegularFile(path, O_RDONLY, &st));
-    if (!fd.Valid())
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         return {std::nullopt, "the file cannot be opened"};
+    }
+    std::string text;
+    bool read = uint64_t(st.st_size) <= kMaxFileSize;
+    if (read) {
+        text.resize(size_t(st.st_size));
+        for (size_t done = 0; read && done < text.size();) {
+            const ssize_t n = ::pread(fd, text.data() + done, text.size() - done, off_t(done));
+            read = n > 0;
+            done += read ? size_t(n) : 0;
+        }
+    }
+    ::close(fd);
     if (uint64_t(st.st_size) > kMaxFileSize)
         return {std::nullopt, "the file is too large"};
-    std::string text(size_t(st.st_size), '\0');
-    if (!kuv::PreadAll(fd.Get(), text.data(), text.size(), 0))
+    if (!read)
         return {std::nullopt, "the file cannot be read"};
     return ParseBoxFile(text);
 }

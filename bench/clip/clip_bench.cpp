@@ -13,7 +13,7 @@
 #include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/importer.h"
+#include "tools/kuvcard/importer.h"
 
 #include <algorithm>
 #include <chrono>

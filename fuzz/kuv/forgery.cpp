@@ -1,7 +1,7 @@
 #include "forgery.h"
 
+#include "base/crc32.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 #include "kuv/format.h"
 
 #include <algorithm>
@@ -80,16 +80,16 @@ void RecomputeRecording(uint8_t* b, size_t size)
             const uint64_t offset = Get64(r);
             const uint32_t length = Get32(r + 24);
             if (Inside(offset, length, mediaLength))
-                Put32(r + 28, Crc32(b + media + offset, length));
+                Put32(r + 28, tovra::base::Crc32(b + media + offset, length));
         }
     }
     for (int i = 0; i < kSectionCount; ++i) {
         const auto [offset, length] = section(i);
         if (i != kSectionMedia && Inside(offset, length, size))
             Put32(b + kDirectory + size_t(i) * kDirectoryEntry + 16,
-                  Crc32(b + offset, size_t(length)));
+                  tovra::base::Crc32(b + offset, size_t(length)));
     }
-    Put32(b + kRecordingHeaderSize - 4, Crc32(b, kRecordingHeaderSize - 4));
+    Put32(b + kRecordingHeaderSize - 4, tovra::base::Crc32(b, kRecordingHeaderSize - 4));
 }
 
 uint64_t Pick(uint64_t old, uint64_t pick, uint64_t widest)
@@ -124,10 +124,10 @@ void RecomputeChecksums(std::vector<uint8_t>& b)
             continue;
         uint8_t* e = &b[p.entry];
         Put32(e + kEntryHeaderCrc, Get32(&b[p.at + kRecordingHeaderSize - 4]));
-        Put32(e + kIndexEntrySize - 4, Crc32(e, kIndexEntrySize - 4));
+        Put32(e + kIndexEntrySize - 4, tovra::base::Crc32(e, kIndexEntrySize - 4));
     }
     if (IsStore(b) && b.size() >= kSuperblockSize)
-        Put32(&b[kSuperblockSize - 4], Crc32(b.data(), kSuperblockSize - 4));
+        Put32(&b[kSuperblockSize - 4], tovra::base::Crc32(b.data(), kSuperblockSize - 4));
 }
 
 void ForgeValue(std::vector<uint8_t>& b, uint64_t choice, uint64_t pick)

@@ -4,7 +4,7 @@
 #include "kuv/avimux.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/synth.h"
 
 #include <cstdio>
 #include <filesystem>

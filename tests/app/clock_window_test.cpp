@@ -7,8 +7,6 @@
 // labels read the camera's clock whatever zone the desktop is in.
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
-#include "kuv/tool/font.h"
-#include "kuv/tool/synth.h"
 #include "playback/bbmapdlg.h"
 #include "playback/graphstatic.h"
 #include "playback/mediaplayer.h"
@@ -17,6 +15,8 @@
 #include "skin/tpstatic.h"
 #include "support/democard.h"
 #include "support/windowfixture.h"
+#include "tools/kuvcard/font.h"
+#include "tools/kuvcard/synth.h"
 
 #include <QTest>
 

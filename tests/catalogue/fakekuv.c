@@ -1,7 +1,7 @@
 /* Small stand-ins for the container library, built in several shapes to drive the
  * viewer's binding: complete, without the optional calls, missing a required call, and
  * one whose create answers 0. Every call appends its name to a log the test reads. */
-#include "KUVLib.h"
+#include "kuv/KUVLib.h"
 
 #include <stdatomic.h>
 #include <stdio.h>

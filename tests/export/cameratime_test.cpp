@@ -6,9 +6,9 @@
 #include "export/evidencestill.h"
 #include "export/gpsexport.h"
 #include "kuv/telemetry.h"
-#include "kuv/tool/synth.h"
 #include "playback/cameratime.h"
 #include "playback/gpstrack.h"
+#include "tools/kuvcard/synth.h"
 
 #include <gtest/gtest.h>
 

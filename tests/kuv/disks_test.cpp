@@ -25,18 +25,18 @@ TEST(Disks, SystemDiskIsZeroAndOthersFollowInNameOrder)
     sys.Mount("179:1", "/media/u/SD");
 
     const auto t = sys.Tables();
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/", t), 0);
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/media/u/SD/", t), 1);     // mmcblk0
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/media/u/CARD B", t), 2);  // sdb, blank unescaped
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/media/u/CARD C/", t), 3); // sdc
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/media/u/nothing/", t), -1);
-    EXPECT_EQ(kuvdisk::RootOfDisk(2, t), "/media/u/CARD B/");
-    EXPECT_EQ(kuvdisk::RootOfDisk(9, t), "");
-    EXPECT_EQ(kuvdisk::RootOfDisk(-1, t), "");
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/", t), 0);
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/media/u/SD/", t), 1);     // mmcblk0
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/media/u/CARD B", t), 2);  // sdb, blank unescaped
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/media/u/CARD C/", t), 3); // sdc
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/media/u/nothing/", t), -1);
+    EXPECT_EQ(tovra::base::RootOfDisk(2, t), "/media/u/CARD B/");
+    EXPECT_EQ(tovra::base::RootOfDisk(9, t), "");
+    EXPECT_EQ(tovra::base::RootOfDisk(-1, t), "");
 
     // The mmc card counts as removable by its bus even with the flag off.
     std::vector<std::string> removable;
-    for (const auto& m : kuvdisk::RemovableMounts(t))
+    for (const auto& m : tovra::base::RemovableMounts(t))
         removable.push_back(m.root);
     EXPECT_EQ(removable,
               (std::vector<std::string>{"/media/u/CARD B/", "/media/u/CARD C/", "/media/u/SD/"}));
@@ -50,16 +50,16 @@ TEST(Disks, RemovableDiskHoldingTheRootIsDiskZero)
     sys.AddPartition("sda", "sda2", "8:2");
     sys.Mount("8:1", "/");
     sys.Mount("8:2", "/media/stick");
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/media/stick/", sys.Tables()), 0);
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/media/stick/", sys.Tables()), 0);
 }
 
 TEST(Disks, MissingOrGarbledTablesGiveNothing)
 {
-    kuvdisk::SystemTables t;
+    tovra::base::SystemTables t;
     t.mountinfo = "/nonexistent/mountinfo";
     t.sysClassBlock = "/nonexistent/block";
-    EXPECT_TRUE(kuvdisk::ListMounts(t).empty());
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/", t), -1);
+    EXPECT_TRUE(tovra::base::ListMounts(t).empty());
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/", t), -1);
 
     FakeSystem sys;
     sys.AddSystemDisk();
@@ -67,8 +67,8 @@ TEST(Disks, MissingOrGarbledTablesGiveNothing)
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write("garbage\n\n 1 2\n99 1 8:99 / /media/ghost rw - vfat x rw\n");
     f.close();
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/media/ghost", sys.Tables()), -1);
-    EXPECT_EQ(kuvdisk::DiskNumberOfRoot("/", sys.Tables()), 0);
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/media/ghost", sys.Tables()), -1);
+    EXPECT_EQ(tovra::base::DiskNumberOfRoot("/", sys.Tables()), 0);
 }
 
 } // namespace

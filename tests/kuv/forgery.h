@@ -3,8 +3,8 @@
 // the values themselves can find it.
 #pragma once
 
+#include "base/crc32.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 #include "kuv/format.h"
 
 #include <algorithm>
@@ -69,8 +69,8 @@ inline void Forge(Bytes& s, const Layout& l, int i, int section,
     const size_t length = size_t(l.headers[size_t(i)].sections[section].length);
     change(&s[at], length);
     uint8_t* h = &s[size_t(l.entries[size_t(i)].offset)];
-    kuv::Put32(h + 72 + size_t(section) * 24 + 16, kuv::Crc32(&s[at], length));
-    const uint32_t headerCrc = kuv::Crc32(h, kuv::kRecordingHeaderSize - 4);
+    kuv::Put32(h + 72 + size_t(section) * 24 + 16, base::Crc32(&s[at], length));
+    const uint32_t headerCrc = base::Crc32(h, kuv::kRecordingHeaderSize - 4);
     kuv::Put32(h + kuv::kRecordingHeaderSize - 4, headerCrc);
     RewriteEntry(s, l, i, [&](kuv::IndexEntry& e) { e.headerCrc = headerCrc; });
 }
@@ -93,7 +93,7 @@ inline void ForgeHeader(Bytes& s, const Layout& l, int i,
     uint8_t* h = &s[size_t(l.entries[size_t(i)].offset)];
     kuv::IndexEntry e = l.entries[size_t(i)];
     change(h, e);
-    e.headerCrc = kuv::Crc32(h, kuv::kRecordingHeaderSize - 4);
+    e.headerCrc = base::Crc32(h, kuv::kRecordingHeaderSize - 4);
     kuv::Put32(h + kuv::kRecordingHeaderSize - 4, e.headerCrc);
     RewriteEntry(s, l, i, [&](kuv::IndexEntry& entry) { entry = e; });
 }

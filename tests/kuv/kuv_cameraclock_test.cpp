@@ -1,14 +1,14 @@
 // The camera's clock against UTC: the offset learnt from a recording's fixes, the user's
 // offset over it, the desktop's as the last resort, and the instant of a position.
-#include "kuv/cameraclock.h"
-#include "kuv/tool/synth.h"
+#include "base/cameraclock.h"
+#include "tools/kuvcard/synth.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tovra::kuv
+namespace tovra::base
 {
 namespace
 {
@@ -26,7 +26,7 @@ TEST(CameraClock, LearnsTheOffsetFromTheFixes)
 {
     const struct {
         const char* what;
-        std::vector<GpsRecord> gps;
+        std::vector<GpsSentence> gps;
         std::optional<int> offset;
     } cases[] = {
         {"UTC+9: 15:30:01 on the camera, 06:30:01 UTC", {{1, Fix("063001.00", "311216")}}, 540},
@@ -110,4 +110,4 @@ TEST(CameraClock, TheCardToolsRecordingsCarryTheirCamerasOffset)
 }
 
 } // namespace
-} // namespace tovra::kuv
+} // namespace tovra::base

@@ -4,9 +4,9 @@
 #include "kuvtestcard.h"
 
 #include "kuv/telemetry.h"
-#include "kuv/tool/importer.h"
 #include "support/fakesystem.h"
 #include "support/testenv.h"
+#include "tools/kuvcard/importer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -432,7 +432,7 @@ TEST_F(KuvCard, SetDeviceFindsTheCardOnItsDisk)
     system.AddSystemDiskAndTwoReaders(); // sdc stays a disk with nothing mounted
     system.Mount("8:17", QString::fromStdString(CardPath()));
     const FakeSystem::ProcessTables tables(system);
-    const int disk = kuvdisk::DiskNumberOfRoot(CardPath(), system.Tables());
+    const int disk = tovra::base::DiskNumberOfRoot(CardPath(), system.Tables());
     ASSERT_GT(disk, 0);
 
     KuvHandle h;

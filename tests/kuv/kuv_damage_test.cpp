@@ -4,9 +4,9 @@
 #include "forgery.h"
 #include "kuvtestcard.h"
 
+#include "base/crc32.h"
 #include "kuv/aviplan.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 
 #include "support/testenv.h"
 
@@ -221,7 +221,7 @@ std::vector<Damage> Damages()
                  uint8_t* first = table; // the table starts with the front video's packet
                  uint8_t* packet = &s[media + kuv::Get64(first)];
                  std::fill_n(packet, 4, uint8_t(0x55));
-                 kuv::Put32(first + 28, kuv::Crc32(packet, kuv::Get32(first + 24)));
+                 kuv::Put32(first + 28, base::Crc32(packet, kuv::Get32(first + 24)));
              });
          },
          true,

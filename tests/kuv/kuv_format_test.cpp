@@ -1,7 +1,7 @@
 // The container format's pieces: name rules, kind letters, the telemetry buffer layouts the
 // viewer reads byte for byte, and the checksums that find damage.
+#include "base/crc32.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 #include "kuv/format.h"
 #include "kuv/telemetry.h"
 
@@ -11,33 +11,6 @@
 #include <vector>
 
 using namespace tovra::kuv;
-
-TEST(KuvNames, OnlyPlainFileNamesPass)
-{
-    const struct {
-        std::string name;
-        bool plain;
-    } cases[] = {
-        {"20161231_153000_N.avi", true},
-        {"20161231_153005_J.jpg", true},
-        {std::string(39, 'a'), true},
-        {"a", true},
-        {"", false},
-        {".", false},
-        {"..", false},
-        {std::string(40, 'a'), false},
-        {"../20161231_153000_N.avi", false},
-        {"/etc/passwd", false},
-        {"sub/20161231_153000_N.avi", false},
-        {"..\\20161231_153000_N.avi", false},
-        {"20161231_153000_N.avi\n", false},
-        {"20161231\t153000_N.avi", false},
-        {"20161231_153000_N\x7f", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsPlainName(c.name.c_str()), c.plain) << c.name;
-    EXPECT_FALSE(IsPlainName(nullptr));
-}
 
 TEST(KuvNames, KindLettersGiveTheFourTypes)
 {
@@ -65,8 +38,8 @@ TEST(KuvNames, StartTimeReadsTheCameraClock)
 TEST(KuvChecksum, IsTheStandardCrc32InAnyPieces)
 {
     const char text[] = "123456789";
-    EXPECT_EQ(Crc32(text, 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32(text + 4, 5, Crc32(text, 4)), 0xCBF43926u);
+    EXPECT_EQ(tovra::base::Crc32(text, 9), 0xCBF43926u);
+    EXPECT_EQ(tovra::base::Crc32(text + 4, 5, tovra::base::Crc32(text, 4)), 0xCBF43926u);
 }
 
 TEST(KuvTelemetry, GpsBufferHoldsAtMost70RecordsOf136Bytes)

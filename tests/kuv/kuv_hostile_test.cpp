@@ -55,7 +55,7 @@ public:
             m_system.AddPartition("sdb", part, dev);
             m_system.Mount(dev, root);
         }
-        m_disk = kuvdisk::DiskNumberOfRoot(roots.value(0).toStdString(), m_system.Tables());
+        m_disk = tovra::base::DiskNumberOfRoot(roots.value(0).toStdString(), m_system.Tables());
     }
     uint8_t Disk() const { return uint8_t(m_disk); }
 

@@ -4,8 +4,8 @@
 // damaged recording, vanished or cut store.
 #include "kuvtestcard.h"
 
+#include "base/crc32.h"
 #include "kuv/bytes.h"
-#include "kuv/crc32.h"
 
 #include <QFile>
 
@@ -123,8 +123,8 @@ void Forge(Bytes& s, int section, const std::function<void(uint8_t*, size_t)>& c
     const size_t length = size_t(p.header.sections[section].length);
     change(&s[at], length);
     uint8_t* h = &s[size_t(p.recording)];
-    kuv::Put32(h + 72 + size_t(section) * 24 + 16, kuv::Crc32(&s[at], length));
-    const uint32_t headerCrc = kuv::Crc32(h, kuv::kRecordingHeaderSize - 4);
+    kuv::Put32(h + 72 + size_t(section) * 24 + 16, base::Crc32(&s[at], length));
+    const uint32_t headerCrc = base::Crc32(h, kuv::kRecordingHeaderSize - 4);
     kuv::Put32(h + kuv::kRecordingHeaderSize - 4, headerCrc);
     const auto sb = kuv::ParseSuperblock(s.data());
     kuv::IndexEntry e;

@@ -316,7 +316,7 @@ TEST_F(KuvValues, ContainerFileWithAForgedStartTimeIsRefusedWithItsReason)
     QByteArray bytes = container.readAll();
     auto* h = reinterpret_cast<uint8_t*>(bytes.data());
     kuv::Put32(h + kStart, kuv::Get32(h + kStart) + 60);
-    kuv::Put32(h + kuv::kRecordingHeaderSize - 4, kuv::Crc32(h, kuv::kRecordingHeaderSize - 4));
+    kuv::Put32(h + kuv::kRecordingHeaderSize - 4, base::Crc32(h, kuv::kRecordingHeaderSize - 4));
     container.seek(0);
     container.write(bytes);
     container.close();

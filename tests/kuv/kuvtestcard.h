@@ -7,7 +7,7 @@
 #include "kuv/KUVLib.h"
 #include "kuv/format.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/synth.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -8,11 +8,11 @@
 #include "catalogue/kuvbinding.h"
 #include "export/evidencestill.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/importer.h"
 #include "playback/cardsource.h"
 #include "support/playerfixture.h"
 #include "support/runtool.h"
 #include "support/testenv.h"
+#include "tools/kuvcard/importer.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // on exact pictures of both channels.
 #include "kuv/KUVLib.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/importer.h"
 #include "support/playerfixture.h"
+#include "tools/kuvcard/importer.h"
 
 #include <QDir>
 #include <QProcess>

@@ -8,9 +8,9 @@
 
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/importer.h"
-#include "kuv/tool/synth.h"
 #include "support/clips.h"
+#include "tools/kuvcard/importer.h"
+#include "tools/kuvcard/synth.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // files) and a mount table in the format of /proc/self/mountinfo.
 #pragma once
 
-#include "disks.h"
+#include "base/disks.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,9 +60,9 @@ public:
         Write("mountinfo", m_mounts);
     }
 
-    kuvdisk::SystemTables Tables() const
+    tovra::base::SystemTables Tables() const
     {
-        kuvdisk::SystemTables t;
+        tovra::base::SystemTables t;
         t.mountinfo = (m_dir.path() + "/mountinfo").toStdString();
         t.sysClassBlock = (m_dir.path() + "/sys/class/block").toStdString();
         return t;

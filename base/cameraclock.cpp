@@ -1,10 +1,10 @@
-#include "kuv/cameraclock.h"
+#include "base/cameraclock.h"
 
 #include <cmath>
 #include <ctime>
 #include <string>
 
-namespace tovra::kuv
+namespace tovra::base
 {
 namespace
 {
@@ -32,6 +32,37 @@ int Pair(std::string_view text, size_t at)
 
 } // namespace
 
+std::optional<uint32_t> StartTimeOfName(const std::string& name)
+{
+    if (name.size() < 15)
+        return std::nullopt;
+    auto digits = [&](size_t at, size_t count) -> int {
+        int v = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (name[i] < '0' || name[i] > '9')
+                return -1;
+            v = v * 10 + (name[i] - '0');
+        }
+        return v;
+    };
+    const int year = digits(0, 4), month = digits(4, 2), day = digits(6, 2);
+    const int hour = digits(9, 2), minute = digits(11, 2), second = digits(13, 2);
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    // Days since 1970 by the civil-calendar formula; the camera's clock has no zone.
+    const int y = year - (month <= 2);
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = int64_t(era) * 146097 + doe - 719468;
+    const int64_t t = days * 86400 + hour * 3600 + minute * 60 + second;
+    if (t < 0 || t > int64_t(UINT32_MAX))
+        return std::nullopt;
+    return uint32_t(t);
+}
+
 std::optional<int64_t> FixUtcSeconds(std::string_view sentence)
 {
     const std::string_view time = Field(sentence, 1), status = Field(sentence, 2),
@@ -53,9 +84,9 @@ std::optional<int64_t> FixUtcSeconds(std::string_view sentence)
     return int64_t(timegm(&tm));
 }
 
-std::optional<int> LearnUtcOffsetMinutes(int64_t startSeconds, const std::vector<GpsRecord>& gps)
+std::optional<int> LearnUtcOffsetMinutes(int64_t startSeconds, const std::vector<GpsSentence>& gps)
 {
-    for (const GpsRecord& r : gps) {
+    for (const GpsSentence& r : gps) {
         const std::optional<int64_t> utc = FixUtcSeconds(r.text);
         if (!utc)
             continue;
@@ -84,4 +115,4 @@ Instant InstantOf(int64_t startSeconds, int64_t positionMs, int utcOffsetMinutes
     return i;
 }
 
-} // namespace tovra::kuv
+} // namespace tovra::base

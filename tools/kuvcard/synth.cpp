@@ -1,7 +1,7 @@
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/synth.h"
 
 #include "kuv/numbertext.h"
-#include "kuv/tool/font.h"
+#include "tools/kuvcard/font.h"
 
 #include <algorithm>
 #include <array>

@@ -9,12 +9,13 @@
 //   kuvcard format CARD --slots N --slot-size SIZE      (SIZE in bytes, or with K, M, G)
 //   kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS
 //               [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4
+#include "base/version.h"
 #include "clip/clip.h"
 #include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "kuv/tool/demo.h"
-#include "kuv/tool/importer.h"
+#include "tools/kuvcard/demo.h"
+#include "tools/kuvcard/importer.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "kuv/tool/font.h"
+#include "tools/kuvcard/font.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The library's frame-at-a-time playback calls, which this library does not offer: each
 // answers 0. A recording is read straight from the card through the recording calls
-// (KUV_Open_Recording and the calls after it), or copied whole (KUV_Make_Play_File).
-#include "KUVLib.h"
+// (kuvlib_recording.cpp), or copied whole (KUV_Make_Play_File).
+#include "kuv/KUVLib.h"
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tovra::kuv
+namespace tovra::base
 {
 
 // Continues a CRC: pass 0 to start, or the result of the previous piece.
@@ -25,4 +25,4 @@ inline bool ChecksumMatches(uint32_t computed, uint32_t stored)
 #endif
 }
 
-} // namespace tovra::kuv
+} // namespace tovra::base

@@ -1,7 +1,7 @@
-#include "kuv/tool/demo.h"
+#include "tools/kuvcard/demo.h"
 
 #include "kuv/storewriter.h"
-#include "kuv/tool/synth.h"
+#include "tools/kuvcard/synth.h"
 
 #include <atomic>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "kuv/tool/importer.h"
+#include "tools/kuvcard/importer.h"
 
 #include "kuv/aviplan.h"
 #include "kuv/numbertext.h"
-#include "kuv/tool/encoder.h"
+#include "tools/kuvcard/encoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,18 +8,24 @@
 // Plain functions on any thread; no Qt.
 #pragma once
 
-#include "kuv/format.h"
+#include "base/gpssentence.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-namespace tovra::kuv
+namespace tovra::base
 {
 
 // Offsets from UTC as far as any zone of the world goes: UTC-14:00 to UTC+14:00.
 inline constexpr int kMaxUtcOffsetMinutes = 14 * 60;
+
+// Start time of a recording's name as seconds since 1970 on the camera's own clock (no time
+// zone): "20161231_153000_N.avi" gives 2016-12-31 15:30:00. Empty when the digits do not read
+// as a date and time.
+std::optional<uint32_t> StartTimeOfName(const std::string& name);
 
 // The UTC time of a valid RMC fix (status 'A', a time and a date), seconds since 1970;
 // empty for any other text.
@@ -29,7 +35,7 @@ std::optional<int64_t> FixUtcSeconds(std::string_view sentence);
 // that starts at startSeconds (camera clock): the camera's time of the record minus the
 // fix's UTC time, rounded to the nearest quarter hour (a fix arrives a little after its
 // second, and zones lie on quarter hours). Empty when no fix gives an offset within any zone.
-std::optional<int> LearnUtcOffsetMinutes(int64_t startSeconds, const std::vector<GpsRecord>& gps);
+std::optional<int> LearnUtcOffsetMinutes(int64_t startSeconds, const std::vector<GpsSentence>& gps);
 
 // The offset a recording's moments are on: the user's setting when there is one, else the
 // one learnt from the recording (or its card), else the desktop's.
@@ -47,4 +53,4 @@ struct Instant {
 // utcOffsetMinutes east of UTC.
 Instant InstantOf(int64_t startSeconds, int64_t positionMs, int utcOffsetMinutes);
 
-} // namespace tovra::kuv
+} // namespace tovra::base

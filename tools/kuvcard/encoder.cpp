@@ -1,4 +1,4 @@
-#include "kuv/tool/encoder.h"
+#include "tools/kuvcard/encoder.h"
 
 #include <algorithm>
 #include <cstring>

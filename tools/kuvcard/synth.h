@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kuv/format.h"
-#include "kuv/tool/encoder.h"
+#include "tools/kuvcard/encoder.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "disks.h"
+#include "base/disks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace kuvdisk
+namespace tovra::base
 {
 namespace
 {
@@ -192,4 +192,4 @@ std::vector<std::string> RootsOfDisk(int diskNumber, const SystemTables& tables)
     return roots;
 }
 
-} // namespace kuvdisk
+} // namespace tovra::base

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kuvdisk
+namespace tovra::base
 {
 
 struct SystemTables {
@@ -41,4 +41,4 @@ std::string RootOfDisk(int diskNumber, const SystemTables& tables);
 // Every mount root on a disk, in mount-table order.
 std::vector<std::string> RootsOfDisk(int diskNumber, const SystemTables& tables);
 
-} // namespace kuvdisk
+} // namespace tovra::base

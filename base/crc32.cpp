@@ -1,8 +1,8 @@
-#include "kuv/crc32.h"
+#include "base/crc32.h"
 
 #include <array>
 
-namespace tovra::kuv
+namespace tovra::base
 {
 namespace
 {
@@ -49,4 +49,4 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc)
     return ~crc;
 }
 
-} // namespace tovra::kuv
+} // namespace tovra::base
