@@ -1,7 +1,17 @@
 # The one helper that registers every test.
-#   tovra_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY] [SERIAL] [WEBVIEW] [LABELS ...]
-#                  [TIMEOUT s] [LOCALES locale ... [LOCALE_FILTER gtest-filter]]
+#   tovra_add_test(NAME name SOURCES ... [LIBS ...] [CORE | WINDOW] [DISPLAY] [SERIAL] [WEBVIEW]
+#                  [LABELS ...] [TIMEOUT s] [LOCALES locale ... [LOCALE_FILTER gtest-filter]]
 #                  [ZONES zone ... [ZONE_FILTER gtest-filter]])
+# CORE runs the test on the core test main (tests/support/core_main.cpp): Qt Core's
+# application object only, so that nothing of the widgets, GStreamer or the web engine comes
+# in through the main of a test of the card format, the base helpers, the clip engine or
+# another window-free unit. Every other test
+# runs on the window test main (tests/support/window_main.cpp): the widgets' application
+# object, with web views drawn as on the viewer's display.
+# WINDOW marks a test of the main window on the demo card (tests/support/windowfixture.h):
+# it links the window fixture and Qt Test, runs on the X server (DISPLAY), alone (SERIAL),
+# with the web engine (WEBVIEW) and threads of its own (LABELS threads), 900 s unless TIMEOUT
+# says otherwise, and builds the container library, the card tool and the map pages first.
 # WEBVIEW marks a test that runs the embedded web engine (CTest label webview): its own code
 # is not built for the sanitizers, and it mismatches sized deletes and keeps objects until
 # the process ends, so those two checks are off for such a test (every other check stays on).
@@ -20,11 +30,33 @@
 find_package(GTest REQUIRED)
 
 function(tovra_add_test)
-  cmake_parse_arguments(ARG "DISPLAY;SERIAL;WEBVIEW" "NAME;TIMEOUT;LOCALE_FILTER;ZONE_FILTER"
+  cmake_parse_arguments(ARG "CORE;WINDOW;DISPLAY;SERIAL;WEBVIEW"
+                        "NAME;TIMEOUT;LOCALE_FILTER;ZONE_FILTER"
                         "SOURCES;LIBS;LABELS;ENV;LOCALES;ZONES" ${ARGN})
+  if(ARG_CORE AND ARG_WINDOW)
+    message(FATAL_ERROR "${ARG_NAME}: a test of the main window cannot run on the core test main")
+  endif()
+  if(ARG_WINDOW)
+    set(ARG_DISPLAY TRUE)
+    set(ARG_SERIAL TRUE)
+    set(ARG_WEBVIEW TRUE)
+    list(APPEND ARG_LIBS tovra_test_window Qt6::Test)
+    list(APPEND ARG_LABELS threads)
+    if(NOT ARG_TIMEOUT)
+      set(ARG_TIMEOUT 900)
+    endif()
+  endif()
+  set(main tovra_test_window_main)
+  if(ARG_CORE)
+    set(main tovra_test_core_main)
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest tovra_test_main)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest ${main})
+  if(ARG_WINDOW)
+    add_dependencies(${ARG_NAME} KUVLib kuvcard tovra_map_pages)
+  endif()
+  # tests/ is the tests' own include root: their helpers are included as "support/NAME.h".
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   tovra_target_defaults(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})

@@ -4,8 +4,8 @@
 #include "app/controltable.h"
 #include "app/dunixdlg.h"
 #include "catalogue/recordinglists.h"
-#include "clip/clipcard.h"
 #include "playback/mediaplayer.h"
+#include "support/clipcard.h"
 #include "support/windowfixture.h"
 
 #include <QElapsedTimer>

@@ -10,9 +10,9 @@
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
 #include "catalogue/skinlistctrl.h"
-#include "clip/clipcard.h"
 #include "playback/mediaplayer.h"
 #include "skin/bitmapslider.h"
+#include "support/clipcard.h"
 #include "support/windowfixture.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "playback/connectivity.h"
 #include "playback/orientation.h"
 #include "playback/tilefile.h"
-#include "playback/tilefixture.h"
 #include "playback/tilescheme.h"
 #include "support/testenv.h"
+#include "support/tilefixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "support/keeploaded.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,10 +56,11 @@ protected:
     };
     std::unique_ptr<OpenReader> Reader()
     {
-        return std::make_unique<OpenReader>(
-            &receiver, [this](std::uint64_t generation, std::shared_ptr<ReadJob> job) {
-                answers.push_back({generation, job, QThread::currentThread() == qApp->thread()});
-            });
+        return std::make_unique<OpenReader>(&receiver, [this](std::uint64_t generation,
+                                                              std::shared_ptr<ReadJob> job) {
+            answers.push_back({generation, job,
+                               QThread::currentThread() == QCoreApplication::instance()->thread()});
+        });
     }
 
     QTemporaryDir program, working;

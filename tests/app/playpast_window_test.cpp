@@ -4,7 +4,7 @@
 #include "app/dunixdlg.h"
 #include "app/language.h"
 #include "catalogue/recordinglists.h"
-#include "clip/clipcard.h"
+#include "support/clipcard.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // that is not UTF-8 still gives a GPX that parses; a clip killed half-way leaves nothing.
 #include "base/newfile.h"
 #include "clip/clip.h"
-#include "clipcard.h"
+#include "support/clipcard.h"
 #include "support/testenv.h"
 
 #include <QDir>

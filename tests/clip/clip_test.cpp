@@ -4,7 +4,7 @@
 #include "clip/clip.h"
 #include "clip/cliplayout.h"
 #include "clip/clipplan.h"
-#include "clipcard.h"
+#include "support/clipcard.h"
 #include "support/testenv.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "export/reportprinter.h"
 #include "export/savecommand.h"
 #include "export/snapshot.h"
-#include "playback/playerfixture.h"
 #include "support/democard.h"
+#include "support/playerfixture.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Evidence stills: the decode of one channel's picture at a moment, at the stream's own
 // size; the stamp; new names on every save; the pictures folder.
 #include "export/evidencestill.h"
-#include "playback/clips.h"
+#include "support/clips.h"
 #include "support/testenv.h"
 
 #include <QDir>

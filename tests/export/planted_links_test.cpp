@@ -9,8 +9,8 @@
 #include "export/report.h"
 #include "export/snapshot.h"
 #include "playback/orientation.h"
-#include "playback/playerfixture.h"
 #include "playback/tilefile.h"
+#include "support/playerfixture.h"
 #include "support/testenv.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "export/snapshot.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 #include "support/testenv.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "export/evidencestill.h"
 #include "kuv/storewriter.h"
 #include "playback/cardsource.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 #include "support/runtool.h"
 #include "support/testenv.h"
 #include "tools/kuvcard/importer.h"

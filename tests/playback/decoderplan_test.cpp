@@ -3,7 +3,7 @@
 // a recording of one picture a second cues at once, and a 1080p recording at 8x shows only
 // its key frames while it plays, yet rests and steps on exact pictures.
 #include "playback/decoderplan.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The start-up check of the installed filters, and a graph built with filters missing.
 #include "app/playbackwords.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 
 #include <gtest/gtest.h>
 

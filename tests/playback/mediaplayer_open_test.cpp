@@ -1,6 +1,6 @@
 // The player's lifecycle on generated clips: what a closed graph gives back, the next file
 // loaded aside and taken over, asynchronous opens and their cancellation.
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 #include "support/processuse.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The player on generated clips: the graph built for each kind of file, the state table,
 // positions, rates, orientation, broken files, bus messages, scaling and stream errors.
 // The lifecycle (resources, standby, asynchronous opens) is in mediaplayer_open_test.cpp.
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 
 #include <QResizeEvent>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 // on exact pictures of both channels.
 #include "kuv/KUVLib.h"
 #include "kuv/storewriter.h"
-#include "playback/playerfixture.h"
+#include "support/playerfixture.h"
 #include "tools/kuvcard/importer.h"
 
 #include <QDir>

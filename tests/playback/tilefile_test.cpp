@@ -1,7 +1,7 @@
 // The map file reader on small files the test writes, and the map file kept in the settings.
 #include "app/playbackwords.h"
 #include "playback/tilefile.h"
-#include "playback/tilefixture.h"
+#include "support/tilefixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "app/playbackwords.h"
 #include "playback/bbmapdlg.h"
 #include "playback/connectivity.h"
-#include "playback/tilefixture.h"
 #include "playback/tilescheme.h"
 #include "support/testenv.h"
+#include "support/tilefixture.h"
 #include "support/webpage.h"
 
 #include <QCoreApplication>

@@ -1,16 +1,13 @@
-// Test entry point: a QApplication for the tests that need widgets, then GoogleTest.
+// Entry point of the tests that need widgets: a QApplication, web views drawn as the viewer
+// draws them on this display, then GoogleTest.
 #include "playback/webrendering.h"
+#include "support/testlocale.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -37,17 +34,8 @@ int main(int argc, char** argv)
     // The map panel's web view needs contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // A test run in a desktop language: the application object has set the C library's
-    // locale from the environment, as in a session; a locale that is not installed would
-    // leave the C locale and pass the run without testing anything.
-    if (const char* wanted = std::getenv("TOVRA_TEST_LOCALE")) {
-        const char* now = std::setlocale(LC_NUMERIC, nullptr);
-        if (!now || std::strcmp(now, wanted) != 0) {
-            std::fprintf(stderr, "the locale %s is not installed (scripts/install-deps.sh)\n",
-                         wanted);
-            return 1;
-        }
-    }
+    if (!tovra::test::TestLocaleInstalled())
+        return 1;
     // Web views drawn as the viewer draws them on this display.
     tovra::ChooseWebViewRendering();
     ::testing::InitGoogleTest(&argc, argv);

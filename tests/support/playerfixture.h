@@ -1,9 +1,9 @@
 // A window with the two video panels of the main window and a player bound to them.
 #pragma once
 
-#include "playback/clips.h"
 #include "playback/mediaplayer.h"
 #include "playback/videopanel.h"
+#include "support/clips.h"
 #include "support/waitfor.h"
 
 #include <QColor>

@@ -8,7 +8,7 @@
 
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
-#include "playback/clips.h"
+#include "support/clips.h"
 #include "tools/kuvcard/importer.h"
 #include "tools/kuvcard/synth.h"
 

@@ -1,4 +1,4 @@
-#include "playback/clips.h"
+#include "support/clips.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
