@@ -104,6 +104,10 @@ void CDunixDlg::SetPlayState(PlayState state)
         m_playbackTimer.stop();
         m_player->Pause();
         SetButtonLook(IDC_BTN_PLAY, false);
+        // The last tick may have shown a moment up to 300 ms before the picture at rest,
+        // the second before it: the labels and the telemetry take the paused picture's.
+        if (m_playing.m_nPlayState == kPlayPlaying && m_player->HasGraph())
+            ShowPosition(static_cast<int64_t>(m_player->GetPositionMs()));
     }
     Button(IDC_BTN_PLAY)->update();
     m_playing.m_nPlayState = state;

@@ -173,9 +173,22 @@ protected:
 
 TEST_P(ClockWindow, PausedTheLabelsDigitsAndMarkerShowTheFixOfThePictureOnScreen)
 {
-    ASSERT_TRUE(WaitFor([&] { return dlg->player().GetPositionMs() > 1500; }, 10000));
+    // Paused just past a second's start, where the last tick still showed the second before.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto ms = dlg->player().GetPositionMs();
+            return ms > 2000 && ms % 1000 > 20 && ms % 1000 < 150;
+        },
+        10000));
     dlg->OnPlayPause();
     ASSERT_EQ(dlg->playState(), -1);
+    {
+        const int64_t at = int64_t(dlg->player().GetPositionMs());
+        const std::optional<Burned> picture = WaitPicture(int(at / 1000));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(Label(IDC_LABEL_ELAPSED), QString::asprintf("00:%02d /", int(at / 1000)));
+        ExpectTelemetryOf(picture->second, "paused by the play button");
+    }
 
     const struct {
         const char* how;
