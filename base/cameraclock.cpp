@@ -115,4 +115,14 @@ Instant InstantOf(int64_t startSeconds, int64_t positionMs, int utcOffsetMinutes
     return i;
 }
 
+std::string CameraClockText(uint32_t seconds)
+{
+    const time_t t = time_t(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
 } // namespace tovra::base

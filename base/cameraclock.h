@@ -27,6 +27,9 @@ inline constexpr int kMaxUtcOffsetMinutes = 14 * 60;
 // as a date and time.
 std::optional<uint32_t> StartTimeOfName(const std::string& name);
 
+// Seconds since 1970 on the camera's clock as a person reads them: "2016-12-31 15:30:00".
+std::string CameraClockText(uint32_t seconds);
+
 // The UTC time of a valid RMC fix (status 'A', a time and a date), seconds since 1970;
 // empty for any other text.
 std::optional<int64_t> FixUtcSeconds(std::string_view sentence);

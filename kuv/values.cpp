@@ -1,5 +1,6 @@
 #include "kuv/values.h"
 
+#include "base/cameraclock.h"
 #include "kuv/numbertext.h"
 
 #include <algorithm>
@@ -10,17 +11,6 @@ namespace tovra::kuv
 {
 namespace
 {
-
-// "2016-12-31 15:30:00" of seconds since 1970 on the camera's clock.
-std::string MomentText(uint32_t t)
-{
-    const time_t tt = time_t(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
-}
 
 std::string Seconds(double ms)
 {
@@ -54,8 +44,8 @@ std::string CheckStartTime(const std::string& name, uint32_t startTime)
     if (!named)
         return "the name does not read as the moment the recording started";
     if (*named != startTime)
-        return "the start time " + MomentText(startTime) + " is not the moment the name gives (" +
-               MomentText(*named) + ")";
+        return "the start time " + base::CameraClockText(startTime) +
+               " is not the moment the name gives (" + base::CameraClockText(*named) + ")";
     return {};
 }
 

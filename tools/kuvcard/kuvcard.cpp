@@ -9,6 +9,7 @@
 //   kuvcard format CARD --slots N --slot-size SIZE      (SIZE in bytes, or with K, M, G)
 //   kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS
 //               [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4
+#include "base/cameraclock.h"
 #include "base/version.h"
 #include "clip/clip.h"
 #include "clip/clipplan.h"
@@ -96,16 +97,6 @@ bool ParseSize(const std::string& text, uint64_t& out)
         return false;
     out = v * unit;
     return true;
-}
-
-std::string TimeText(uint32_t t)
-{
-    const time_t tt = time_t(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
 }
 
 const char* TypeText(kuv::RecordingType t)
@@ -204,10 +195,10 @@ int List(const std::string& path)
         const auto& x = e.entry;
         if (x.type == kuv::kTypePhoto)
             std::printf("%-40s %-10s %s  %u bytes\n", x.name.c_str(), TypeText(x.type),
-                        TimeText(x.startTime).c_str(), x.value);
+                        base::CameraClockText(x.startTime).c_str(), x.value);
         else
             std::printf("%-40s %-10s %s  %6.1f s  %u ch%s%s%s\n", x.name.c_str(), TypeText(x.type),
-                        TimeText(x.startTime).c_str(), x.durationMs / 1000.0,
+                        base::CameraClockText(x.startTime).c_str(), x.durationMs / 1000.0,
                         x.flags & kuv::kEntryChannelMask,
                         (x.flags & kuv::kEntryAudio) ? " sound" : "",
                         (x.flags & kuv::kEntryGps) ? " gps" : "",
