@@ -6,7 +6,7 @@
 #include "catalogue/recordinglists.h"
 #include "playback/mediaplayer.h"
 #include "support/clipcard.h"
-#include "support/windowfixture.h"
+#include "support/clipcardwindow.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -19,21 +19,9 @@ namespace tovra
 namespace
 {
 
-class Advance : public test::MainWindowTest
+class Advance : public test::ClipCardWindowTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainWindowTest::SetUpTestSuite();
-        if (!clipCard)
-            clipCard = new test::ClipCard;
-    }
-    static void TearDownTestSuite()
-    {
-        delete clipCard;
-        clipCard = nullptr;
-        MainWindowTest::TearDownTestSuite();
-    }
     void TearDown() override { dlg.reset(); }
 
     // Whether the front panel would paint black now: every sampled pixel dark.
@@ -46,11 +34,7 @@ protected:
                     return false;
         return true;
     }
-
-    static test::ClipCard* clipCard;
 };
-
-test::ClipCard* Advance::clipCard = nullptr;
 
 TEST_F(Advance, ThePanelShowsAPictureAllTheWayToTheNextRecording)
 {

@@ -13,7 +13,7 @@
 #include "playback/mediaplayer.h"
 #include "skin/bitmapslider.h"
 #include "support/clipcard.h"
-#include "support/windowfixture.h"
+#include "support/clipcardwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,21 +31,9 @@ namespace tovra
 namespace
 {
 
-class ClipWindow : public test::MainWindowTest
+class ClipWindow : public test::ClipCardWindowTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainWindowTest::SetUpTestSuite();
-        if (!clipCard)
-            clipCard = new test::ClipCard;
-    }
-    static void TearDownTestSuite()
-    {
-        delete clipCard;
-        clipCard = nullptr;
-        MainWindowTest::TearDownTestSuite();
-    }
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartWindow());
@@ -82,12 +70,8 @@ protected:
     ClipTools& clips() { return dlg->review().clips(); }
     // The camera time of a name and a position.
     static int64_t At(const char* name, int64_t ms) { return *clip::ParseMoment(name) + ms; }
-
-    static test::ClipCard* clipCard;
     QTemporaryDir out;
 };
-
-test::ClipCard* ClipWindow::clipCard = nullptr;
 
 bool HasColour(const QImage& image, QRect area, QColor colour)
 {

@@ -5,7 +5,7 @@
 #include "app/language.h"
 #include "catalogue/recordinglists.h"
 #include "support/clipcard.h"
-#include "support/windowfixture.h"
+#include "support/clipcardwindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -18,21 +18,9 @@ namespace tovra
 namespace
 {
 
-class PlayPast : public test::MainWindowTest
+class PlayPast : public test::ClipCardWindowTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainWindowTest::SetUpTestSuite();
-        if (!clipCard)
-            clipCard = new test::ClipCard;
-    }
-    static void TearDownTestSuite()
-    {
-        delete clipCard;
-        clipCard = nullptr;
-        MainWindowTest::TearDownTestSuite();
-    }
     void TearDown() override
     {
         dlg.reset();
@@ -41,11 +29,7 @@ protected:
             delete t;
         }
     }
-
-    static test::ClipCard* clipCard;
 };
-
-test::ClipCard* PlayPast::clipCard = nullptr;
 
 TEST_F(PlayPast, ARecordingCutShortByADamagedPictureIsNamedAndTheNextOneFollows)
 {
