@@ -3,9 +3,16 @@
 // the values themselves can find it.
 #pragma once
 
+#include "kuvtestcard.h"
+
 #include "base/crc32.h"
 #include "kuv/bytes.h"
 #include "kuv/format.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -97,5 +104,29 @@ inline void ForgeHeader(Bytes& s, const Layout& l, int i,
     kuv::Put32(h + kuv::kRecordingHeaderSize - 4, e.headerCrc);
     RewriteEntry(s, l, i, [&](kuv::IndexEntry& entry) { entry = e; });
 }
+
+// The store bytes of a card of small recordings, written once for a suite whose cases
+// change their own copy of them.
+class SmallCardStore : public ::testing::TestWithParam<int>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir();
+        auto recordings = MakeSmallRecordings();
+        WriteCard(s_dir->path().toStdString(), recordings);
+        QFile f(s_dir->path() + "/" + kuv::kStoreFileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        s_store = new Bytes(all.begin(), all.end());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_store;
+        delete s_dir;
+    }
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline Bytes* s_store = nullptr;
+};
 
 } // namespace tovra::test

@@ -179,29 +179,9 @@ std::vector<Forgery> Forgeries()
     };
 }
 
-class KuvValues : public ::testing::TestWithParam<int>
+class KuvValues : public SmallCardStore
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir();
-        auto recordings = MakeSmallRecordings();
-        WriteCard(s_dir->path().toStdString(), recordings);
-        QFile f(s_dir->path() + "/" + kuv::kStoreFileName);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray all = f.readAll();
-        s_store = new Bytes(all.begin(), all.end());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_store;
-        delete s_dir;
-    }
-    static QTemporaryDir* s_dir;
-    static Bytes* s_store;
 };
-QTemporaryDir* KuvValues::s_dir = nullptr;
-Bytes* KuvValues::s_store = nullptr;
 
 TEST_P(KuvValues, ForgedValueIsRefusedWithItsReason)
 {
