@@ -48,6 +48,7 @@ Q_LOGGING_CATEGORY(lcWindow, "tovra.window", QtCriticalMsg)
 
 CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_folders(std::move(folders)),
+      m_boxStore(QFile::encodeName(m_folders.blur).toStdString()),
       m_tables(base::SystemTables::FromEnvironment())
 {
     setWindowTitle(QStringLiteral("TOVRA"));

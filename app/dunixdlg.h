@@ -29,6 +29,7 @@
 #include "playback/gsensortrack.h"
 #include "playback/orientation.h"
 #include "playback/regional.h"
+#include "privacy/boxstore.h"
 #include "skin/notify.h"
 
 #include <QBasicTimer>
@@ -176,6 +177,10 @@ public:
 
     // For tests and the window's owner.
     const Folders& folders() const { return m_folders; }
+    // The blur: whether the user turned it on for what leaves the viewer (stills, reports;
+    // the clip window has its own tick), and the folder of the recordings' boxes.
+    bool blurOn() const { return m_blurOn; }
+    const privacy::BoxStore& boxStore() const { return m_boxStore; }
     KuvBinding& kuv() { return m_kuv; }
     MediaPlayer& player() { return *m_player; }
     RecordingLists& lists() { return m_lists; }
@@ -349,6 +354,8 @@ private:
     void SetSpeed(int speed);
 
     Folders m_folders;
+    privacy::BoxStore m_boxStore;
+    bool m_blurOn = false;
     QString m_strExeFolder;
     KuvBinding m_kuv;
     NotifyFunction m_notify;

@@ -38,6 +38,7 @@ Folders Folders::ForThisProcess()
     f.working = OwnFolder(QStandardPaths::GenericCacheLocation, "work");
     f.settings = OwnFolder(QStandardPaths::GenericConfigLocation, "");
     f.mapCache = OwnFolder(QStandardPaths::GenericCacheLocation, "map");
+    f.blur = OwnFolder(QStandardPaths::GenericDataLocation, "blur");
     return f;
 }
 

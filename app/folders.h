@@ -1,7 +1,8 @@
 // The folders the viewer uses: the program folder (the executable's, may be read-only),
 // the working folder that belongs to the viewer alone (playable copies, extracted photos),
-// the settings folder (mirror.ini), and the folder where the map's web view keeps what it
-// has shown (empty: nothing is kept). Every folder text ends with '/'.
+// the settings folder (mirror.ini), the folder where the map's web view keeps what it has
+// shown (empty: nothing is kept), and the folder of the user's blur boxes (the user's own
+// work, kept with the user's data, never on the card). Every folder text ends with '/'.
 #pragma once
 
 #include <QString>
@@ -14,9 +15,10 @@ struct Folders {
     QString working;
     QString settings;
     QString mapCache = {}; // empty: the map keeps nothing
+    QString blur = {};     // empty: the boxes are not kept
 
-    // The executable's folder, and the working, map and settings folders under the user's
-    // cache and configuration folders (XDG); the latter three are created.
+    // The executable's folder, and the working, map, settings and blur folders under the
+    // user's cache, configuration and data folders (XDG); the latter four are created.
     static Folders ForThisProcess();
 };
 
