@@ -90,7 +90,7 @@ QString ClipDialog::Title()
     return tr("클립 저장");
 }
 
-ClipDialog::ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
+ClipDialog::ClipDialog(QWidget* parent, std::shared_ptr<const CardSeam> card, int64_t fromMs,
                        int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_card(std::move(card)),
       m_fromMs(fromMs), m_toMs(toMs), m_utcOffsetMinutes(cameraUtcOffsetMinutes),

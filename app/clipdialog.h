@@ -49,7 +49,7 @@ public:
 
     // The stretch [fromMs, toMs) on the camera's clock, of the recordings of card; the
     // camera's offset from UTC as the clip engine takes it (ClipRequest).
-    ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs, int64_t toMs,
+    ClipDialog(QWidget* parent, std::shared_ptr<const CardSeam> card, int64_t fromMs, int64_t toMs,
                int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet);
     ~ClipDialog() override;
 
@@ -96,7 +96,7 @@ private:
     void Finished(const clip::ClipResult& result);
     void FollowForm();
 
-    std::shared_ptr<const kuv::Card> m_card;
+    std::shared_ptr<const CardSeam> m_card;
     int64_t m_fromMs, m_toMs;
     int m_utcOffsetMinutes;
     bool m_utcOffsetSet;

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -70,6 +71,9 @@ public:
     void Repaint();
 
 private:
+    // The card the lists show, as the clip engine reads it; null without one.
+    std::shared_ptr<const CardSeam> Card() const;
+    ClipDialog* Open(std::shared_ptr<const CardSeam> card, int64_t fromMs, int64_t toMs);
     std::optional<ClipMark> MarkHere() const;
     void PaintSlider(QPainter& p, QSize size) const;
     void PaintList(QPainter& p) const;

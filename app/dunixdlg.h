@@ -297,8 +297,8 @@ private:
     void OnDriveNotify(long event, const QString& path);
     void OnDriveAdded(const QString& path);
     void OnDriveRemoved();
-    // Says in the lists' place how many recordings of the card at path could not be read.
-    void TellUnreadable(const QString& path);
+    // Says in the lists' place how many recordings of the card just read could not be read.
+    void TellUnreadable();
     void EndEverythingShown();
 
     // Playback.

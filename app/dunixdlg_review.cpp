@@ -74,6 +74,7 @@ public:
     {
         return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name, m_dlg.m_regional);
     }
+    KuvBinding* library() const override { return &m_dlg.m_kuv; }
 
 private:
     bool Plays(const QString& name) const

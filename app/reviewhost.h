@@ -23,6 +23,7 @@ namespace tovra
 {
 
 class BBMapDlg;
+class KuvBinding;
 class CBitmapSlider;
 class CGraphStatic;
 class CSkinListCtrl;
@@ -79,6 +80,8 @@ public:
     virtual ListRows DayRows(int dateRow) const = 0;
     // The GPS track of a recording of the card, on the camera's clock.
     virtual RecordingTrack ReadTrack(const QString& name) = 0;
+    // The container library the card is read through; null where there is none.
+    virtual KuvBinding* library() const { return nullptr; }
 };
 
 } // namespace tovra

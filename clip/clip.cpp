@@ -84,11 +84,9 @@ ClipResult ExportClip(const ClipRequest& request)
     base::SweepStaleTemporaries(base::FolderOf(request.output));
     ClipWriter writer(request.output);
     Job job(request, writer);
-    job.pieces = PlanPieces(*request.card, request.fromMs, request.toMs, job.error,
-                            [&](const kuv::CardEntry& e) {
-                                kuv::RecordingReader reader;
-                                return reader.Open(request.card, e);
-                            });
+    job.pieces = PlanPieces(
+        *request.card, request.fromMs, request.toMs, job.error,
+        [&](const ListedRecording& e) { return request.card->Open(e).packets != nullptr; });
     if (job.pieces.empty()) {
         result.fault =
             request.toMs <= request.fromMs ? ClipFault::EmptyStretch : ClipFault::NoRecording;
@@ -100,8 +98,8 @@ ClipResult ExportClip(const ClipRequest& request)
     for (const Piece& p : job.pieces) {
         job.plannedUs += (p.toMs - p.fromMs) * 1000;
         // A recording split around damaged pictures is named once.
-        if (result.recordings.empty() || result.recordings.back() != p.entry.entry.name)
-            result.recordings.push_back(p.entry.entry.name);
+        if (result.recordings.empty() || result.recordings.back() != p.recording.name)
+            result.recordings.push_back(p.recording.name);
     }
     const bool done = checked && writer.Open(job.error) &&
                       (request.stamp ? ExportStamped(job) : ExportAsRecorded(job)) &&

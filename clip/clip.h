@@ -23,7 +23,7 @@
 // main thread) and calls progress there; cancel may be set from any thread.
 #pragma once
 
-#include "kuv/card.h"
+#include "media/cardseam.h"
 
 #include <atomic>
 #include <cstdint>
@@ -82,7 +82,7 @@ struct Omission {
 };
 
 struct ClipRequest {
-    std::shared_ptr<const kuv::Card> card;
+    std::shared_ptr<const CardSeam> card;
     // The stretch on the camera's clock: milliseconds since 1970 as the recordings' names
     // count them (local time, no zone); the end is not included.
     int64_t fromMs = 0;

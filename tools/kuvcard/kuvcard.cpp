@@ -15,6 +15,7 @@
 #include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
+#include "tools/kuvcard/cardseam.h"
 #include "tools/kuvcard/demo.h"
 #include "tools/kuvcard/importer.h"
 
@@ -353,7 +354,7 @@ int Clip(int argc, char** argv)
         (request.channels == clip::Channels::Side || request.channels == clip::Channels::Pip))
         return Fail("--channels side and pip need --stamp: a clip as recorded copies the "
                     "pictures of one camera");
-    request.card = kuv::Card::Open(card);
+    request.card = kuvcard::OpenCardSeam(card);
     if (!request.card)
         return Fail(card + " holds no readable card");
     request.fromMs = *fromMs;
