@@ -5,7 +5,9 @@
 // moves its mark. E (or "클립 저장...") opens the clip window on the marked stretch; the
 // lists' menus offer a recording, an hour or a day as one clip, and clearing the marks.
 //
-// Threads: UI thread. Owned by the review tools, which pass on their keys and menus.
+// Threads: UI thread. Owned by the review tools, which pass on their keys and menus. The
+// stretch is planned from the library's lists of the card; the clip window's export reads
+// the recordings on its worker.
 #pragma once
 
 #include "app/clipdialog.h"

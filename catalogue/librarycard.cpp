@@ -86,7 +86,7 @@ std::shared_ptr<const CardSeam> LibraryCardSeam(KuvBinding& kuv)
             if (!kuv.Get_File_Index_Info(r.name.c_str(), &start, &durationMs))
                 continue;
             r.startMs = std::int64_t(start) * 1000;
-            r.durationMs = r.photo ? 0 : std::int64_t(durationMs);
+            r.durationMs = std::int64_t(durationMs);
             r.entry = std::uint32_t(list.size());
             list.push_back(std::move(r));
         }

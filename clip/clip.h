@@ -82,6 +82,7 @@ struct Omission {
 };
 
 struct ClipRequest {
+    // The card, read through its seam on the exporting thread.
     std::shared_ptr<const CardSeam> card;
     // The stretch on the camera's clock: milliseconds since 1970 as the recordings' names
     // count them (local time, no zone); the end is not included.

@@ -97,23 +97,34 @@ void ExpectSameRecording(const OpenedRecording& got, const OpenedRecording& want
     }
 }
 
+// The card's three recordings and a photo taken between the first two: one list over the
+// kinds, in start order, and each recording read alike.
 TEST_F(LibraryCard, ListsAndReadsWhatTheLibrarysOwnReaderDoes)
 {
-    ASSERT_EQ(m_kuv.Open(s_card->folder.c_str()), 1);
+    const std::string folder = CopyOfCard(s_card->folder);
+    kuv::Recording photo;
+    std::string error;
+    ASSERT_TRUE(kuvcard::MakeSyntheticPhoto("20161231_153002_J.jpg", 160, 96, photo, error))
+        << error;
+    ASSERT_EQ(kuv::AddRecording(folder, photo), "");
+    ASSERT_EQ(m_kuv.Open(folder.c_str()), 1);
     const auto viewer = LibraryCardSeam(m_kuv);
-    const auto own = kuvcard::OpenCardSeam(s_card->folder);
+    const auto own = kuvcard::OpenCardSeam(folder);
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(own);
     const auto& got = viewer->Recordings();
     const auto& want = own->Recordings();
     ASSERT_EQ(got.size(), want.size());
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_TRUE(got[1].photo);
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(want[i].name);
         EXPECT_EQ(got[i].name, want[i].name);
         EXPECT_EQ(got[i].startMs, want[i].startMs);
         EXPECT_EQ(got[i].durationMs, want[i].durationMs);
         EXPECT_EQ(got[i].photo, want[i].photo);
+        if (got[i].photo)
+            continue; // the clip engine reads no photo
         const OpenedRecording opened = viewer->Open(got[i]);
         EXPECT_EQ(opened.fault, OpenedRecording::Fault::None);
         ExpectSameRecording(opened, own->Open(want[i]));
