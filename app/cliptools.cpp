@@ -208,10 +208,10 @@ ClipDialog* ClipTools::OpenMarked()
 std::shared_ptr<const CardSeam> ClipTools::Card() const
 {
     // The library's lists of the card as it was last read: nothing of the card is read here,
-    // the export reads its recordings on its worker. A card the library could not open
-    // leaves its previous one chosen, but the lists empty: that one is not the card shown.
+    // the export reads its recordings on its worker. An empty card lists nothing, so a
+    // stretch on it holds no recording.
     KuvBinding* kuv = m_host.library();
-    return kuv && m_host.RecordingCount() > 0 ? LibraryCardSeam(*kuv) : nullptr;
+    return kuv ? LibraryCardSeam(*kuv) : nullptr;
 }
 
 ClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)

@@ -356,6 +356,8 @@ private:
     Folders m_folders;
     privacy::BoxStore m_boxStore;
     bool m_blurOn = false;
+    // The lists show a card the library has read (not one it refused or one pulled out).
+    bool m_cardRead = false;
     QString m_strExeFolder;
     KuvBinding m_kuv;
     NotifyFunction m_notify;

@@ -88,6 +88,7 @@ void CDunixDlg::ChooseDrive(const QString& offered)
         m_kuv.Set_Device(&disk);
     }
     ReloadCatalogue(false);
+    m_cardRead = true;
     if (m_catalogue.filled > 0)
         TellUnreadable();
     EnableFileButtons(true);
@@ -147,6 +148,7 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
         m_kuv.Open((single ? info.absoluteFilePath() : root).toUtf8().constData()) != 0;
     if (m_driveWatch)
         m_driveWatch->WatchFolder(opened ? root : QString());
+    m_cardRead = opened;
     if (opened) {
         ReloadCatalogue(true);
         TellUnreadable();
@@ -283,6 +285,7 @@ void CDunixDlg::OnDriveRemoved()
     else if (m_nWindowMode == kWindowFullScreen)
         PostPrivateMessage(this, WM_KEY_ESC);
     ClearCatalogue(m_catalogue);
+    m_cardRead = false;
     EnableFileButtons(false);
     EnablePlaybackControls(false);
     m_listNotice->Say(QCoreApplication::translate("Lists", "카드가 제거되었습니다."));

@@ -74,7 +74,7 @@ public:
     {
         return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name, m_dlg.m_regional);
     }
-    KuvBinding* library() const override { return &m_dlg.m_kuv; }
+    KuvBinding* library() const override { return m_dlg.m_cardRead ? &m_dlg.m_kuv : nullptr; }
 
 private:
     bool Plays(const QString& name) const

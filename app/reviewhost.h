@@ -80,7 +80,9 @@ public:
     virtual ListRows DayRows(int dateRow) const = 0;
     // The GPS track of a recording of the card, on the camera's clock.
     virtual RecordingTrack ReadTrack(const QString& name) = 0;
-    // The container library the card is read through; null where there is none.
+    // The container library the card is read through; null where there is none, and while
+    // the lists show no card the library has read (its last open failed, or the card was
+    // pulled): the library then still holds an earlier card, which is not the one shown.
     virtual KuvBinding* library() const { return nullptr; }
 };
 
