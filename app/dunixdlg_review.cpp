@@ -74,6 +74,7 @@ public:
     {
         return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name, m_dlg.m_regional);
     }
+    privacy::BoxStore boxStore() const override { return m_dlg.boxStore(); }
 
 private:
     bool Plays(const QString& name) const

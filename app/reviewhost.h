@@ -11,6 +11,7 @@
 #include "export/gpsexport.h"
 #include "playback/orientation.h"
 #include "playback/regional.h"
+#include "privacy/boxstore.h"
 
 #include <QString>
 
@@ -79,6 +80,8 @@ public:
     virtual ListRows DayRows(int dateRow) const = 0;
     // The GPS track of a recording of the card, on the camera's clock.
     virtual RecordingTrack ReadTrack(const QString& name) = 0;
+    // The viewer's folder of blur boxes, for what leaves the viewer.
+    virtual privacy::BoxStore boxStore() const { return {}; }
 };
 
 } // namespace tovra

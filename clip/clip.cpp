@@ -80,6 +80,12 @@ ClipResult ExportClip(const ClipRequest& request)
                        "form: a clip as recorded copies the pictures of one camera";
         return result;
     }
+    if (!request.stamp && request.blur) {
+        result.fault = ClipFault::BlurNeedsStamp;
+        result.error = "a blur needs the stamped form: a clip as recorded copies the pictures "
+                       "untouched";
+        return result;
+    }
     // A clip cut off by a kill on a file system without unnamed files left its part here.
     base::SweepStaleTemporaries(base::FolderOf(request.output));
     ClipWriter writer(request.output);

@@ -2,6 +2,7 @@
 // cut to the picture, laid out (scaled, side by side or one in the other's corner), stamped
 // with the moment, speed and position, and encoded with x264; the sound encoded again in
 // step with them.
+#include "clip/clipblur.h"
 #include "clip/clipjob.h"
 #include "clip/cliplayout.h"
 #include "clip/clipsound.h"
@@ -416,6 +417,14 @@ private:
             av_frame_free(&f);
             return true;
         }
+        // Each camera's boxes are in its own picture: blurred before the layout scales them.
+        if (const auto& blur = m_job.request.blur;
+            blur &&
+            !BlurFrame(f, blur->At(m_piece.entry.entry.name, k, us / 1000, f->width, f->height),
+                       m_job.error)) {
+            av_frame_free(&f);
+            return false;
+        }
         if (us <= fromUs) {
             av_frame_free(&in.candidate);
             in.candidate = f;
@@ -516,6 +525,11 @@ bool ExportStamped(Job& job)
         kuv::RecordingReader reader;
         if (!OpenPiece(job, piece, reader, job.error))
             return false;
+        if (job.request.blur && !job.request.blur->Begin(piece.entry.entry.name, job.error)) {
+            job.fault = ClipFault::BlurUnreadable;
+            job.faultRecording = piece.entry.entry.name;
+            return false;
+        }
         const int fs = VideoStream(reader, 0), rs = VideoStream(reader, 1);
         const int as = SoundStream(reader);
         if (n == 0) {
