@@ -75,6 +75,7 @@ public:
         return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name, m_dlg.m_regional);
     }
     privacy::BoxStore boxStore() const override { return m_dlg.boxStore(); }
+    bool blurOn() const override { return m_dlg.blurOn(); }
 
 private:
     bool Plays(const QString& name) const

@@ -80,8 +80,10 @@ public:
     virtual ListRows DayRows(int dateRow) const = 0;
     // The GPS track of a recording of the card, on the camera's clock.
     virtual RecordingTrack ReadTrack(const QString& name) = 0;
-    // The viewer's folder of blur boxes, for what leaves the viewer.
+    // The viewer's folder of blur boxes, and whether the user turned the blur on for the
+    // stills and reports.
     virtual privacy::BoxStore boxStore() const { return {}; }
+    virtual bool blurOn() const { return false; }
 };
 
 } // namespace tovra

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 extern "C" {
@@ -30,9 +31,10 @@ public:
         for (const privacy::BoxTrack& t : set.tracks) {
             Track track{t.channel, {}};
             for (const auto& [picture, box] : t.boxes)
-                track.boxes.emplace_back(box.timeMs, box.rect);
-            std::sort(track.boxes.begin(), track.boxes.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+                track.boxes.push_back({box.timeMs, picture, box.rect});
+            std::sort(track.boxes.begin(), track.boxes.end(), [](const Box& a, const Box& b) {
+                return std::tie(a.ms, a.picture) < std::tie(b.ms, b.picture);
+            });
             m_tracks.push_back(std::move(track));
         }
     }
@@ -40,38 +42,65 @@ public:
     std::vector<cv::Rect> At(privacy::Channel channel, int64_t ms, cv::Size size) const
     {
         std::vector<cv::Rect> out;
-        const auto add = [&](const cv::Rect& r) {
-            const cv::Rect grown = privacy::Grow(r, kMargin, size);
-            if (!grown.empty())
-                out.push_back(grown);
-        };
         for (const Track& t : m_tracks) {
             if (t.channel != channel || t.boxes.empty())
                 continue;
-            const auto after = std::lower_bound(
-                t.boxes.begin(), t.boxes.end(), ms,
-                [](const std::pair<int64_t, cv::Rect>& b, int64_t at) { return b.first < at; });
-            if (after != t.boxes.end() && after->first - ms <= kSameMs) {
-                add(after->second);
+            const auto after = std::lower_bound(t.boxes.begin(), t.boxes.end(), ms,
+                                                [](const Box& b, int64_t at) { return b.ms < at; });
+            if (after != t.boxes.end() && after->ms - ms <= kSameMs) {
+                Add(out, after->rect, size);
                 continue;
             }
-            if (after != t.boxes.begin() && ms - std::prev(after)->first <= kSameMs) {
-                add(std::prev(after)->second);
+            if (after != t.boxes.begin() && ms - std::prev(after)->ms <= kSameMs) {
+                Add(out, std::prev(after)->rect, size);
                 continue;
             }
-            if (after != t.boxes.begin() && ms - std::prev(after)->first <= kBlurNearMs)
-                add(std::prev(after)->second);
-            if (after != t.boxes.end() && after->first - ms <= kBlurNearMs)
-                add(after->second);
+            if (after != t.boxes.begin() && ms - std::prev(after)->ms <= kBlurNearMs)
+                Add(out, std::prev(after)->rect, size);
+            if (after != t.boxes.end() && after->ms - ms <= kBlurNearMs)
+                Add(out, after->rect, size);
+        }
+        return out;
+    }
+
+    // The box of each track's last picture at or before ms, while its next box is the next
+    // picture's (the picture on screen then is that one).
+    std::vector<cv::Rect> Shown(privacy::Channel channel, int64_t ms, cv::Size size) const
+    {
+        std::vector<cv::Rect> out;
+        for (const Track& t : m_tracks) {
+            if (t.channel != channel || t.boxes.empty())
+                continue;
+            const auto next = std::upper_bound(t.boxes.begin(), t.boxes.end(), ms + kSameMs,
+                                               [](int64_t at, const Box& b) { return at < b.ms; });
+            if (next == t.boxes.begin())
+                continue;
+            const auto shown = std::prev(next);
+            const bool within = next != t.boxes.end() && next->picture == shown->picture + 1;
+            if (within || ms - shown->ms <= kBlurNearMs)
+                Add(out, shown->rect, size);
         }
         return out;
     }
 
 private:
+    struct Box {
+        int64_t ms = 0;
+        int picture = 0;
+        cv::Rect rect;
+    };
     struct Track {
         privacy::Channel channel;
-        std::vector<std::pair<int64_t, cv::Rect>> boxes;
+        std::vector<Box> boxes; // by time
     };
+
+    static void Add(std::vector<cv::Rect>& out, const cv::Rect& r, cv::Size size)
+    {
+        const cv::Rect grown = privacy::Grow(r, kMargin, size);
+        if (!grown.empty())
+            out.push_back(grown);
+    }
+
     std::vector<Track> m_tracks;
 };
 
@@ -157,6 +186,17 @@ std::vector<cv::Rect> BoxesAtTime(const privacy::BoxSet& set, privacy::Channel c
                                   cv::Size size)
 {
     return TimedSet(set).At(channel, ms, size);
+}
+
+std::vector<cv::Rect> BoxesShownAt(const privacy::BoxSet& set, privacy::Channel channel, int64_t ms,
+                                   cv::Size size)
+{
+    const TimedSet timed(set);
+    std::vector<cv::Rect> out = timed.At(channel, ms, size);
+    for (const cv::Rect& r : timed.Shown(channel, ms, size))
+        if (std::find(out.begin(), out.end(), r) == out.end())
+            out.push_back(r);
+    return out;
 }
 
 std::shared_ptr<ClipBlur> BlurOfSets(std::vector<privacy::BoxSet> sets)

@@ -29,6 +29,12 @@ inline constexpr int64_t kBlurNearMs = 50;
 std::vector<cv::Rect> BoxesAtTime(const privacy::BoxSet& set, privacy::Channel channel, int64_t ms,
                                   cv::Size size);
 
+// The boxes on the picture on screen at ms (a still's moment, which may lie anywhere within
+// its picture's time): those of BoxesAtTime, and for each track the box of the last picture
+// at or before ms while the track's next box is the next picture's.
+std::vector<cv::Rect> BoxesShownAt(const privacy::BoxSet& set, privacy::Channel channel, int64_t ms,
+                                   cv::Size size);
+
 // The sets given whole (the card tool's box files); a recording without one is not blurred.
 std::shared_ptr<ClipBlur> BlurOfSets(std::vector<privacy::BoxSet> sets);
 
