@@ -103,6 +103,16 @@ ClipResult ExportClip(const ClipRequest& request)
     }
     const bool checked = CheckPieces(job);
     result.omissions = job.omissions;
+    // Every recording's boxes before the first picture: one that cannot be had fails the clip
+    // before anything is encoded.
+    for (size_t i = 0; checked && request.blur && i < job.pieces.size(); ++i) {
+        const std::string& name = job.pieces[i].entry.entry.name;
+        if (!request.blur->Begin(name, result.error)) {
+            result.fault = ClipFault::BlurUnreadable;
+            result.faultRecording = name;
+            return result;
+        }
+    }
     for (const Piece& p : job.pieces) {
         job.plannedUs += (p.toMs - p.fromMs) * 1000;
         // A recording split around damaged pictures is named once.

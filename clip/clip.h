@@ -94,9 +94,9 @@ class ClipBlur
 {
 public:
     virtual ~ClipBlur() = default;
-    // Before the clip takes pictures of a recording (again for each part of a recording split
-    // around damage): false, with the reason, when its boxes cannot be had; the clip then
-    // fails rather than go out with what it should hide.
+    // For each recording of the stretch (again for each part of a recording split around
+    // damage) before the clip takes any picture: false, with the reason, when its boxes
+    // cannot be had; the clip then fails rather than go out with what it should hide.
     virtual bool Begin(const std::string& recording, std::string& error) = 0;
     // The boxes on the picture of camera (0 front, 1 rear) at ms within the recording, a
     // picture of width x height.

@@ -525,11 +525,6 @@ bool ExportStamped(Job& job)
         kuv::RecordingReader reader;
         if (!OpenPiece(job, piece, reader, job.error))
             return false;
-        if (job.request.blur && !job.request.blur->Begin(piece.entry.entry.name, job.error)) {
-            job.fault = ClipFault::BlurUnreadable;
-            job.faultRecording = piece.entry.entry.name;
-            return false;
-        }
         const int fs = VideoStream(reader, 0), rs = VideoStream(reader, 1);
         const int as = SoundStream(reader);
         if (n == 0) {

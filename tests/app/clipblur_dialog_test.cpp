@@ -120,8 +120,13 @@ TEST_F(ClipBlurDialog, ATickedExportBlursTheBoxesOfTheFolder)
 
 TEST_F(ClipBlurDialog, AnUnreadableBoxFileSavesNothingAndSaysSo)
 {
+    // The second recording's file, of a stretch across the first two: nothing is encoded.
+    window = std::make_unique<ClipDialog>(nullptr, kuv::Card::Open(g_card->folder), kFirst,
+                                          kFirst + 6000, 540, true);
+    window->setTell([this](const QString&, const QString& message) { notices << message; });
     const privacy::BoxStore store(boxes.path().toStdString());
-    QFile broken(QString::fromStdString(store.PathOf(test::kClipNames[0])));
+    window->setBoxStore(store);
+    QFile broken(QString::fromStdString(store.PathOf(test::kClipNames[1])));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a box file\n");
     broken.close();
@@ -130,7 +135,8 @@ TEST_F(ClipBlurDialog, AnUnreadableBoxFileSavesNothingAndSaysSo)
     ASSERT_TRUE(Export("refused"));
     ASSERT_TRUE(window->lastResult());
     EXPECT_EQ(window->lastResult()->fault, clip::ClipFault::BlurUnreadable);
-    EXPECT_TRUE(notices[0].contains(QString::fromUtf8(test::kClipNames[0]) +
+    EXPECT_EQ(window->lastResult()->faultRecording, test::kClipNames[1]);
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8(test::kClipNames[1]) +
                                     " 파일의 흐림 영역을 읽을 수 없어"))
         << notices[0].toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
