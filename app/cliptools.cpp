@@ -237,6 +237,7 @@ ClipDialog* ClipTools::Open(std::shared_ptr<const CardSeam> card, int64_t fromMs
     auto* window = new ClipDialog(m_host.owner(), std::move(card), fromMs, toMs, offset,
                                   regional.cameraUtcOffsetSet);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setBoxStore(m_host.boxStore());
     if (m_choose)
         window->setChooseFile(m_choose);
     window->setTell([this](const QString& title, const QString& message) {

@@ -11,6 +11,7 @@
 #include "export/gpsexport.h"
 #include "playback/orientation.h"
 #include "playback/regional.h"
+#include "privacy/boxstore.h"
 
 #include <QString>
 
@@ -84,6 +85,10 @@ public:
     // the lists show no card the library has read (its last open failed, or the card was
     // pulled): the library then still holds an earlier card, which is not the one shown.
     virtual KuvBinding* library() const { return nullptr; }
+    // The viewer's folder of blur boxes, and whether the user turned the blur on for the
+    // stills and reports.
+    virtual privacy::BoxStore boxStore() const { return {}; }
+    virtual bool blurOn() const { return false; }
 };
 
 } // namespace tovra

@@ -80,6 +80,12 @@ ClipResult ExportClip(const ClipRequest& request)
                        "form: a clip as recorded copies the pictures of one camera";
         return result;
     }
+    if (!request.stamp && request.blur) {
+        result.fault = ClipFault::BlurNeedsStamp;
+        result.error = "a blur needs the stamped form: a clip as recorded copies the pictures "
+                       "untouched";
+        return result;
+    }
     // A clip cut off by a kill on a file system without unnamed files left its part here.
     base::SweepStaleTemporaries(base::FolderOf(request.output));
     ClipWriter writer(request.output);
@@ -95,6 +101,16 @@ ClipResult ExportClip(const ClipRequest& request)
     }
     const bool checked = CheckPieces(job);
     result.omissions = job.omissions;
+    // Every recording's boxes before the first picture: one that cannot be had fails the clip
+    // before anything is encoded.
+    for (size_t i = 0; checked && request.blur && i < job.pieces.size(); ++i) {
+        const std::string& name = job.pieces[i].recording.name;
+        if (!request.blur->Begin(name, result.error)) {
+            result.fault = ClipFault::BlurUnreadable;
+            result.faultRecording = name;
+            return result;
+        }
+    }
     for (const Piece& p : job.pieces) {
         job.plannedUs += (p.toMs - p.fromMs) * 1000;
         // A recording split around damaged pictures is named once.

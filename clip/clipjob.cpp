@@ -165,8 +165,13 @@ int64_t FromStream(const PacketStream& s, int64_t ticks)
 
 bool PieceReader::Open(const Job& job, const Piece& piece, std::string& error)
 {
-    m_name = piece.recording.name;
-    m_opened = job.request.card->Open(piece.recording);
+    return Open(*job.request.card, piece.recording, error);
+}
+
+bool PieceReader::Open(const CardSeam& card, const ListedRecording& recording, std::string& error)
+{
+    m_name = recording.name;
+    m_opened = card.Open(recording);
     if (m_opened.packets)
         return true;
     if (m_opened.fault == OpenedRecording::Fault::None)

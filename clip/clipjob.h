@@ -66,6 +66,8 @@ class PieceReader
 public:
     // Opens the piece's recording on the request's card; false with the reason.
     bool Open(const Job& job, const Piece& piece, std::string& error);
+    // Opens a recording of a card's list outside a clip (the card tool's detector).
+    bool Open(const CardSeam& card, const ListedRecording& recording, std::string& error);
     const std::string& Name() const { return m_name; }
     OpenedRecording::Fault Fault() const { return m_opened.fault; }
     const std::vector<PacketStream>& Streams() const { return m_opened.packets->Streams(); }

@@ -2,6 +2,7 @@
 // cut to the picture, laid out (scaled, side by side or one in the other's corner), stamped
 // with the moment, speed and position, and encoded with x264; the sound encoded again in
 // step with them.
+#include "clip/clipblur.h"
 #include "clip/clipjob.h"
 #include "clip/cliplayout.h"
 #include "clip/clipsound.h"
@@ -415,6 +416,14 @@ private:
         if (us >= toUs) {
             av_frame_free(&f);
             return true;
+        }
+        // Each camera's boxes are in its own picture: blurred before the layout scales them.
+        if (const auto& blur = m_job.request.blur;
+            blur &&
+            !BlurFrame(f, blur->At(m_piece.recording.name, k, us / 1000, f->width, f->height),
+                       m_job.error)) {
+            av_frame_free(&f);
+            return false;
         }
         if (us <= fromUs) {
             av_frame_free(&in.candidate);
