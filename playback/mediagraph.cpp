@@ -66,9 +66,12 @@ int MediaGraph::Play()
         m_rate = std::clamp(m_rate, kSoundRateMin, kSoundRateMax);
     const double wanted = WantedRate();
     m_stepIndex = -1;
-    if (wanted != m_appliedRate && FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
+    // Only key frames while playing at this speed: the pictures decoded at rest are flushed
+    // with a seek from here, so that none of them shows once the graph runs.
+    const bool keyOnly = PlanDecoding(true);
+    if ((wanted != m_appliedRate || keyOnly) &&
+        FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
         m_appliedRate = wanted;
-    PlanDecoding(true);
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return kGraphFailed;
     m_state = Running;
@@ -192,7 +195,7 @@ bool MediaGraph::SetSpeed(double speed)
     return true;
 }
 
-void MediaGraph::PlanDecoding(bool playing)
+bool MediaGraph::PlanDecoding(bool playing)
 {
     std::vector<VideoLoad> loads;
     std::vector<int> threads;
@@ -205,6 +208,7 @@ void MediaGraph::PlanDecoding(bool playing)
     for (const auto& chain : m_chains)
         if (chain)
             chain->keyFramesOnly.store(keyOnly, std::memory_order_relaxed);
+    return keyOnly;
 }
 
 void MediaGraph::DecodeEveryPicture()

@@ -190,8 +190,9 @@ private:
     double WantedRate() const;
     void ApplySpeedMute();
     // Whether the chains decode only their key frames: while playing, at a rate where
-    // decoding every picture of every channel would not keep up on this machine.
-    void PlanDecoding(bool playing);
+    // decoding every picture of every channel would not keep up on this machine. Answers
+    // whether they do.
+    bool PlanDecoding(bool playing);
     // At rest every picture is decoded again, from the key frame before the position.
     void DecodeEveryPicture();
     void WaitForPreroll();
