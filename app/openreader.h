@@ -47,8 +47,8 @@ struct ReadJob {
     // copy), and the telemetry the library read beside it.
     MediaSource source;
     QString path;
-    std::array<uint8_t, Prefetch::kBufferSize> gsensor{};
-    std::array<uint8_t, Prefetch::kBufferSize> gps{};
+    std::array<uint8_t, kTelemetryBufferSize> gsensor{};
+    std::array<uint8_t, kTelemetryBufferSize> gps{};
 };
 
 // Job's thread: empties the job's folder, then (when the job has a handle) reads the

@@ -187,8 +187,8 @@ bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* g
         if (m_current->source.IsEmpty())
             return false;
         source = m_current->source;
-        std::memcpy(gsensor, m_current->gsensor.data(), kBufferSize);
-        std::memcpy(gps, m_current->gps.data(), kBufferSize);
+        std::memcpy(gsensor, m_current->gsensor.data(), kTelemetryBufferSize);
+        std::memcpy(gps, m_current->gps.data(), kTelemetryBufferSize);
         return true;
     }
     const QString prepared = m_current->folder + name;
@@ -197,8 +197,8 @@ bool Prefetch::TakePrepared(const QString& name, const QString& path, uint8_t* g
     QFile::remove(path);
     if (!QFile::rename(prepared, path))
         return false;
-    std::memcpy(gsensor, m_current->gsensor.data(), kBufferSize);
-    std::memcpy(gps, m_current->gps.data(), kBufferSize);
+    std::memcpy(gsensor, m_current->gsensor.data(), kTelemetryBufferSize);
+    std::memcpy(gps, m_current->gps.data(), kTelemetryBufferSize);
     source = MediaSource(path);
     return true;
 }

@@ -20,6 +20,7 @@
 
 #include "app/windowstate.h"
 #include "catalogue/kuvbinding.h"
+#include "media/telemetrybuffer.h"
 #include "playback/mediasource.h"
 
 #include <QString>
@@ -38,8 +39,6 @@ namespace tovra
 class Prefetch
 {
 public:
-    static constexpr std::size_t kBufferSize = 16384;
-
     // The row to prepare, read on the UI thread when the worker starts.
     struct NextRow {
         int row = 0;      // m_nFileRow + 1
@@ -96,8 +95,8 @@ private:
         uint64_t generation = 0;
         std::string name;
         QString folder;
-        std::array<uint8_t, kBufferSize> gsensor{};
-        std::array<uint8_t, kBufferSize> gps{};
+        std::array<uint8_t, kTelemetryBufferSize> gsensor{};
+        std::array<uint8_t, kTelemetryBufferSize> gps{};
         MediaSource source; // the card recording, when the library reads it in place
     };
 

@@ -89,12 +89,6 @@ std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& senten
     return points;
 }
 
-QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes)
-{
-    // The camera's clock: a fixed offset, whatever zone the computer is in.
-    return InstantOf(name, 0, cameraUtcOffsetMinutes);
-}
-
 double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point)
 {
     if (!track.start.isValid())

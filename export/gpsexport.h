@@ -38,9 +38,6 @@ struct RecordingTrack {
 // The points of the valid fixes among RMC sentences, in their order. Sentences that do not
 // parse or carry the status 'V' are left out.
 std::vector<TrackPoint> TrackPointsFromSentences(const QList<QByteArray>& sentences);
-// The recording's start from its name (20YY-MM-DD hh:mm:ss on the camera's clock, which runs
-// cameraUtcOffsetMinutes east of UTC); invalid when the name holds no date.
-QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes);
 // Seconds from the recording's start to a point.
 double SecondsIntoRecording(const RecordingTrack& track, const TrackPoint& point);
 

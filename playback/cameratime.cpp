@@ -53,4 +53,10 @@ QDateTime InstantOf(const QString& recordingName, int64_t positionMs, int utcOff
     return QDateTime::fromMSecsSinceEpoch(i.utcMs, QTimeZone(utcOffsetMinutes * 60));
 }
 
+QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes)
+{
+    // The camera's clock: a fixed offset, whatever zone the computer is in.
+    return InstantOf(name, 0, cameraUtcOffsetMinutes);
+}
+
 } // namespace tovra

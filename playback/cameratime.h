@@ -29,5 +29,8 @@ int CameraUtcOffsetFor(const RegionalSettings& regional, std::optional<int> lear
 // read the camera's clock (the names, the picture's own clock), toUTC() gives true UTC.
 // Invalid when the name holds no date and time.
 QDateTime InstantOf(const QString& recordingName, int64_t positionMs, int utcOffsetMinutes);
+// The recording's start from its name (20YY-MM-DD hh:mm:ss on the camera's clock, which runs
+// cameraUtcOffsetMinutes east of UTC); invalid when the name holds no date.
+QDateTime RecordingStart(const QString& name, int cameraUtcOffsetMinutes);
 
 } // namespace tovra

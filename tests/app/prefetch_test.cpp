@@ -49,7 +49,7 @@ TEST_F(PrefetchTest, FinishedPreparationIsTakenWithItsTelemetry)
     p.SetState(1);
     p.Start(kuv, folder, Row("20161231_153100_N.avi"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.State() == 3; }, 5000));
-    uint8_t gs[Prefetch::kBufferSize] = {}, gps[Prefetch::kBufferSize] = {};
+    uint8_t gs[kTelemetryBufferSize] = {}, gps[kTelemetryBufferSize] = {};
     MediaSource source;
     EXPECT_FALSE(p.TakePrepared("20161231_153200_N.avi", folder + "x.avi", gs, gps,
                                 source)); // other row
@@ -77,7 +77,7 @@ TEST_F(PrefetchTest, CancelledPreparationIsNeverTakenAsDoneAndLeavesNothing)
     QTest::qWait(800);
     p.JoinAll();
     EXPECT_NE(p.State(), 5);
-    uint8_t gs[Prefetch::kBufferSize] = {}, gps[Prefetch::kBufferSize] = {};
+    uint8_t gs[kTelemetryBufferSize] = {}, gps[kTelemetryBufferSize] = {};
     MediaSource source;
     EXPECT_FALSE(p.TakePrepared("20161231_153100_N.avi", folder + "a.avi", gs, gps, source));
     EXPECT_TRUE(Left().isEmpty()) << Left().join(",").toStdString();
@@ -126,7 +126,7 @@ TEST(PrefetchCardTest, APreparationCuesTheCardSourceAndWritesNothing)
     ASSERT_TRUE(cued.IsCard());
     EXPECT_EQ(cued.Key(), card + "/" + name);
     EXPECT_TRUE(p.PreparedSource("20161231_153100_N.avi").IsEmpty());
-    uint8_t gs[Prefetch::kBufferSize] = {}, gps[Prefetch::kBufferSize] = {};
+    uint8_t gs[kTelemetryBufferSize] = {}, gps[kTelemetryBufferSize] = {};
     MediaSource taken;
     ASSERT_TRUE(p.TakePrepared(name, folder + name, gs, gps, taken));
     EXPECT_TRUE(taken.SameRecording(cued));

@@ -138,7 +138,7 @@ QList<QSize> CopiedStreamSizes(const QString& card, const QString& name)
         !kuv.Open(QFile::encodeName(card).constData()))
         return {};
     kuv.Set_Pcfolder(QFile::encodeName(copies.path() + "/").constData());
-    std::vector<uint8_t> gsensor(Prefetch::kBufferSize), gps(Prefetch::kBufferSize);
+    std::vector<uint8_t> gsensor(kTelemetryBufferSize), gps(kTelemetryBufferSize);
     kuv.Make_Play_File(name.toStdString().c_str(), gsensor.data(), gps.data());
     return StreamSizes(copies.filePath(name));
 }

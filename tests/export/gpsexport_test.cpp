@@ -3,6 +3,7 @@
 // gpsbabel and compared with the recordings' own sentences.
 #include "catalogue/recordingcatalogue.h"
 #include "export/gpsexport.h"
+#include "playback/cameratime.h"
 #include "playback/gpstrack.h"
 #include "support/democard.h"
 #include "support/testenv.h"
