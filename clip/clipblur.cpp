@@ -118,17 +118,10 @@ privacy::Channel ChannelOf(int camera)
     return camera == 1 ? privacy::Channel::Rear : privacy::Channel::Front;
 }
 
-class SetsBlur final : public ClipBlur
+// The boxes of the recordings taken so far, looked up by recording and time.
+class TimedBlur : public ClipBlur
 {
 public:
-    explicit SetsBlur(std::vector<privacy::BoxSet> sets)
-    {
-        for (const privacy::BoxSet& s : sets)
-            m_sets.emplace(s.recording, TimedSet(s));
-    }
-
-    bool Begin(const std::string&, std::string&) override { return true; }
-
     std::vector<BlurRect> At(const std::string& recording, int camera, int64_t ms, int width,
                              int height) override
     {
@@ -138,11 +131,23 @@ public:
         return Plain(it->second.At(ChannelOf(camera), ms, cv::Size(width, height)));
     }
 
-private:
+protected:
     std::map<std::string, TimedSet> m_sets;
 };
 
-class StoreBlur final : public ClipBlur
+class SetsBlur final : public TimedBlur
+{
+public:
+    explicit SetsBlur(std::vector<privacy::BoxSet> sets)
+    {
+        for (const privacy::BoxSet& s : sets)
+            m_sets.emplace(s.recording, TimedSet(s));
+    }
+
+    bool Begin(const std::string&, std::string&) override { return true; }
+};
+
+class StoreBlur final : public TimedBlur
 {
 public:
     explicit StoreBlur(privacy::BoxStore store) : m_store(std::move(store)) {}
@@ -160,18 +165,8 @@ public:
         return true;
     }
 
-    std::vector<BlurRect> At(const std::string& recording, int camera, int64_t ms, int width,
-                             int height) override
-    {
-        const auto it = m_sets.find(recording);
-        if (it == m_sets.end())
-            return {};
-        return Plain(it->second.At(ChannelOf(camera), ms, cv::Size(width, height)));
-    }
-
 private:
     privacy::BoxStore m_store;
-    std::map<std::string, TimedSet> m_sets;
 };
 
 // Integer division rounded up, for a box's far edge on a smaller plane.
