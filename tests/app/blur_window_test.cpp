@@ -102,6 +102,27 @@ protected:
         return yellow;
     }
 
+    // The largest share of a row's pixels, within reach rows of rect's top edge and across
+    // its width, that have a box outline's colour (followed white or lost red).
+    double OutlineNear(const QRect& rect, int reach) const
+    {
+        const QImage grab = Panel()->grab().toImage();
+        double best = 0;
+        for (int y = std::max(0, rect.top() - reach);
+             y <= std::min(grab.height() - 1, rect.top() + reach); ++y) {
+            int hits = 0;
+            for (int x = rect.left(); x < rect.right(); ++x) {
+                const QColor c = grab.pixelColor(x, y);
+                const bool white = c.red() > 235 && c.green() > 235 && c.blue() > 235;
+                const bool red = c.red() > 235 && c.green() < 80 && c.blue() < 80;
+                if (white || red)
+                    ++hits;
+            }
+            best = std::max(best, double(hits) / rect.width());
+        }
+        return best;
+    }
+
     QTemporaryDir blur;
 };
 
@@ -158,11 +179,9 @@ TEST_F(BlurWindow, ADrawnBoxIsKeptTrackedShownAndLoadedAgain)
     // Playing, the preview stays over the picture.
     dlg->OnPlayPause();
     ASSERT_TRUE(WaitFor([this] { return dlg->playState() == kPlayPlaying; }));
-    QTest::qWait(500);
-    if (const QString dir = qEnvironmentVariable("TOVRA_SHOTS_DIR"); !dir.isEmpty()) {
-        const QRect r = dlg->frameGeometry();
-        dlg->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(dir + "/blur.png");
-    }
+    ASSERT_TRUE(WaitFor([this] { return dlg->player().GetPositionMs() > 2500; }));
+    // The tracked box (white, or dashed red where lost) near where it was left.
+    EXPECT_GT(OutlineNear(onPanel.translated(20, 10), 30), 0.3);
 
     // A second window loads the file.
     dlg.reset();
