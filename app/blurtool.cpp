@@ -1,9 +1,11 @@
 #include "app/blurtool.h"
 
+#include "app/blurcarry.h"
 #include "app/blurpaint.h"
 #include "app/recordingpictures.h"
 #include "app/reviewhost.h"
 #include "app/windowstate.h"
+#include "catalogue/kuvbinding.h"
 #include "playback/videopanel.h"
 #include "privacy/boxtracker.h"
 #include "privacy/detector.h"
@@ -56,8 +58,9 @@ QMenu* NewMenu(QWidget* owner)
 
 } // namespace
 
-BlurTool::BlurTool(ReviewHost& host, const privacy::BoxStore& store, bool& on)
-    : m_host(host), m_store(store), m_on(on), m_cancel(std::make_shared<std::atomic<bool>>(false))
+BlurTool::BlurTool(ReviewHost& host, const privacy::BoxStore& store, bool& on, CardHandle card)
+    : m_host(host), m_store(store), m_on(on), m_card(std::move(card)),
+      m_cancel(std::make_shared<std::atomic<bool>>(false))
 {
     const std::vector<QWidget*> panels = host.surfaces().videoPanels;
     for (size_t k = 0; k < panels.size() && k < m_panels.size(); ++k) {
@@ -78,6 +81,7 @@ BlurTool::~BlurTool()
     if (qApp)
         qApp->removeEventFilter(this);
     m_cancel->store(true);
+    m_closing->store(true);
     if (m_find)
         m_find->cancel->store(true);
     for (const auto& panel : m_panels)
@@ -435,9 +439,66 @@ void BlurTool::Track(int track, int picture, const cv::Rect& rect)
                 now->boxes = copy->boxes;
                 qCInfo(lcBlur, "box %d tracked over %zu pictures", track, now->boxes.size());
                 Keep();
+                CarryOn(track);
             } else {
                 Repaint();
             }
+            Q_EMIT jobDone();
+        });
+}
+
+void BlurTool::CarryOn(int track)
+{
+    const privacy::BoxTrack* found = m_set.Find(track);
+    const int channel = found ? int(found->channel) : 0;
+    const auto& times = m_times[size_t(channel)];
+    if (!found || found->boxes.empty() || times.empty() || !m_card)
+        return;
+    const auto& [last, box] = *found->boxes.rbegin();
+    if (last != int(times.size()) - 1 || box.state == privacy::BoxState::Lost)
+        return;
+    QStringList names;
+    const RecordingLists& lists = m_host.lists();
+    for (int r = 0; r < lists.FileCount(); ++r)
+        names << lists.FileText(r, 3);
+    const auto next = NextOfTrip(names, QString::fromStdString(m_set.recording), times.back());
+    if (!next)
+        return;
+    std::shared_ptr<KuvBinding> card = m_card();
+    if (!card)
+        return;
+    auto carried = std::make_shared<std::optional<privacy::BoxTrack>>();
+    const std::string nextName = next->toStdString();
+    const privacy::Channel on = found->channel;
+    const cv::Rect rect = box.rect;
+    ++m_carrying;
+    // Generation 0 is never dropped: the carry belongs to the next recording, not the open one.
+    m_courier->Run(
+        0,
+        [card, closing = m_closing, carried, nextName, on, rect] {
+            privacy::JobControl control;
+            control.cancel = closing.get();
+            *carried = CarryTrack(*card, nextName, on, rect, control);
+        },
+        [this, carried, nextName, track](std::uint64_t) {
+            --m_carrying;
+            if (*carried && nextName == m_set.recording) {
+                PutCarried(m_set, std::move(**carried), track);
+                Keep();
+            } else if (*carried) {
+                privacy::BoxStore::Loaded loaded = m_store.Load(nextName);
+                std::string error;
+                if (!loaded.refused.empty()) {
+                    qCWarning(lcBlur, "box file of %s refused; nothing carried", nextName.c_str());
+                } else {
+                    loaded.set.recording = nextName;
+                    PutCarried(loaded.set, std::move(**carried), track);
+                    if (!m_store.Save(loaded.set, error))
+                        qCWarning(lcBlur, "carried box not saved: %s", error.c_str());
+                }
+            }
+            if (*carried)
+                qCInfo(lcBlur, "box %d carried on into %s", track, nextName.c_str());
             Q_EMIT jobDone();
         });
 }

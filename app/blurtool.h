@@ -28,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,7 @@ class QProgressDialog;
 namespace tovra
 {
 
+class KuvBinding;
 class RecordingPackets;
 class ReviewHost;
 class VideoPanel;
@@ -49,8 +51,11 @@ class BlurTool : public QObject
 {
     Q_OBJECT
 public:
-    // on: the window's blur switch, which the tool turns; store: the box folder.
-    BlurTool(ReviewHost& host, const privacy::BoxStore& store, bool& on);
+    // A handle of its own on the card for a worker (null when there is no card).
+    using CardHandle = std::function<std::unique_ptr<KuvBinding>()>;
+    // on: the window's blur switch, which the tool turns; store: the box folder; card: how
+    // the tool reads the next recording of the trip to carry a box on into it.
+    BlurTool(ReviewHost& host, const privacy::BoxStore& store, bool& on, CardHandle card = {});
     ~BlurTool() override;
 
     // The main window opened a recording (or a photo): its boxes are loaded, and jobs of the
@@ -78,6 +83,8 @@ public:
     int selected() const { return m_selected; }
     // Tracking jobs whose answer is still to come.
     int tracking() const { return m_tracking; }
+    // Boxes being carried on into the next recording of the trip.
+    int carrying() const { return m_carrying; }
     // What the panels say of the tool (empty while off).
     QString statusText() const;
     // Why the open recording's box file was refused (then edits are not saved over it).
@@ -118,10 +125,17 @@ private:
     void Track(int track, int picture, const cv::Rect& rect);
     void Repaint();
     void EndFind();
+    // After a track was followed: carries it on into the next recording of the trip when
+    // the tracker still had the target at the recording's last picture.
+    void CarryOn(int track);
 
     ReviewHost& m_host;
     const privacy::BoxStore& m_store;
     bool& m_on;
+    CardHandle m_card;
+    // Raised when the tool goes: the carries, which outlive the recording they came from.
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
+    int m_carrying = 0;
     std::array<QPointer<VideoPanel>, 2> m_panels;
 
     // The open recording.

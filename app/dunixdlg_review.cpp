@@ -120,7 +120,8 @@ void CDunixDlg::CreateReviewTools()
 {
     m_reviewHost = std::make_unique<ReviewAccess>(*this);
     m_review = std::make_unique<ReviewTools>(*m_reviewHost);
-    m_blur = std::make_unique<BlurTool>(*m_reviewHost, m_boxStore, m_blurOn);
+    m_blur = std::make_unique<BlurTool>(*m_reviewHost, m_boxStore, m_blurOn,
+                                        [this] { return m_kuv.OpenSibling(false); });
     m_review->setRecordingActions(
         [this](QMenu* menu, const QString& name) { m_blur->AddRecordingActions(menu, name); });
 }

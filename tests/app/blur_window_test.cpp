@@ -29,6 +29,7 @@ namespace
 {
 
 constexpr char kDrive1530[] = "20161231_153000_N.avi";
+constexpr char kDrive1531[] = "20161231_153100_N.avi";
 
 class BlurWindow : public test::MainWindowTest
 {
@@ -238,6 +239,31 @@ TEST_F(BlurWindow, FindRunsOnAWorkerAndItsCancelKeepsNothing)
     ASSERT_TRUE(tool.FindFacesAndPlates());
     ASSERT_TRUE(WaitFor([&] { return !tool.finding(); }, 240000));
     EXPECT_TRUE(tool.on());
+}
+
+// A box the tracker still has at the end of a recording goes on into the next one of the
+// trip, which keeps it in its own box file.
+TEST_F(BlurWindow, ABoxStillFollowedAtTheEndGoesOnIntoTheNextRecording)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(kDrive1530));
+    dlg->player().SeekMs(58500);
+    ASSERT_TRUE(WaitFor([this] { return dlg->player().GetPositionMs() >= 58000; }));
+    QTest::qWait(300);
+    PressKey(Qt::Key_B);
+    // Around the front picture's still caption, which the tracker keeps to the end.
+    Drag(QPoint(16, 16), QPoint(246, 92));
+    ASSERT_EQ(dlg->blurTool().boxes().tracks.size(), 1u);
+    const int id = dlg->blurTool().boxes().tracks[0].id;
+    ASSERT_TRUE(WaitFor(
+        [this] { return dlg->blurTool().tracking() == 0 && dlg->blurTool().carrying() == 0; },
+        240000));
+    const privacy::BoxSet next = dlg->boxStore().Load(kDrive1531).set;
+    ASSERT_EQ(next.tracks.size(), 1u);
+    EXPECT_EQ(next.tracks[0].id, id);
+    const cv::Rect end = dlg->blurTool().boxes().tracks[0].boxes.rbegin()->second.rect;
+    ASSERT_TRUE(next.tracks[0].At(0));
+    EXPECT_EQ(next.tracks[0].At(0)->rect, end);
+    EXPECT_GT(next.tracks[0].boxes.size(), 30u);
 }
 
 // The pictures the tracker reads are the recording's, the same whichever way they are read.
