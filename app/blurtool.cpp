@@ -148,7 +148,9 @@ bool BlurTool::Paused() const
 
 bool BlurTool::Editable() const
 {
-    return m_on && Paused() && !m_set.recording.empty();
+    // Boxes belong to pictures of the recording, which only a recording read from the card
+    // counts; a playable copy takes none.
+    return m_on && Paused() && !m_set.recording.empty() && m_packets;
 }
 
 int BlurTool::PictureNow(int channel) const
@@ -281,7 +283,7 @@ bool BlurTool::OnPanelMouse(int panel, QEvent* event)
             if (const auto point = map.ToPicture(at))
                 if (const auto touch = privacy::TouchAt(ShownOn(panel), *point, kMinSide))
                     track = touch->track;
-        ShowPanelMenu(panel, mouse->globalPosition().toPoint(), track);
+        ShowPanelMenu(mouse->globalPosition().toPoint(), track);
         return true;
     }
     if (!Editable())
@@ -329,7 +331,7 @@ bool BlurTool::OnPanelMouse(int panel, QEvent* event)
     return true;
 }
 
-void BlurTool::ShowPanelMenu(int panel, const QPoint& global, std::optional<int> track)
+void BlurTool::ShowPanelMenu(const QPoint& global, std::optional<int> track)
 {
     QMenu* menu = NewMenu(m_host.owner());
     if (track) {
@@ -340,7 +342,6 @@ void BlurTool::ShowPanelMenu(int panel, const QPoint& global, std::optional<int>
         menu->addSeparator();
     }
     AddRecordingActions(menu);
-    Q_UNUSED(panel);
     menu->exec(global);
     delete menu;
 }
@@ -362,11 +363,10 @@ void BlurTool::AddRecordingActions(QMenu* menu, const QString& name)
 void BlurTool::Commit(const Drag& drag)
 {
     const int channel = drag.panel;
-    const int picture = PictureNow(channel);
-    if (picture < 0 && m_packets)
+    const int index = PictureNow(channel);
+    if (index < 0)
         return;
-    const int64_t timeMs = TimeOf(channel, picture);
-    const int index = std::max(picture, 0);
+    const int64_t timeMs = TimeOf(channel, index);
     if (drag.track == 0) {
         if (drag.now.empty())
             return;

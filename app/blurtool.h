@@ -113,7 +113,7 @@ private:
 
     bool HandleKey(KeyAction action);
     bool OnPanelMouse(int panel, QEvent* event);
-    void ShowPanelMenu(int panel, const QPoint& global, std::optional<int> track);
+    void ShowPanelMenu(const QPoint& global, std::optional<int> track);
     void PaintPanel(int panel, QPainter& painter, const QImage* picture, QSize size);
     bool Editable() const;
     bool Paused() const;
