@@ -273,12 +273,8 @@
         <translation>Mark a clip&apos;s start / end, save the clip</translation>
     </message>
     <message>
-        <source>블러 도구 켜기 / 끄기 (일시 정지 중 상자 그리기)</source>
-        <translation>Blur tool on / off (draw boxes while paused)</translation>
-    </message>
-    <message>
-        <source>선택한 블러 상자 지우기</source>
-        <translation>Delete the chosen blur box</translation>
+        <source>블러 도구 켜기 / 끄기, 선택한 상자 지우기</source>
+        <translation>Blur tool on / off, delete the chosen box</translation>
     </message>
 </context>
 <context>
