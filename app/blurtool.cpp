@@ -186,7 +186,7 @@ std::vector<privacy::ShownBox> BlurTool::ShownOn(int panel) const
     const int channel = panel;
     const int picture = PictureNow(channel);
     const int64_t at = picture >= 0 ? TimeOf(channel, picture) : m_host.PositionMs();
-    return privacy::BoxesAtTime(m_set, ChannelOf(panel), at, kShowSlackMs);
+    return privacy::ShownBoxesAt(m_set, ChannelOf(panel), at, kShowSlackMs);
 }
 
 QString BlurTool::statusText() const

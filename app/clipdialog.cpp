@@ -2,6 +2,7 @@
 
 #include "app/clipprogress.h"
 #include "app/clipwords.h"
+#include "clip/clipblur.h"
 #include "skin/notifydlg.h"
 
 #include <QButtonGroup>
@@ -90,7 +91,7 @@ QString ClipDialog::Title()
     return tr("클립 저장");
 }
 
-ClipDialog::ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs,
+ClipDialog::ClipDialog(QWidget* parent, std::shared_ptr<const CardSeam> card, int64_t fromMs,
                        int64_t toMs, int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_card(std::move(card)),
       m_fromMs(fromMs), m_toMs(toMs), m_utcOffsetMinutes(cameraUtcOffsetMinutes),
@@ -169,8 +170,11 @@ ClipDialog::ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, i
     m_asRecorded->setChecked(true);
     connect(m_stamped, &QAbstractButton::toggled, this, [this] { FollowForm(); });
 
-    m_sound = Choice<QCheckBox>(this, tr("소리 넣기"), QRect(kLeft, y, 300, 22));
+    m_sound = Choice<QCheckBox>(this, tr("소리 넣기"), QRect(kLeft, y, 180, 22));
     m_sound->setChecked(true);
+    m_blur = Choice<QCheckBox>(this, tr("얼굴·번호판 흐리게"), QRect(kLeft + 200, y, 220, 22));
+    m_blurNote =
+        Label(this, {}, QRect(kLeft + 222, y + 22, kWidth - kLeft - 222 - 8, 20), false, 12);
 
     m_save = new QPushButton(tr("저장..."), this);
     m_close = new QPushButton(tr("닫기"), this);
@@ -199,6 +203,28 @@ void ClipDialog::FollowForm()
         m_channels->button(int(c))->setEnabled(stamped);
     if (!stamped && channels() != clip::Channels::Front && channels() != clip::Channels::Rear)
         m_channels->button(int(clip::Channels::Front))->setChecked(true);
+    // The stored pictures are copied untouched as recorded: nothing of them can be hidden.
+    m_blur->setEnabled(stamped);
+    if (!stamped)
+        m_blur->setChecked(false);
+    m_blurNote->setText(BlurNote());
+}
+
+QString ClipDialog::BlurNote() const
+{
+    return m_stamped->isChecked() ? tr("그려 두거나 찾은 영역을 흐리게 합니다.")
+                                  : tr("녹화된 그대로는 흐리게 할 수 없습니다.");
+}
+
+void ClipDialog::SetBlur(bool blur)
+{
+    if (m_blur->isEnabled())
+        m_blur->setChecked(blur);
+}
+
+bool ClipDialog::blur() const
+{
+    return m_blur->isEnabled() && m_blur->isChecked();
 }
 
 void ClipDialog::SetChannels(clip::Channels channels)
@@ -271,6 +297,8 @@ bool ClipDialog::StartExport(QString path)
     request.noFrontCaption = NoFrontPictureCaption().toStdString();
     request.noRearCaption = NoRearPictureCaption().toStdString();
     request.cameraUtcOffsetSet = m_utcOffsetSet;
+    if (blur())
+        request.blur = clip::BlurOfStore(m_boxStore);
     m_result.reset();
     m_progress = new ClipProgress(this, std::move(request));
     connect(m_progress, &ClipProgress::finished, this, &ClipDialog::Finished);

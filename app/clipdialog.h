@@ -1,7 +1,8 @@
 // The clip window: a stretch of the day's recordings saved as one MP4. It shows the stretch
 // (from, to, length and the recordings it takes), offers the channels, the form (as
-// recorded, or with the stamp and encoded again) and the sound, asks for the file and runs
-// the export behind a progress window with a cancel button. The window is not modal; the
+// recorded, or with the stamp and encoded again), the sound and the blur of faces and plates
+// (the stamped form only: the boxes the user keeps in the viewer's box folder), asks for the file
+// and runs the export behind a progress window with a cancel button. The window is not modal; the
 // viewer goes on playing meanwhile. The result is told through the notice function.
 //
 // Threads: UI thread. The export itself runs on the progress window's worker.
@@ -9,6 +10,7 @@
 
 #include "clip/clip.h"
 #include "clip/clipplan.h"
+#include "privacy/boxstore.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -39,7 +41,7 @@ class ClipDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 460;
-    static constexpr int kHeight = 446;
+    static constexpr int kHeight = 464;
 
     // The file chooser (owner, suggested path, filter): the chosen path or empty.
     using ChooseFile =
@@ -49,7 +51,7 @@ public:
 
     // The stretch [fromMs, toMs) on the camera's clock, of the recordings of card; the
     // camera's offset from UTC as the clip engine takes it (ClipRequest).
-    ClipDialog(QWidget* parent, std::shared_ptr<const kuv::Card> card, int64_t fromMs, int64_t toMs,
+    ClipDialog(QWidget* parent, std::shared_ptr<const CardSeam> card, int64_t fromMs, int64_t toMs,
                int cameraUtcOffsetMinutes, bool cameraUtcOffsetSet);
     ~ClipDialog() override;
 
@@ -62,8 +64,16 @@ public:
     void SetChannels(clip::Channels channels);
     void SetStamp(bool stamp);
     void SetSound(bool sound);
+    // Ticks the blur; only the stamped form can take it.
+    void SetBlur(bool blur);
     clip::Channels channels() const;
     bool stamp() const;
+    bool blur() const;
+    // The viewer's box folder the blur takes each recording's boxes from; they are read on
+    // the export's worker.
+    void setBoxStore(privacy::BoxStore store) { m_boxStore = std::move(store); }
+    QCheckBox* BlurBox() const { return m_blur; }
+    QString BlurNote() const;
 
     void setChooseFile(ChooseFile choose) { m_choose = std::move(choose); }
     void setTell(Tell tell) { m_tell = std::move(tell); }
@@ -96,7 +106,7 @@ private:
     void Finished(const clip::ClipResult& result);
     void FollowForm();
 
-    std::shared_ptr<const kuv::Card> m_card;
+    std::shared_ptr<const CardSeam> m_card;
     int64_t m_fromMs, m_toMs;
     int m_utcOffsetMinutes;
     bool m_utcOffsetSet;
@@ -107,6 +117,9 @@ private:
     QRadioButton* m_asRecorded;
     QRadioButton* m_stamped;
     QCheckBox* m_sound;
+    QCheckBox* m_blur;
+    QLabel* m_blurNote;
+    privacy::BoxStore m_boxStore;
     QPushButton* m_save;
     QPushButton* m_close;
     QPointer<ClipProgress> m_progress;

@@ -1,6 +1,7 @@
 #include "app/cliptools.h"
 
 #include "app/reviewhost.h"
+#include "catalogue/librarycard.h"
 #include "catalogue/recordingname.h"
 #include "catalogue/skinlistctrl.h"
 #include "clip/clipplan.h"
@@ -204,10 +205,22 @@ ClipDialog* ClipTools::OpenMarked()
     return Open(m_in->cameraMs, m_out->cameraMs);
 }
 
+std::shared_ptr<const CardSeam> ClipTools::Card() const
+{
+    // The library's lists of the card as it was last read: nothing of the card is read here,
+    // the export reads its recordings on its worker. An empty card lists nothing, so a
+    // stretch on it holds no recording.
+    KuvBinding* kuv = m_host.library();
+    return kuv ? LibraryCardSeam(*kuv) : nullptr;
+}
+
 ClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
 {
-    std::shared_ptr<const kuv::Card> card =
-        kuv::Card::Open(QFile::encodeName(m_host.selection().m_strDrivePath).toStdString());
+    return Open(Card(), fromMs, toMs);
+}
+
+ClipDialog* ClipTools::Open(std::shared_ptr<const CardSeam> card, int64_t fromMs, int64_t toMs)
+{
     if (!card) {
         Notice(tr("카드를 읽을 수 없습니다."));
         return nullptr;
@@ -224,6 +237,7 @@ ClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
     auto* window = new ClipDialog(m_host.owner(), std::move(card), fromMs, toMs, offset,
                                   regional.cameraUtcOffsetSet);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setBoxStore(m_host.boxStore());
     if (m_choose)
         window->setChooseFile(m_choose);
     window->setTell([this](const QString& title, const QString& message) {
@@ -242,13 +256,17 @@ ClipDialog* ClipTools::Open(int64_t fromMs, int64_t toMs)
 
 ClipDialog* ClipTools::OpenRecording(const QString& name)
 {
-    std::shared_ptr<const kuv::Card> card =
-        kuv::Card::Open(QFile::encodeName(m_host.selection().m_strDrivePath).toStdString());
-    const kuv::CardEntry* entry = card ? card->Find(name.toStdString()) : nullptr;
+    std::shared_ptr<const CardSeam> card = Card();
+    const ListedRecording* entry = nullptr;
+    if (card)
+        for (const ListedRecording& r : card->Recordings())
+            if (r.name == name.toStdString())
+                entry = &r; // the last listed when a name is stored twice
     if (!entry)
         return nullptr;
-    const int64_t start = int64_t(entry->entry.startTime) * 1000;
-    return Open(start, start + std::max<int64_t>(1, entry->entry.durationMs));
+    const int64_t start = entry->startMs;
+    const int64_t end = start + std::max<int64_t>(1, entry->durationMs);
+    return Open(std::move(card), start, end);
 }
 
 namespace
@@ -257,17 +275,16 @@ namespace
 // The stretch of the card's recordings whose names pass the test: from the first one's
 // start to the last one's end.
 template <class Keep>
-std::optional<std::pair<int64_t, int64_t>> StretchOf(const QString& drive, Keep keep)
+std::optional<std::pair<int64_t, int64_t>> StretchOf(const CardSeam* card, Keep keep)
 {
-    const auto card = kuv::Card::Open(QFile::encodeName(drive).toStdString());
     if (!card)
         return std::nullopt;
     std::optional<std::pair<int64_t, int64_t>> s;
-    for (const kuv::CardEntry& e : card->Entries()) {
-        if (!keep(e.entry.name))
+    for (const ListedRecording& e : card->Recordings()) {
+        if (!keep(e.name))
             continue;
-        const int64_t from = int64_t(e.entry.startTime) * 1000;
-        const int64_t to = from + e.entry.durationMs;
+        const int64_t from = e.startMs;
+        const int64_t to = from + e.durationMs;
         if (!s)
             s = std::pair(from, to);
         s->first = std::min(s->first, from);
@@ -284,14 +301,15 @@ ClipDialog* ClipTools::OpenHour(int dateRow, int hourRow)
     if (dateRow < 0 || dateRow >= lists.DateCount() || hourRow < 0 || hourRow >= lists.HourCount())
         return nullptr;
     const QString date = lists.DateText(dateRow), hour = lists.HourText(hourRow);
-    const auto s = StretchOf(m_host.selection().m_strDrivePath, [&](const std::string& name) {
+    std::shared_ptr<const CardSeam> card = Card();
+    const auto s = StretchOf(card.get(), [&](const std::string& name) {
         return DateText(std::string_view(name)) == date && HourText(std::string_view(name)) == hour;
     });
     if (!s) {
         Notice(tr("이 구간에는 녹화가 없습니다."));
         return nullptr;
     }
-    return Open(s->first, s->second);
+    return Open(std::move(card), s->first, s->second);
 }
 
 ClipDialog* ClipTools::OpenDay(int dateRow)
@@ -299,14 +317,15 @@ ClipDialog* ClipTools::OpenDay(int dateRow)
     if (dateRow < 0 || dateRow >= m_host.lists().DateCount())
         return nullptr;
     const QString date = m_host.lists().DateText(dateRow);
-    const auto s = StretchOf(m_host.selection().m_strDrivePath, [&](const std::string& name) {
+    std::shared_ptr<const CardSeam> card = Card();
+    const auto s = StretchOf(card.get(), [&](const std::string& name) {
         return DateText(std::string_view(name)) == date;
     });
     if (!s) {
         Notice(tr("이 구간에는 녹화가 없습니다."));
         return nullptr;
     }
-    return Open(s->first, s->second);
+    return Open(std::move(card), s->first, s->second);
 }
 
 // ---- menus ----

@@ -5,7 +5,9 @@
 // moves its mark. E (or "클립 저장...") opens the clip window on the marked stretch; the
 // lists' menus offer a recording, an hour or a day as one clip, and clearing the marks.
 //
-// Threads: UI thread. Owned by the review tools, which pass on their keys and menus.
+// Threads: UI thread. Owned by the review tools, which pass on their keys and menus. The
+// stretch is planned from the library's lists of the card; the clip window's export reads
+// the recordings on its worker.
 #pragma once
 
 #include "app/clipdialog.h"
@@ -16,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -70,6 +73,9 @@ public:
     void Repaint();
 
 private:
+    // The card the lists show, as the clip engine reads it; null without one.
+    std::shared_ptr<const CardSeam> Card() const;
+    ClipDialog* Open(std::shared_ptr<const CardSeam> card, int64_t fromMs, int64_t toMs);
     std::optional<ClipMark> MarkHere() const;
     void PaintSlider(QPainter& p, QSize size) const;
     void PaintList(QPainter& p) const;

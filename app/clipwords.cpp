@@ -66,6 +66,15 @@ QString ClipFaultWords(clip::ClipFault fault, const QString& recording)
         return Words(QT_TRANSLATE_NOOP("ClipWords", "파일을 쓸 수 없습니다."));
     case ClipFault::MediaToolFault:
         return Words(QT_TRANSLATE_NOOP("ClipWords", "영상을 변환하는 중 오류가 났습니다."));
+    case ClipFault::BlurNeedsStamp:
+        return Words(QT_TRANSLATE_NOOP("ClipWords",
+                                       "녹화된 그대로 저장하면 흐리게 할 수 없습니다. 얼굴과 "
+                                       "번호판을 흐리게 하려면 스탬프 넣기 형식을 고르십시오."));
+    case ClipFault::BlurUnreadable:
+        return Words(QT_TRANSLATE_NOOP("ClipWords",
+                                       "%1 파일의 흐림 영역을 읽을 수 없어 클립을 저장하지 "
+                                       "않았습니다."))
+            .arg(recording);
     }
     return Words(QT_TRANSLATE_NOOP("ClipWords", "영상을 변환하는 중 오류가 났습니다."));
 }

@@ -300,8 +300,8 @@ private:
     void OnDriveNotify(long event, const QString& path);
     void OnDriveAdded(const QString& path);
     void OnDriveRemoved();
-    // Says in the lists' place how many recordings of the card at path could not be read.
-    void TellUnreadable(const QString& path);
+    // Says in the lists' place how many recordings of the card just read could not be read.
+    void TellUnreadable();
     void EndEverythingShown();
 
     // Playback.
@@ -359,6 +359,8 @@ private:
     Folders m_folders;
     privacy::BoxStore m_boxStore;
     bool m_blurOn = false;
+    // The lists show a card the library has read (not one it refused or one pulled out).
+    bool m_cardRead = false;
     QString m_strExeFolder;
     KuvBinding m_kuv;
     NotifyFunction m_notify;

@@ -12,7 +12,6 @@
 #include "skin/skinbutton.h"
 
 #include "catalogue/skinlistctrl.h"
-#include "kuv/card.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,8 +88,9 @@ void CDunixDlg::ChooseDrive(const QString& offered)
         m_kuv.Set_Device(&disk);
     }
     ReloadCatalogue(false);
+    m_cardRead = true;
     if (m_catalogue.filled > 0)
-        TellUnreadable(m_selection.m_strDrivePath);
+        TellUnreadable();
     EnableFileButtons(true);
     EnablePlaybackControls(true);
     HideLoading();
@@ -115,12 +115,12 @@ QString CDunixDlg::listNotice() const
     return m_listNotice ? m_listNotice->said() : QString();
 }
 
-void CDunixDlg::TellUnreadable(const QString& path)
+void CDunixDlg::TellUnreadable()
 {
-    // The library lists the readable recordings only; the index entries it left out are
-    // counted from the card's own index.
-    const std::shared_ptr<kuv::Card> card = kuv::Card::Open(QFile::encodeName(path).toStdString());
-    const int unreadable = card ? card->DamagedCount() : 0;
+    // The library lists the readable recordings only; it counts the index entries it left
+    // out of the card it has just read.
+    std::uint32_t damaged = 0;
+    const int unreadable = m_kuv.Get_Card_Condition(&damaged, nullptr) ? int(damaged) : 0;
     if (unreadable > 0)
         m_listNotice->Say(
             QCoreApplication::translate("Lists", "카드의 녹화 %1개를 읽을 수 없습니다.")
@@ -148,9 +148,10 @@ void CDunixDlg::OpenCardFolder(const QString& folder)
         m_kuv.Open((single ? info.absoluteFilePath() : root).toUtf8().constData()) != 0;
     if (m_driveWatch)
         m_driveWatch->WatchFolder(opened ? root : QString());
+    m_cardRead = opened;
     if (opened) {
         ReloadCatalogue(true);
-        TellUnreadable(single ? info.absoluteFilePath() : root);
+        TellUnreadable();
     } else {
         // The library keeps its previous card when it cannot open this one: nothing of it
         // may be listed under the new name.
@@ -284,6 +285,7 @@ void CDunixDlg::OnDriveRemoved()
     else if (m_nWindowMode == kWindowFullScreen)
         PostPrivateMessage(this, WM_KEY_ESC);
     ClearCatalogue(m_catalogue);
+    m_cardRead = false;
     EnableFileButtons(false);
     EnablePlaybackControls(false);
     m_listNotice->Say(QCoreApplication::translate("Lists", "카드가 제거되었습니다."));

@@ -211,6 +211,22 @@ void CDunixDlg::PrintCommand()
     values.latitude = m_reportFix.latitude;
     values.longitude = m_reportFix.longitude;
     values.speedUnit = m_regional.speedUnit;
+    if (blurOn()) {
+        // A small file of the viewer's own, read here like the report's own files are
+        // written; a refused one prints nothing rather than what the user meant to hide.
+        privacy::BoxStore::Loaded boxes = boxStore().Load(m_playing.m_strFileName.toStdString());
+        if (!boxes.refused.empty()) {
+            ShowNotify(QStringLiteral(QT_TRANSLATE_NOOP("Message", "인쇄")),
+                       QStringLiteral(QT_TRANSLATE_NOOP(
+                           "Message", "흐림 영역을 읽을 수 없어 인쇄하지 않았습니다.")),
+                       0, kMessageFormat);
+            return;
+        }
+        values.blur = std::move(boxes.set);
+        values.positionMs = int64_t(m_player->GetPositionMs());
+        values.mirrorRear = m_orientation.m_Mirror_state != 0;
+        values.flipRear = m_orientation.m_Flip_state != 0;
+    }
     m_lastReport = PrintReport(*m_player, values, this, m_reportHooks);
 }
 

@@ -75,6 +75,9 @@ public:
     {
         return ReadRecordingTrack(m_dlg.m_kuv, m_dlg.m_folders.working, name, m_dlg.m_regional);
     }
+    KuvBinding* library() const override { return m_dlg.m_cardRead ? &m_dlg.m_kuv : nullptr; }
+    privacy::BoxStore boxStore() const override { return m_dlg.boxStore(); }
+    bool blurOn() const override { return m_dlg.blurOn(); }
 
 private:
     bool Plays(const QString& name) const

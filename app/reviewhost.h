@@ -11,6 +11,7 @@
 #include "export/gpsexport.h"
 #include "playback/orientation.h"
 #include "playback/regional.h"
+#include "privacy/boxstore.h"
 
 #include <QString>
 
@@ -23,6 +24,7 @@ namespace tovra
 {
 
 class BBMapDlg;
+class KuvBinding;
 class CBitmapSlider;
 class CGraphStatic;
 class CSkinListCtrl;
@@ -79,6 +81,14 @@ public:
     virtual ListRows DayRows(int dateRow) const = 0;
     // The GPS track of a recording of the card, on the camera's clock.
     virtual RecordingTrack ReadTrack(const QString& name) = 0;
+    // The container library the card is read through; null where there is none, and while
+    // the lists show no card the library has read (its last open failed, or the card was
+    // pulled): the library then still holds an earlier card, which is not the one shown.
+    virtual KuvBinding* library() const { return nullptr; }
+    // The viewer's folder of blur boxes, and whether the user turned the blur on for the
+    // stills and reports.
+    virtual privacy::BoxStore boxStore() const { return {}; }
+    virtual bool blurOn() const { return false; }
 };
 
 } // namespace tovra

@@ -398,6 +398,9 @@ bool ReviewTools::SaveStills()
     request.stem = StillStem(playing.m_strFileName, moment);
     request.mirrorRear = m_host.orientation().m_Mirror_state != 0;
     request.flipRear = m_host.orientation().m_Flip_state != 0;
+    request.blur = m_host.blurOn();
+    request.boxes = m_host.boxStore();
+    request.recording = playing.m_strFileName.toStdString();
     // The decodes wait for pipelines of their own and the pictures are encoded as PNG: all
     // of it runs aside, and the window answers when the files are written. Every press saves
     // its own pair, even once another recording is open: the request holds its own source.
@@ -405,10 +408,14 @@ bool ReviewTools::SaveStills()
     m_stills->Run(
         ++m_stillGeneration, [request, result] { *result = SaveStillPair(request); },
         [this, result](std::uint64_t) {
-            if (result->saved.isEmpty())
+            if (!result->blurRefused.empty())
+                ShowBanner(tr("흐림 영역을 읽을 수 없어 사진을 저장하지 않았습니다."), kNoticeMs);
+            else if (result->saved.isEmpty())
                 ShowBanner(tr("사진을 저장하지 못했습니다."), kNoticeMs);
             else
                 ShowBanner(tr("사진 저장: %1").arg(result->folder), kNoticeMs);
+            if (!result->blurRefused.empty())
+                qCWarning(lcReview, "stills not saved: %s ", result->blurRefused.c_str());
             qCInfo(lcReview, "stills saved %lld ", static_cast<long long>(result->saved.size()));
             Q_EMIT stillsSaved(result->saved);
         });

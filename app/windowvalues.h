@@ -37,8 +37,8 @@ struct NowPlaying {
     QImage m_photo;
     QString m_strTempFile;    // the playable copy, when the library cannot read in place
     MediaSource m_playSource; // what the player plays (stills decode from it too)
-    std::array<uint8_t, kGsensorBufferSize> m_gsensorBuffer{};
-    std::array<uint8_t, kGpsBufferSize> m_gpsBuffer{};
+    std::array<uint8_t, kTelemetryBufferSize> m_gsensorBuffer{};
+    std::array<uint8_t, kTelemetryBufferSize> m_gpsBuffer{};
     // The camera clock's offset east of UTC that this recording's moments are on.
     int m_utcOffsetMinutes = 9 * 60;
 

@@ -74,6 +74,7 @@ enum Entry {
     kCreate = 0,
     kDelete = 1,
     kOpen = 2,
+    kGetFileIndexInfo = 10,
     kGetFileCnt = 11,
     kGetFileList = 12,
     kGetFileFlag = 13,
@@ -161,6 +162,8 @@ bool KuvBinding::Load(const std::string& programFolder)
     for (int i = 0; i < kRecordingEntryPointCount; ++i)
         all = (calls[i] = dlsym(module, kRecordingEntryPoints[i])) != nullptr && all;
     m_shareCard = reinterpret_cast<decltype(m_shareCard)>(dlsym(module, "KUV_Share_Card"));
+    m_cardCondition =
+        reinterpret_cast<decltype(m_cardCondition)>(dlsym(module, "KUV_Get_Card_Condition"));
     if (all) {
         m_recording.open = reinterpret_cast<decltype(m_recording.open)>(calls[0]);
         m_recording.close = reinterpret_cast<decltype(m_recording.close)>(calls[1]);
@@ -212,6 +215,7 @@ void KuvBinding::Unload()
     m_path.clear();
     m_recording = RecordingCalls();
     m_shareCard = nullptr;
+    m_cardCondition = nullptr;
     m_card = Card::None;
 }
 
@@ -233,6 +237,7 @@ std::unique_ptr<KuvBinding> KuvBinding::OpenSibling(bool chooseCard) const
     sibling->m_api = new Api(*m_api);
     sibling->m_recording = m_recording;
     sibling->m_shareCard = m_shareCard;
+    sibling->m_cardCondition = m_cardCondition;
     sibling->m_handle = handle;
     sibling->m_path = m_path;
     if (m_card != Card::None && m_shareCard && m_shareCard(handle, m_handle)) {
@@ -317,6 +322,16 @@ int KuvBinding::Get_File_List(uint8_t type, int count, char* names, int32_t* v1,
 {
     return KUV_CALL(kGetFileList, int (*)(KUV_HANDLE, uint8_t, int, char*, int32_t*, int32_t*),
                     type, count, names, v1, v2);
+}
+int KuvBinding::Get_File_Index_Info(const char* name, uint32_t* startTime,
+                                    uint32_t* durationMs) const
+{
+    return KUV_CALL(kGetFileIndexInfo, int (*)(KUV_HANDLE, const char*, uint32_t*, uint32_t*), name,
+                    startTime, durationMs);
+}
+int KuvBinding::Get_Card_Condition(uint32_t* damaged, uint8_t* present) const
+{
+    return m_handle && m_cardCondition ? m_cardCondition(m_handle, damaged, present) : 0;
 }
 int KuvBinding::Set_Pcfolder(const char* folder)
 {

@@ -66,6 +66,11 @@ public:
     int Get_File_Flag(uint8_t* a, uint8_t* b, uint8_t* c, void* d) override;
     int Get_File_Cnt(uint8_t type) override;
     int Get_File_List(uint8_t type, int count, char* names, int32_t* v1, int32_t* v2) override;
+    // The start time (camera clock, seconds) and length of a listed recording; any thread.
+    int Get_File_Index_Info(const char* name, uint32_t* startTime, uint32_t* durationMs) const;
+    // KUV_Get_Card_Condition: the damaged entries the lists leave out, and whether the card
+    // is still the one read; 0 without a card or when the library lacks the call. Any thread.
+    int Get_Card_Condition(uint32_t* damaged, uint8_t* present) const;
     int Set_Pcfolder(const char* folder);
     int Make_Play_File(const char* name, uint8_t* gsensor, uint8_t* gps);
     int Stop_Make_Play_File();
@@ -112,6 +117,7 @@ private:
     Api* m_api = nullptr;
     RecordingCalls m_recording;
     int (*m_shareCard)(KUV_HANDLE to, KUV_HANDLE from) = nullptr;
+    int (*m_cardCondition)(KUV_HANDLE h, uint32_t* damaged, uint8_t* present) = nullptr;
     std::string m_path;
     // The card chosen last, to be chosen again on a sibling handle.
     enum class Card {

@@ -80,15 +80,19 @@ ClipResult ExportClip(const ClipRequest& request)
                        "form: a clip as recorded copies the pictures of one camera";
         return result;
     }
+    if (!request.stamp && request.blur) {
+        result.fault = ClipFault::BlurNeedsStamp;
+        result.error = "a blur needs the stamped form: a clip as recorded copies the pictures "
+                       "untouched";
+        return result;
+    }
     // A clip cut off by a kill on a file system without unnamed files left its part here.
     base::SweepStaleTemporaries(base::FolderOf(request.output));
     ClipWriter writer(request.output);
     Job job(request, writer);
-    job.pieces = PlanPieces(*request.card, request.fromMs, request.toMs, job.error,
-                            [&](const kuv::CardEntry& e) {
-                                kuv::RecordingReader reader;
-                                return reader.Open(request.card, e);
-                            });
+    job.pieces = PlanPieces(
+        *request.card, request.fromMs, request.toMs, job.error,
+        [&](const ListedRecording& e) { return request.card->Open(e).packets != nullptr; });
     if (job.pieces.empty()) {
         result.fault =
             request.toMs <= request.fromMs ? ClipFault::EmptyStretch : ClipFault::NoRecording;
@@ -97,11 +101,21 @@ ClipResult ExportClip(const ClipRequest& request)
     }
     const bool checked = CheckPieces(job);
     result.omissions = job.omissions;
+    // Every recording's boxes before the first picture: one that cannot be had fails the clip
+    // before anything is encoded.
+    for (size_t i = 0; checked && request.blur && i < job.pieces.size(); ++i) {
+        const std::string& name = job.pieces[i].recording.name;
+        if (!request.blur->Begin(name, result.error)) {
+            result.fault = ClipFault::BlurUnreadable;
+            result.faultRecording = name;
+            return result;
+        }
+    }
     for (const Piece& p : job.pieces) {
         job.plannedUs += (p.toMs - p.fromMs) * 1000;
         // A recording split around damaged pictures is named once.
-        if (result.recordings.empty() || result.recordings.back() != p.entry.entry.name)
-            result.recordings.push_back(p.entry.entry.name);
+        if (result.recordings.empty() || result.recordings.back() != p.recording.name)
+            result.recordings.push_back(p.recording.name);
     }
     const bool done = checked && writer.Open(job.error) &&
                       (request.stamp ? ExportStamped(job) : ExportAsRecorded(job)) &&

@@ -23,7 +23,7 @@
 // main thread) and calls progress there; cancel may be set from any thread.
 #pragma once
 
-#include "kuv/card.h"
+#include "media/cardseam.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,8 +59,10 @@ enum class ClipFault {
     DiskFull,
     CannotWrite,    // the MP4 or GPX file cannot be made, written or renamed
     MediaToolFault, // a decoder, encoder or filter of this system refused the work
+    BlurNeedsStamp, // a blur asked of a clip as recorded: its pictures are copied untouched
+    BlurUnreadable, // the boxes of a recording cannot be had (faultRecording)
 };
-inline constexpr ClipFault kLastClipFault = ClipFault::MediaToolFault;
+inline constexpr ClipFault kLastClipFault = ClipFault::BlurUnreadable;
 
 // Why a recording of the stretch is missing from the clip, whole or in part.
 enum class OmissionReason {
@@ -81,8 +83,30 @@ struct Omission {
     int64_t ms = 0; // how much of its share of the stretch is left out (or drawn black)
 };
 
+// A box to blur on one camera's picture, in that picture's pixels.
+struct BlurRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The boxes a stamped clip blurs on each camera's picture before the layout, so that the
+// stamp drawn afterwards stays sharp. Called on ExportClip's thread.
+class ClipBlur
+{
+public:
+    virtual ~ClipBlur() = default;
+    // For each recording of the stretch (again for each part of a recording split around
+    // damage) before the clip takes any picture: false, with the reason, when its boxes
+    // cannot be had; the clip then fails rather than go out with what it should hide.
+    virtual bool Begin(const std::string& recording, std::string& error) = 0;
+    // The boxes on the picture of camera (0 front, 1 rear) at ms within the recording, a
+    // picture of width x height.
+    virtual std::vector<BlurRect> At(const std::string& recording, int camera, int64_t ms,
+                                     int width, int height) = 0;
+};
+
 struct ClipRequest {
-    std::shared_ptr<const kuv::Card> card;
+    // The card, read through its seam on the exporting thread.
+    std::shared_ptr<const CardSeam> card;
     // The stretch on the camera's clock: milliseconds since 1970 as the recordings' names
     // count them (local time, no zone); the end is not included.
     int64_t fromMs = 0;
@@ -97,6 +121,9 @@ struct ClipRequest {
     int cameraUtcOffsetMinutes = 9 * 60;
     bool cameraUtcOffsetSet = false;
     std::string preset = "veryfast"; // the H.264 encoder's speed preset (stamped form)
+    // What to blur (stamped form only: a clip as recorded with a blur is refused); null:
+    // nothing is blurred.
+    std::shared_ptr<ClipBlur> blur;
     // Called now and then with the share done, 0..1.
     std::function<void(double)> progress;
     // Set to stop the export; it then fails with cancelled set and leaves no file.

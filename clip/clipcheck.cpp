@@ -12,12 +12,12 @@ namespace
 {
 
 // The key frame times of a stream, in microseconds of the recording, in order.
-std::vector<int64_t> KeyTimes(const kuv::RecordingReader& reader, int stream)
+std::vector<int64_t> KeyTimes(const PieceReader& reader, int stream)
 {
     std::vector<int64_t> keys;
-    const kuv::StreamInfo& info = reader.Streams()[size_t(stream)];
+    const PacketStream& info = reader.Streams()[size_t(stream)];
     for (const auto& p : reader.Packets())
-        if (p.stream == stream && (p.flags & kuv::kPacketKey))
+        if (p.stream == stream && p.key)
             keys.push_back(FromStream(info, p.pts));
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -29,14 +29,14 @@ struct Span {
 
 // The stretches of the piece's shown streams that cannot be shown: from the key frame at or
 // before each damaged picture to the first key frame after it, merged, in order.
-std::vector<Span> DamagedSpans(const Job& job, const Piece& piece,
-                               const kuv::RecordingReader& reader, const std::vector<int>& streams)
+std::vector<Span> DamagedSpans(const Job& job, const Piece& piece, const PieceReader& reader,
+                               const std::vector<int>& streams)
 {
     std::vector<Span> spans;
     std::vector<uint8_t> bytes;
     std::string ignored;
     for (const int s : streams) {
-        const kuv::StreamInfo& info = reader.Streams()[size_t(s)];
+        const PacketStream& info = reader.Streams()[size_t(s)];
         const KeyCut cut = CutAtKeys(reader, s, ToStream(info, piece.fromMs * 1000),
                                      ToStream(info, piece.toMs * 1000));
         const std::vector<int64_t> keys = KeyTimes(reader, s);
@@ -44,7 +44,7 @@ std::vector<Span> DamagedSpans(const Job& job, const Piece& piece,
             if (job.request.cancel && job.request.cancel->load())
                 return {};
             const auto& p = reader.Packets()[i];
-            if (ReadPacket(reader, p, bytes, ignored))
+            if (ReadPacket(reader, i, bytes, ignored))
                 continue;
             const int64_t at = FromStream(info, p.pts);
             auto after = std::upper_bound(keys.begin(), keys.end(), at);
@@ -96,15 +96,15 @@ std::vector<Piece> ReadableParts(const Piece& piece, const std::vector<Span>& da
 }
 
 // As recorded, a recording must match the first one's picture size, rate and sound.
-bool Joins(Job& job, const Piece& piece, const kuv::RecordingReader& reader)
+bool Joins(Job& job, const Piece& piece, const PieceReader& reader)
 {
     const ClipRequest& r = job.request;
     const Shape& s = job.shape;
-    const std::string& name = piece.entry.entry.name;
+    const std::string& name = piece.recording.name;
     const bool rearClip = r.channels == Channels::Rear;
     const int vs = VideoStream(reader, rearClip ? 1 : 0), as = SoundStream(reader);
-    const kuv::StreamInfo& v = reader.Streams()[size_t(vs)];
-    const kuv::StreamInfo* a = as >= 0 ? &reader.Streams()[size_t(as)] : nullptr;
+    const PacketStream& v = reader.Streams()[size_t(vs)];
+    const PacketStream* a = as >= 0 ? &reader.Streams()[size_t(as)] : nullptr;
     const int w = rearClip ? s.rearWidth : s.frontWidth;
     const int h = rearClip ? s.rearHeight : s.frontHeight;
     if (v.width != w || v.height != h)
@@ -125,7 +125,7 @@ bool Joins(Job& job, const Piece& piece, const kuv::RecordingReader& reader)
     }
     if (r.sound && s.sound && a &&
         (a->codec != s.audio.codec || a->sampleRate != s.audio.sampleRate ||
-         a->audioChannels != s.audio.audioChannels || a->extradata != s.audio.extradata))
+         a->audioChannels != s.audio.audioChannels || a->setup != s.audio.setup))
         return job.Fail(ClipFault::OtherSound, name,
                         "the recording " + name +
                             " has sound of another kind than the first one: a clip as recorded "
@@ -153,16 +153,17 @@ bool CheckPieces(Job& job)
         checkedMs += planned.toMs - planned.fromMs;
         if (job.Stopped())
             return false;
-        const std::string& name = planned.entry.entry.name;
+        const std::string& name = planned.recording.name;
         const int64_t shareMs = planned.toMs - planned.fromMs;
         const auto leaveOut = [&](OmissionReason why, int64_t ms) {
             job.omissions.push_back({name, why, ms});
         };
-        kuv::RecordingReader reader;
+        PieceReader reader;
         std::string why;
-        if (!OpenPiece(job, planned, reader, why)) {
-            leaveOut(r.card->OpenFile().Valid() ? OmissionReason::Unreadable
-                                                : OmissionReason::CardGone,
+        if (!reader.Open(job, planned, why)) {
+            leaveOut(reader.Fault() == OpenedRecording::Fault::CardGone
+                         ? OmissionReason::CardGone
+                         : OmissionReason::Unreadable,
                      shareMs);
             continue;
         }
@@ -220,7 +221,7 @@ bool CheckPieces(Job& job)
         if (!shapeSet) {
             shapeSet = true;
             s.frameUs = FrameUs(reader, shown.front());
-            const kuv::StreamInfo* a = as >= 0 ? &streams[size_t(as)] : nullptr;
+            const PacketStream* a = as >= 0 ? &streams[size_t(as)] : nullptr;
             s.sound = a && a->sampleRate > 0 && a->audioChannels > 0;
             if (s.sound)
                 s.audio = *a;

@@ -2,7 +2,6 @@
 // recording's stretch widened to its key frames, the recordings' times laid end to end.
 // Stored AAC sound is copied too and kept in step with the pictures by leaving out frames
 // that would overlap and filling gaps with frames of silence; other sound is encoded.
-#include "base/crc32.h"
 #include "clip/clipjob.h"
 #include "clip/clipsound.h"
 
@@ -70,33 +69,33 @@ bool WriteBytes(Job& job, int index, const std::vector<uint8_t>& bytes, int64_t 
     return ok;
 }
 
-// A stored packet read straight into the packet the muxer takes, checked against its CRC.
-// A damaged packet fails the export, or with skipped given is left out and reported there.
-bool CopyPacket(Job& job, const kuv::RecordingReader& reader, const kuv::PacketInfo& p, int index,
-                int64_t ptsUs, int64_t dtsUs, int64_t durationUs, bool* skipped = nullptr)
+// A stored packet (number i of the recording) read straight into the packet the muxer takes,
+// checked. A damaged packet fails the export, or with skipped given is left out and reported
+// there.
+bool CopyPacket(Job& job, const PieceReader& reader, size_t i, int index, int64_t ptsUs,
+                int64_t dtsUs, int64_t durationUs, bool* skipped = nullptr)
 {
+    const PacketEntry& p = reader.Packets()[i];
     AVPacket* pkt = av_packet_alloc();
     if (!pkt || av_new_packet(pkt, int(p.size)) < 0) {
         av_packet_free(&pkt);
         job.error = "out of memory";
         return false;
     }
-    if (!reader.ReadRange(reader.MediaOffset() + p.offset, pkt->data, p.size) ||
-        !base::ChecksumMatches(base::Crc32(pkt->data, p.size), p.crc)) {
+    if (!reader.ReadPacket(i, pkt->data)) {
         av_packet_free(&pkt);
         if (skipped) {
             *skipped = true;
             return true;
         }
-        job.error =
-            "the recording " + reader.Header().name + " cannot be read: a packet is damaged";
+        job.error = "the recording " + reader.Name() + " cannot be read: a packet is damaged";
         return false;
     }
     pkt->stream_index = index;
     pkt->pts = ptsUs;
     pkt->dts = dtsUs;
     pkt->duration = durationUs;
-    if (p.flags & kuv::kPacketKey)
+    if (p.key)
         pkt->flags |= AV_PKT_FLAG_KEY;
     const bool ok = job.writer.Write(pkt, job.error);
     av_packet_free(&pkt);
@@ -122,8 +121,8 @@ bool ExportAsRecorded(Job& job)
 {
     const int channel = job.request.channels == Channels::Rear ? 1 : 0;
     const bool soundWanted = job.request.sound && job.shape.sound;
-    const bool copySound = soundWanted && job.shape.audio.codec == kuv::Codec::Aac &&
-                           !job.shape.audio.extradata.empty();
+    const bool copySound = soundWanted && job.shape.audio.codec == PacketStream::Codec::Aac &&
+                           !job.shape.audio.setup.empty();
     int videoIndex = -1;
     CopiedSound copied;
     SoundTrack encoded;
@@ -131,16 +130,16 @@ bool ExportAsRecorded(Job& job)
 
     for (size_t n = 0; n < job.pieces.size(); ++n) {
         const Piece& piece = job.pieces[n];
-        kuv::RecordingReader reader;
-        if (!OpenPiece(job, piece, reader, job.error))
+        PieceReader reader;
+        if (!reader.Open(job, piece, job.error))
             return false;
         const int vs = VideoStream(reader, channel);
         const int as = SoundStream(reader);
-        const kuv::StreamInfo& video = reader.Streams()[size_t(vs)];
+        const PacketStream& video = reader.Streams()[size_t(vs)];
         const KeyCut cut = CutAtKeys(reader, vs, ToStream(video, piece.fromMs * 1000),
                                      ToStream(video, piece.toMs * 1000));
         if (cut.packets.empty()) {
-            job.error = "the recording " + piece.entry.entry.name + " has no key frame";
+            job.error = "the recording " + piece.recording.name + " has no key frame";
             return false;
         }
         const int64_t startUs = FromStream(video, cut.startPts);
@@ -149,11 +148,10 @@ bool ExportAsRecorded(Job& job)
 
         if (n == 0) {
             // The first picture's time and the streams' set-up make the file's head.
-            const auto& key = reader.Packets()[cut.packets.front()];
-            if (!ReadPacket(reader, key, bytes, job.error))
+            if (!ReadPacket(reader, cut.packets.front(), bytes, job.error))
                 return false;
-            kuv::StreamInfo info = video;
-            info.extradata = ParameterSets(bytes);
+            PacketStream info = video;
+            info.setup = ParameterSets(bytes);
             AVCodecParameters* par = avcodec_parameters_alloc();
             FillParameters(info, par);
             videoIndex = job.writer.AddStream(par, 1, 90000);
@@ -199,7 +197,7 @@ bool ExportAsRecorded(Job& job)
                 return false;
             if (take[i]) {
                 const int64_t pts = clipStart + FromStream(video, p.pts) - startUs;
-                if (!CopyPacket(job, reader, p, videoIndex, pts,
+                if (!CopyPacket(job, reader, i, videoIndex, pts,
                                 clipStart + FromStream(video, p.dts) - startUs,
                                 FromStream(video, p.duration)))
                     return false;
@@ -208,7 +206,7 @@ bool ExportAsRecorded(Job& job)
             }
             if (!soundHere || p.stream != as)
                 continue;
-            const kuv::StreamInfo& sound = reader.Streams()[size_t(as)];
+            const PacketStream& sound = reader.Streams()[size_t(as)];
             const int64_t atUs = FromStream(sound, p.pts);
             const int64_t lengthUs = FromStream(sound, p.duration ? p.duration : 1024);
             if (atUs + lengthUs <= startUs || atUs >= endUs)
@@ -216,7 +214,7 @@ bool ExportAsRecorded(Job& job)
             if (!copySound) {
                 // A damaged sound frame is left out; the gap is silence.
                 std::string damaged;
-                if (ReadPacket(reader, p, bytes, damaged) && !encoded.Feed(bytes, p.pts, job.error))
+                if (ReadPacket(reader, i, bytes, damaged) && !encoded.Feed(bytes, p.pts, job.error))
                     return false;
                 continue;
             }
@@ -229,7 +227,7 @@ bool ExportAsRecorded(Job& job)
                 return false;
             const int64_t us = av_rescale(copied.next, kMicros, copied.rate);
             bool skipped = false; // a damaged frame: the next one's gap is filled with silence
-            if (!CopyPacket(job, reader, p, copied.index, us, us, lengthUs, &skipped))
+            if (!CopyPacket(job, reader, i, copied.index, us, us, lengthUs, &skipped))
                 return false;
             if (!skipped)
                 copied.next += av_rescale(lengthUs, copied.rate, kMicros);
@@ -241,7 +239,7 @@ bool ExportAsRecorded(Job& job)
             return false;
         // The track of the marked stretch, whatever the key frames add around it.
         job.track.push_back(
-            {piece.entry.entry.name, FixesWithin(reader.Gps(), piece.fromMs, piece.toMs)});
+            {piece.recording.name, FixesWithin(reader.Gps(), piece.fromMs, piece.toMs)});
     }
     if (soundWanted && !copySound && !encoded.Finish(job.error))
         return false;

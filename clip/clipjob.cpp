@@ -2,8 +2,6 @@
 
 #include "base/cameraclock.h"
 
-#include "base/crc32.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -58,25 +56,25 @@ void Job::CheckProgress(double checkedShare)
     }
 }
 
-int VideoStream(const kuv::RecordingReader& reader, int channel)
+int VideoStream(const PieceReader& reader, int channel)
 {
     const auto& streams = reader.Streams();
     for (size_t i = 0; i < streams.size(); ++i)
-        if (streams[i].kind == kuv::StreamKind::Video && streams[i].channel == channel)
+        if (streams[i].kind == PacketStream::Kind::Video && streams[i].channel == channel)
             return int(i);
     return -1;
 }
 
-int SoundStream(const kuv::RecordingReader& reader)
+int SoundStream(const PieceReader& reader)
 {
     const auto& streams = reader.Streams();
     for (size_t i = 0; i < streams.size(); ++i)
-        if (streams[i].kind == kuv::StreamKind::Audio)
+        if (streams[i].kind == PacketStream::Kind::Audio)
             return int(i);
     return -1;
 }
 
-KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts, int64_t toPts)
+KeyCut CutAtKeys(const PieceReader& reader, int stream, int64_t fromPts, int64_t toPts)
 {
     KeyCut cut;
     const auto& packets = reader.Packets();
@@ -84,7 +82,7 @@ KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts
     bool started = false;
     for (size_t i = 0; i < packets.size(); ++i) {
         const auto& p = packets[i];
-        if (p.stream != stream || !(p.flags & kuv::kPacketKey))
+        if (p.stream != stream || !p.key)
             continue;
         if (!started && p.pts <= fromPts) {
             start = i;
@@ -126,7 +124,7 @@ KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts
     return cut;
 }
 
-int64_t FrameUs(const kuv::RecordingReader& reader, int stream)
+int64_t FrameUs(const PieceReader& reader, int stream)
 {
     int64_t best = 0, previous = INT64_MIN;
     for (const auto& p : reader.Packets()) {
@@ -142,42 +140,50 @@ int64_t FrameUs(const kuv::RecordingReader& reader, int stream)
     return best > 0 ? best : kMicros / 30;
 }
 
-bool ReadPacket(const kuv::RecordingReader& reader, const kuv::PacketInfo& p,
-                std::vector<uint8_t>& out, std::string& error)
+bool ReadPacket(const PieceReader& reader, size_t index, std::vector<uint8_t>& out,
+                std::string& error)
 {
-    out.resize(p.size);
-    if (!reader.ReadRange(reader.MediaOffset() + p.offset, out.data(), p.size) ||
-        !base::ChecksumMatches(base::Crc32(out.data(), p.size), p.crc)) {
-        error = "the recording " + reader.Header().name + " cannot be read: a packet is damaged";
+    out.resize(reader.Packets()[index].size);
+    if (!reader.ReadPacket(index, out.data())) {
+        error = "the recording " + reader.Name() + " cannot be read: a packet is damaged";
         return false;
     }
     return true;
 }
 
-int64_t ToStream(const kuv::StreamInfo& s, int64_t us)
+int64_t ToStream(const PacketStream& s, int64_t us)
 {
     return av_rescale_q(us, AVRational{1, int(kMicros)},
                         AVRational{int(s.timeBaseNum), int(s.timeBaseDen)});
 }
 
-int64_t FromStream(const kuv::StreamInfo& s, int64_t ticks)
+int64_t FromStream(const PacketStream& s, int64_t ticks)
 {
     return av_rescale_q(ticks, AVRational{int(s.timeBaseNum), int(s.timeBaseDen)},
                         AVRational{1, int(kMicros)});
 }
 
-bool OpenPiece(const Job& job, const Piece& piece, kuv::RecordingReader& reader, std::string& error)
+bool PieceReader::Open(const Job& job, const Piece& piece, std::string& error)
 {
-    if (reader.Open(job.request.card, piece.entry))
+    return Open(*job.request.card, piece.recording, error);
+}
+
+bool PieceReader::Open(const CardSeam& card, const ListedRecording& recording, std::string& error)
+{
+    m_name = recording.name;
+    m_opened = card.Open(recording);
+    if (m_opened.packets)
         return true;
-    error = "the recording " + piece.entry.entry.name +
-            " cannot be read: " + (reader.Problem().empty() ? "it is damaged" : reader.Problem());
+    if (m_opened.fault == OpenedRecording::Fault::None)
+        m_opened.fault = OpenedRecording::Fault::Unreadable;
+    error = "the recording " + m_name +
+            " cannot be read: " + (m_opened.problem.empty() ? "it is damaged" : m_opened.problem);
     return false;
 }
 
-void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par)
+void FillParameters(const PacketStream& s, AVCodecParameters* par)
 {
-    if (s.kind == kuv::StreamKind::Video) {
+    if (s.kind == PacketStream::Kind::Video) {
         par->codec_type = AVMEDIA_TYPE_VIDEO;
         par->codec_id = AV_CODEC_ID_H264;
         par->width = s.width;
@@ -185,12 +191,13 @@ void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par)
         par->format = AV_PIX_FMT_YUV420P;
     } else {
         par->codec_type = AVMEDIA_TYPE_AUDIO;
-        par->codec_id = s.codec == kuv::Codec::Aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE;
+        par->codec_id =
+            s.codec == PacketStream::Codec::Aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE;
         par->sample_rate = int(s.sampleRate);
         av_channel_layout_default(&par->ch_layout, std::max(1, int(s.audioChannels)));
-        if (s.codec == kuv::Codec::Aac)
+        if (s.codec == PacketStream::Codec::Aac)
             par->frame_size = 1024;
-        if (s.codec == kuv::Codec::PcmS16le) {
+        if (s.codec == PacketStream::Codec::PcmS16le) {
             par->format = AV_SAMPLE_FMT_S16;
             par->bits_per_coded_sample = 16;
         }
@@ -198,17 +205,17 @@ void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par)
     par->bit_rate = s.bitRate;
     av_freep(&par->extradata);
     par->extradata_size = 0;
-    if (!s.extradata.empty()) {
+    if (!s.setup.empty()) {
         par->extradata =
-            static_cast<uint8_t*>(av_mallocz(s.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            static_cast<uint8_t*>(av_mallocz(s.setup.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         if (par->extradata) {
-            std::copy(s.extradata.begin(), s.extradata.end(), par->extradata);
-            par->extradata_size = int(s.extradata.size());
+            std::copy(s.setup.begin(), s.setup.end(), par->extradata);
+            par->extradata_size = int(s.setup.size());
         }
     }
 }
 
-std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::RecordingReader& reader,
+std::map<std::string, std::string> StartMetadata(const Job& job, const PieceReader& reader,
                                                  int64_t atUs)
 {
     std::map<std::string, std::string> m;

@@ -27,7 +27,7 @@ struct Shape {
     int rearWidth = 0, rearHeight = 0;
     int64_t frameUs = 0; // of the channel a clip as recorded copies
     bool sound = false;
-    kuv::StreamInfo audio; // the first recording's sound stream
+    PacketStream audio; // the first recording's sound stream
 };
 
 struct Job {
@@ -59,6 +59,31 @@ struct Job {
     double shown = -1;
 };
 
+// One recording of the stretch opened through the card seam: its streams, packets and GPS
+// sentences, and why it did not open.
+class PieceReader
+{
+public:
+    // Opens the piece's recording on the request's card; false with the reason.
+    bool Open(const Job& job, const Piece& piece, std::string& error);
+    // Opens a recording of a card's list outside a clip (the card tool's detector).
+    bool Open(const CardSeam& card, const ListedRecording& recording, std::string& error);
+    const std::string& Name() const { return m_name; }
+    OpenedRecording::Fault Fault() const { return m_opened.fault; }
+    const std::vector<PacketStream>& Streams() const { return m_opened.packets->Streams(); }
+    const std::vector<PacketEntry>& Packets() const { return m_opened.packets->Packets(); }
+    const std::vector<base::GpsSentence>& Gps() const { return m_opened.gps; }
+    // Packet index's bytes into out, checked; false when damaged or the card went away.
+    bool ReadPacket(size_t index, uint8_t* out) const
+    {
+        return m_opened.packets->ReadPacket(index, out);
+    }
+
+private:
+    std::string m_name;
+    OpenedRecording m_opened;
+};
+
 // Reads every recording of the stretch once before anything is written and keeps what can
 // be read: a recording that does not open or lacks the one camera the clip shows is left
 // out, one of a single camera in a clip of both is marked to have the other drawn black, and
@@ -69,8 +94,8 @@ bool CheckPieces(Job& job);
 
 // The streams of a recording: the video stream of a channel (0 front, 1 rear) or the
 // sound; -1 when there is none.
-int VideoStream(const kuv::RecordingReader& reader, int channel);
-int SoundStream(const kuv::RecordingReader& reader);
+int VideoStream(const PieceReader& reader, int channel);
+int SoundStream(const PieceReader& reader);
 
 // The packets of one stream between its key frame at or before fromPts and its first key
 // frame at or after toPts (exclusive; the stream's end when there is none), as indices into
@@ -80,30 +105,26 @@ struct KeyCut {
     int64_t startPts = 0; // the first key frame's time
     int64_t endPts = 0;   // where the last shown picture ends
 };
-KeyCut CutAtKeys(const kuv::RecordingReader& reader, int stream, int64_t fromPts, int64_t toPts);
+KeyCut CutAtKeys(const PieceReader& reader, int stream, int64_t fromPts, int64_t toPts);
 
 // The shortest time between two pictures of a video stream (a frame's length).
-int64_t FrameUs(const kuv::RecordingReader& reader, int stream);
+int64_t FrameUs(const PieceReader& reader, int stream);
 
-// A packet's bytes, checked against its CRC; false (with the reason) when damaged.
-bool ReadPacket(const kuv::RecordingReader& reader, const kuv::PacketInfo& packet,
-                std::vector<uint8_t>& out, std::string& error);
+// Packet index's bytes, checked; false (with the reason) when damaged.
+bool ReadPacket(const PieceReader& reader, size_t index, std::vector<uint8_t>& out,
+                std::string& error);
 
 // Milliseconds or microseconds in a stream's clock and back.
-int64_t ToStream(const kuv::StreamInfo& s, int64_t us);
-int64_t FromStream(const kuv::StreamInfo& s, int64_t ticks);
-
-// Opens a recording of the stretch; false with the reason.
-bool OpenPiece(const Job& job, const Piece& piece, kuv::RecordingReader& reader,
-               std::string& error);
+int64_t ToStream(const PacketStream& s, int64_t us);
+int64_t FromStream(const PacketStream& s, int64_t ticks);
 
 // The codec parameters of a stored stream (set-up bytes included).
-void FillParameters(const kuv::StreamInfo& s, AVCodecParameters* par);
+void FillParameters(const PacketStream& s, AVCodecParameters* par);
 
 // The file's metadata for a clip whose first picture is atUs into the piece's recording:
 // the creation time and, when a fix is known there or later in the recording, the position.
 // Called once job.firstMs holds the camera time of that first picture.
-std::map<std::string, std::string> StartMetadata(const Job& job, const kuv::RecordingReader& reader,
+std::map<std::string, std::string> StartMetadata(const Job& job, const PieceReader& reader,
                                                  int64_t atUs);
 
 bool ExportAsRecorded(Job& job);

@@ -83,9 +83,9 @@ std::string Escaped(std::string_view raw)
 
 } // namespace
 
-std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toMs,
+std::vector<Piece> PlanPieces(const CardSeam& card, int64_t fromMs, int64_t toMs,
                               std::string& error,
-                              const std::function<bool(const kuv::CardEntry&)>& readable)
+                              const std::function<bool(const ListedRecording&)>& readable)
 {
     std::vector<Piece> pieces;
     if (toMs <= fromMs) {
@@ -93,17 +93,17 @@ std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toM
         return pieces;
     }
     int64_t takenUntil = INT64_MIN;
-    for (const auto& e : card.Entries()) {
-        if (e.entry.type == kuv::kTypePhoto || e.entry.durationMs == 0)
+    for (const auto& e : card.Recordings()) {
+        if (e.photo || e.durationMs <= 0)
             continue;
         Piece p;
-        p.entry = e;
+        p.recording = e;
         const int64_t start = p.StartMs();
-        const int64_t end = start + e.entry.durationMs;
+        const int64_t end = start + e.durationMs;
         if (end <= fromMs || start >= toMs || start < takenUntil)
             continue;
         p.fromMs = std::max<int64_t>(0, fromMs - start);
-        p.toMs = std::min<int64_t>(e.entry.durationMs, toMs - start);
+        p.toMs = std::min<int64_t>(e.durationMs, toMs - start);
         if (!readable || readable(e))
             takenUntil = end;
         pieces.push_back(p);
@@ -176,7 +176,7 @@ std::optional<Fix> ParseRmc(std::string_view sentence)
     return fix;
 }
 
-std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msIntoRecording)
+std::optional<Fix> FixAt(const std::vector<base::GpsSentence>& records, int64_t msIntoRecording)
 {
     const int64_t second = msIntoRecording / 1000;
     for (const auto& r : records) {
@@ -230,7 +230,7 @@ std::string Iso6709(double latitude, double longitude)
     return sign(latitude) + lat + sign(longitude) + lon + "/";
 }
 
-std::vector<Fix> FixesWithin(const std::vector<kuv::GpsRecord>& records, int64_t fromMs,
+std::vector<Fix> FixesWithin(const std::vector<base::GpsSentence>& records, int64_t fromMs,
                              int64_t toMs)
 {
     std::vector<Fix> out;

@@ -8,7 +8,8 @@
 // Every number is written the same way whatever the desktop's locale.
 #pragma once
 
-#include "kuv/card.h"
+#include "base/gpssentence.h"
+#include "media/cardseam.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,13 +26,13 @@ inline constexpr int64_t kCameraUtcOffsetMs = 9 * 3600 * 1000LL;
 
 // One recording's share of a stretch: from fromMs to toMs after its start.
 struct Piece {
-    kuv::CardEntry entry;
+    ListedRecording recording;
     int64_t fromMs = 0;
     int64_t toMs = 0;
     // The cameras the recording has (a recording of one camera in a clip of both).
     bool hasFront = true;
     bool hasRear = true;
-    int64_t StartMs() const { return int64_t(entry.entry.startTime) * 1000; }
+    int64_t StartMs() const { return recording.startMs; }
 };
 
 // The video recordings of the card that the stretch [fromMs, toMs) overlaps, in time order,
@@ -43,9 +44,9 @@ struct Piece {
 // `readable`, when given, tells whether the library reads a recording (its values checked
 // against its packets). One it refuses stays in the plan, so that reading it tells why, but
 // its listed length is not trusted: it takes no time away from the recordings after it.
-std::vector<Piece> PlanPieces(const kuv::Card& card, int64_t fromMs, int64_t toMs,
+std::vector<Piece> PlanPieces(const CardSeam& card, int64_t fromMs, int64_t toMs,
                               std::string& error,
-                              const std::function<bool(const kuv::CardEntry&)>& readable = {});
+                              const std::function<bool(const ListedRecording&)>& readable = {});
 
 // "20161231_153000" (or a recording's name that starts so) as camera time; empty when it does
 // not read as a date and time.
@@ -68,7 +69,7 @@ std::optional<Fix> ParseRmc(std::string_view sentence);
 // The fix the viewer shows at a moment of a recording: the first record stamped at the
 // current second or later (a record stamped s holds the fix of second s). Empty when there
 // is none or it is not a valid fix.
-std::optional<Fix> FixAt(const std::vector<kuv::GpsRecord>& records, int64_t msIntoRecording);
+std::optional<Fix> FixAt(const std::vector<base::GpsSentence>& records, int64_t msIntoRecording);
 
 // "2016-12-31 15:30:12  |  45 km/h  |  37.518723, 127.018723", or the time and
 // "GPS 정보 없음" without a fix: the evidence stills' stamp.
@@ -83,7 +84,7 @@ std::string Iso6709(double latitude, double longitude);
 std::string FixedText(double value, int decimals);
 
 // The valid fixes of a recording stamped within [fromMs, toMs) of it.
-std::vector<Fix> FixesWithin(const std::vector<kuv::GpsRecord>& records, int64_t fromMs,
+std::vector<Fix> FixesWithin(const std::vector<base::GpsSentence>& records, int64_t fromMs,
                              int64_t toMs);
 
 struct TrackPart {

@@ -32,7 +32,7 @@ struct SoundTrack::Impl {
     int64_t pieceStart = 0;  // the share's first sample in the clip
     int64_t pieceLength = 0; // its length in samples
     int64_t pieceFromUs = 0; // the share's start in the recording
-    kuv::StreamInfo stream;
+    PacketStream stream;
 
     ~Impl()
     {
@@ -214,7 +214,7 @@ bool SoundTrack::Open(int sampleRate, int channels, ClipWriter& writer, std::str
     return true;
 }
 
-bool SoundTrack::BeginPiece(const kuv::StreamInfo* stream, int64_t fromUs, int64_t lengthUs,
+bool SoundTrack::BeginPiece(const PacketStream* stream, int64_t fromUs, int64_t lengthUs,
                             int64_t clipStartUs, std::string& error)
 {
     avcodec_free_context(&m->dec);
@@ -229,7 +229,7 @@ bool SoundTrack::BeginPiece(const kuv::StreamInfo* stream, int64_t fromUs, int64
     m->stream = *stream;
     m->pieceFromUs = fromUs;
     const AVCodec* codec = avcodec_find_decoder(
-        stream->codec == kuv::Codec::Aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE);
+        stream->codec == PacketStream::Codec::Aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE);
     m->dec = codec ? avcodec_alloc_context3(codec) : nullptr;
     AVCodecParameters* par = avcodec_parameters_alloc();
     FillParameters(*stream, par);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "clip/clipwriter.h"
-#include "kuv/format.h"
+#include "media/recordingpackets.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ public:
     bool Open(int sampleRate, int channels, ClipWriter& writer, std::string& error);
     // A recording's share: its sound from fromUs on, lengthUs long, goes to the clip at
     // clipStartUs. stream is null for a recording without sound (silence).
-    bool BeginPiece(const kuv::StreamInfo* stream, int64_t fromUs, int64_t lengthUs,
+    bool BeginPiece(const PacketStream* stream, int64_t fromUs, int64_t lengthUs,
                     int64_t clipStartUs, std::string& error);
     // One stored packet of the recording's sound; pts in the stream's clock.
     bool Feed(const std::vector<uint8_t>& data, int64_t pts, std::string& error);

@@ -2,6 +2,7 @@
 // cut to the picture, laid out (scaled, side by side or one in the other's corner), stamped
 // with the moment, speed and position, and encoded with x264; the sound encoded again in
 // step with them.
+#include "clip/clipblur.h"
 #include "clip/clipjob.h"
 #include "clip/cliplayout.h"
 #include "clip/clipsound.h"
@@ -277,7 +278,7 @@ private:
 // One channel of one recording on its way into the layout.
 struct Input {
     int stream = -1;
-    kuv::StreamInfo info;
+    PacketStream info;
     KeyCut cut;
     AVCodecContext* dec = nullptr;
     AVFrame* candidate = nullptr; // the last picture at or before the share's start
@@ -296,7 +297,7 @@ struct Input {
 class PieceRun
 {
 public:
-    PieceRun(Job& job, const Piece& piece, const kuv::RecordingReader& reader, Stamper& stamper,
+    PieceRun(Job& job, const Piece& piece, const PieceReader& reader, Stamper& stamper,
              const Layout& layout)
         : m_job(job), m_piece(piece), m_reader(reader), m_stamper(stamper), m_layout(layout)
     {
@@ -342,7 +343,7 @@ public:
         pkt->size = 0;
         av_packet_free(&pkt);
         if (err < 0 && err != AVERROR(EAGAIN) && err != AVERROR_EOF) {
-            m_job.error = "the recording " + m_piece.entry.entry.name +
+            m_job.error = "the recording " + m_piece.recording.name +
                           " cannot be decoded: " + AvErrorText(err);
             return false;
         }
@@ -378,7 +379,7 @@ public:
         if (!m_graph.graph) {
             for (int k = 0; k < 2; ++k)
                 if (m_used[size_t(k)] && m_inputs[size_t(k)].pending.empty()) {
-                    m_job.error = "the recording " + m_piece.entry.entry.name +
+                    m_job.error = "the recording " + m_piece.recording.name +
                                   " has no picture of the " + (k ? "rear" : "front") +
                                   " camera in the stretch";
                     return false;
@@ -398,7 +399,7 @@ private:
     bool Fail(int err)
     {
         m_job.error =
-            "the recording " + m_piece.entry.entry.name + " cannot be decoded: " + AvErrorText(err);
+            "the recording " + m_piece.recording.name + " cannot be decoded: " + AvErrorText(err);
         return false;
     }
 
@@ -415,6 +416,14 @@ private:
         if (us >= toUs) {
             av_frame_free(&f);
             return true;
+        }
+        // Each camera's boxes are in its own picture: blurred before the layout scales them.
+        if (const auto& blur = m_job.request.blur;
+            blur &&
+            !BlurFrame(f, blur->At(m_piece.recording.name, k, us / 1000, f->width, f->height),
+                       m_job.error)) {
+            av_frame_free(&f);
+            return false;
         }
         if (us <= fromUs) {
             av_frame_free(&in.candidate);
@@ -490,7 +499,7 @@ private:
 
     Job& m_job;
     const Piece& m_piece;
-    const kuv::RecordingReader& m_reader;
+    const PieceReader& m_reader;
     Stamper& m_stamper;
     const Layout& m_layout;
     std::array<Input, 2> m_inputs;
@@ -513,8 +522,8 @@ bool ExportStamped(Job& job)
 
     for (size_t n = 0; n < job.pieces.size(); ++n) {
         const Piece& piece = job.pieces[n];
-        kuv::RecordingReader reader;
-        if (!OpenPiece(job, piece, reader, job.error))
+        PieceReader reader;
+        if (!reader.Open(job, piece, job.error))
             return false;
         const int fs = VideoStream(reader, 0), rs = VideoStream(reader, 1);
         const int as = SoundStream(reader);
@@ -554,7 +563,7 @@ bool ExportStamped(Job& job)
                 return false;
             const auto& p = packets[i];
             if (input[i] >= 0) {
-                if (!ReadPacket(reader, p, bytes, job.error) ||
+                if (!ReadPacket(reader, i, bytes, job.error) ||
                     !run.Decode(input[i], &bytes, p.pts, p.dts))
                     return false;
                 continue;
@@ -568,14 +577,14 @@ bool ExportStamped(Job& job)
                 continue;
             // A damaged sound frame is left out; the gap is silence.
             std::string damaged;
-            if (ReadPacket(reader, p, bytes, damaged) && !sound.Feed(bytes, p.pts, job.error))
+            if (ReadPacket(reader, i, bytes, damaged) && !sound.Feed(bytes, p.pts, job.error))
                 return false;
         }
         if (!run.Finish() || (soundWanted && !sound.EndPiece(job.error)))
             return false;
         job.lengthUs += lengthUs;
         job.track.push_back(
-            {piece.entry.entry.name, FixesWithin(reader.Gps(), piece.fromMs, piece.toMs)});
+            {piece.recording.name, FixesWithin(reader.Gps(), piece.fromMs, piece.toMs)});
     }
     if (!stamper.Finish(job.error) || (soundWanted && !sound.Finish(job.error)))
         return false;

@@ -53,6 +53,12 @@ function(tovra_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest ${main})
+  if(TOVRA_SANITIZE MATCHES "thread")
+    # OpenCV's parallel loops run on the calling thread under the thread checker
+    # (tests/support/serialpool.cpp says why).
+    target_sources(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/serialpool.cpp)
+    target_link_libraries(${ARG_NAME} PRIVATE tovra_privacy)
+  endif()
   if(ARG_WINDOW)
     add_dependencies(${ARG_NAME} KUVLib kuvcard tovra_map_pages)
   endif()

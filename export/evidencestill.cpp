@@ -1,4 +1,5 @@
 #include "export/evidencestill.h"
+#include "export/stillblur.h"
 
 #include "export/filesave.h"
 #include "playback/cameratime.h"
@@ -327,11 +328,22 @@ QString SaveStillPng(const QImage& picture, const QString& folder, const QString
 StillResult SaveStillPair(const StillRequest& request)
 {
     StillResult result;
+    privacy::BoxSet boxes;
+    if (request.blur) {
+        privacy::BoxStore::Loaded loaded = request.boxes.Load(request.recording);
+        if (!loaded.refused.empty()) {
+            result.blurRefused = loaded.refused;
+            return result;
+        }
+        boxes = std::move(loaded.set);
+    }
     result.folder = EvidenceFolder();
     for (int k = 0; k < request.channels && k < 2; ++k) {
         QImage picture = DecodeFrameAt(request.source, k, request.positionMs);
         if (picture.isNull())
             continue;
+        // On the picture as decoded, where the boxes were drawn; turned with it afterwards.
+        BlurStill(picture, boxes, StillBlur{k, request.positionMs, false, false});
         if (k == 1)
             picture = picture.mirrored(request.mirrorRear, request.flipRear);
         StampPicture(picture, request.stamp);

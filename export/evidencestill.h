@@ -11,6 +11,7 @@
 #include "playback/gpstrack.h"
 #include "playback/mediasource.h"
 #include "playback/regional.h"
+#include "privacy/boxstore.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -74,12 +75,21 @@ struct StillRequest {
     // The rear channel as it is shown.
     bool mirrorRear = false;
     bool flipRear = false;
+    // When the blur is on: the viewer's box folder, loaded aside with the stills, and the
+    // recording's name in it. The boxes at positionMs are blurred before the stamp.
+    bool blur = false;
+    privacy::BoxStore boxes;
+    std::string recording;
 };
 struct StillResult {
     QString folder;    // EvidenceFolder (empty when it could not be made)
     QStringList saved; // the paths written, front first
+    // Why the recording's boxes could not be read (English, for the log): then nothing is
+    // saved, rather than a still with what the user meant to hide.
+    std::string blurRefused;
 };
-// Decodes, stamps and saves the still of each channel into the evidence folder.
+// Decodes, blurs when asked, stamps and saves the still of each channel into the evidence
+// folder.
 StillResult SaveStillPair(const StillRequest& request);
 
 } // namespace tovra

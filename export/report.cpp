@@ -3,6 +3,7 @@
 #include "base/xmltext.h"
 #include "export/conversion.h"
 #include "export/snapshot.h"
+#include "export/stillblur.h"
 #include "playback/mediaplayer.h"
 
 #include <QFileInfo>
@@ -142,11 +143,21 @@ ReportFiles PrintReport(MediaPlayer& player, ReportValues values, QWidget* owner
     if (folder.isEmpty())
         return {};
     files.folder = folder;
+    const auto blur = [&values](int channel) -> std::function<void(QImage&)> {
+        if (!values.blur)
+            return {};
+        return [&values, channel](QImage& picture) {
+            const bool rear = channel == 1;
+            BlurStill(picture, *values.blur,
+                      StillBlur{channel, values.positionMs, rear && values.mirrorRear,
+                                rear && values.flipRear});
+        };
+    };
     files.pictureA = SnapshotPath(folder, files.stamp, 0);
-    SaveChannelSnapshot(player, 0, files.pictureA);
+    SaveChannelSnapshot(player, 0, files.pictureA, blur(0));
     if (values.twoChannels) {
         files.pictureB = SnapshotPath(folder, files.stamp, 1);
-        SaveChannelSnapshot(player, 1, files.pictureB);
+        SaveChannelSnapshot(player, 1, files.pictureB, blur(1));
     }
     files.pdf = ReportPdfPath(folder, files.stamp);
     if (WriteReport(folder, files.stamp, values)) {

@@ -7,11 +7,14 @@
 
 #include "export/savecommand.h"
 #include "playback/regional.h"
+#include "privacy/boxtrack.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tovra
 {
@@ -27,6 +30,12 @@ struct ReportValues {
     double latitude = 0;                  // degrees of that fix
     double longitude = 0;
     bool twoChannels = false;
+    // When the blur is on: the recording's boxes, blurred on the channel pictures at
+    // positionMs before they are written (the rear turned as the player shows it).
+    std::optional<privacy::BoxSet> blur;
+    int64_t positionMs = 0;
+    bool mirrorRear = false;
+    bool flipRear = false;
 };
 
 // The report's text: 43 lines ("ch.2" block only for two channels), each ending in

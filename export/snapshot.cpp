@@ -51,11 +51,14 @@ QString SnapshotPath(const QString& folder, const QString& stamp, int channelInd
     return folder + stamp + (channelIndex == 0 ? "_A.bmp" : "_B.bmp");
 }
 
-bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& path)
+bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& path,
+                         const std::function<void(QImage&)>& before)
 {
     QImage picture;
     if (!player.GrabFrame(channelIndex, picture) || picture.isNull())
         return false;
+    if (before)
+        before(picture);
     return SaveImage(path, picture, "BMP");
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tovra
@@ -25,9 +26,11 @@ QString SnapshotStamp(const QDateTime& localTime);
 // folder (ending in '/') + stamp + "_A.bmp" for channel index 0, "_B.bmp" for index 1.
 QString SnapshotPath(const QString& folder, const QString& stamp, int channelIndex);
 
-// The picture on screen in that channel, written as a BMP file. Nothing is written when
-// the player has no picture of the channel. True when the file was written.
-bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& path);
+// The picture on screen in that channel, written as a BMP file, after before (when given)
+// has changed it (the blur). Nothing is written when the player has no picture of the
+// channel. True when the file was written.
+bool SaveChannelSnapshot(MediaPlayer& player, int channelIndex, const QString& path,
+                         const std::function<void(QImage&)>& before = {});
 
 // The buffer one photo is extracted into; the library never writes more than its own
 // bound, which fits.

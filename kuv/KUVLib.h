@@ -103,6 +103,12 @@ KUV_API int KUV_Get_File_List(KUV_HANDLE h, uint8_t type, int count, char* names
  * number of index entries (slots) as a uint32_t. Any pointer may be null. */
 KUV_API int KUV_Get_File_Flag(KUV_HANDLE h, uint8_t* loop, uint8_t* full, uint8_t* damaged,
                               void* info);
+/* The chosen card as it was last read (no read of the card's index): *damaged receives the
+ * number of index entries in use that failed their checks and are left out of the lists,
+ * *present 1 when the store is still the file that was read and 0 when it is gone or was
+ * replaced since; answers 1 when a card is chosen. Either pointer may be null (optional
+ * entry point). */
+KUV_API int KUV_Get_Card_Condition(KUV_HANDLE h, uint32_t* damaged, uint8_t* present);
 /* First and last start time of the recordings of a type. */
 KUV_API int KUV_Find_Start_Stop(KUV_HANDLE h, uint8_t type, uint32_t* first, uint32_t* last);
 

@@ -157,6 +157,20 @@ int KUV_Check_Kuv_Device(KUV_HANDLE h)
     return Guarded(h, [&](Handle* handle) { return Take(handle).card ? 1 : 0; });
 }
 
+int KUV_Get_Card_Condition(KUV_HANDLE h, uint32_t* damaged, uint8_t* present)
+{
+    return Guarded(h, [&](Handle* handle) {
+        const Snapshot s = Take(handle);
+        if (!s.card)
+            return 0;
+        if (damaged)
+            *damaged = uint32_t(s.card->DamagedCount());
+        if (present)
+            *present = s.card->OpenFile().Valid() ? 1 : 0;
+        return 1;
+    });
+}
+
 int KUV_Check_Version(KUV_HANDLE h)
 {
     return Guarded(h, [&](Handle* handle) { return Take(handle).card ? int(kFormatVersion) : 0; });

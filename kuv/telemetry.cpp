@@ -39,25 +39,14 @@ void FillGsensorBuffer(const std::vector<GsensorSample>& samples, uint8_t* buffe
 
 std::vector<GpsRecord> ReadGpsBuffer(const uint8_t* buffer)
 {
-    std::vector<GpsRecord> out;
-    for (int i = 0; i < kMaxGpsRecords; ++i) {
-        const uint8_t* p = buffer + i * kGpsRecordSize;
-        const uint32_t length = Get32(p + 4);
-        if (length == 0 || length > kMaxGpsText)
-            break;
-        out.push_back({Get32(p), std::string(reinterpret_cast<const char*>(p + 8), length)});
-    }
-    return out;
+    return ::tovra::ReadGpsBuffer(buffer);
 }
 
 std::vector<GsensorSample> ReadGsensorBuffer(const uint8_t* buffer)
 {
     std::vector<GsensorSample> out;
-    const int32_t size = int32_t(Get32(buffer));
-    for (int i = 0; i < kMaxGsensorSamples && 4 + 12 * i < size; ++i) {
-        const uint8_t* p = buffer + 4 + i * kGsensorSampleSize;
-        out.push_back({GetFloat(p), GetFloat(p + 4), GetFloat(p + 8)});
-    }
+    for (const GsensorReading& r : ::tovra::ReadGsensorBuffer(buffer).readings)
+        out.push_back({r.x, r.y, r.z});
     return out;
 }
 

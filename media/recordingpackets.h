@@ -35,6 +35,7 @@ struct PacketStream {
     // Packet times count ticks of timeBaseNum / timeBaseDen seconds.
     std::int64_t timeBaseNum = 1;
     std::int64_t timeBaseDen = 1;
+    std::uint32_t bitRate = 0;       // bits a second as the card states it; 0 when it does not
     std::vector<std::uint8_t> setup; // H.264: byte-stream parameter sets; AAC: the config
 };
 

@@ -14,11 +14,6 @@ namespace tovra
 namespace
 {
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Splits a sentence at its commas. Leading commas are skipped; every later comma ends one
 // field, so empty fields keep their place; the last field runs to the end of the text.
 std::vector<std::string> SplitFields(const char* text, int length)
@@ -246,15 +241,14 @@ QString FixDateText(const GpsFix& f)
 void GpsTrack::Load(const uint8_t* buffer)
 {
     Reset();
-    for (int w = 0; w < kGpsMaxRecords; ++w) {
-        const uint8_t* record = buffer + w * kGpsRecordSize;
-        const uint32_t length = ReadU32(record + 4);
-        if (length == 0 || length >= 128)
-            break;
-        GpsRecord& slot = m_slots[static_cast<std::size_t>(w)];
-        slot.time = ReadU32(record);
+    const std::vector<base::GpsSentence> sentences = ReadGpsBuffer(buffer);
+    for (std::size_t w = 0; w < sentences.size() && w < m_slots.size(); ++w) {
+        const base::GpsSentence& sentence = sentences[w];
+        const auto length = static_cast<uint32_t>(sentence.text.size());
+        GpsRecord& slot = m_slots[w];
+        slot.time = sentence.second;
         slot.length = length;
-        std::memcpy(slot.text, record + 8, length);
+        std::memcpy(slot.text, sentence.text.data(), length);
         slot.text[length] = '\0';
         ++m_count;
         if (!m_present)

@@ -1,8 +1,10 @@
 // The GPS track of the opened recording: up to 70 NMEA RMC sentences, each stamped with its
-// second from the start, as the container library lays them into a 16384-byte buffer
-// (records of 136 bytes: time, length, 128 text bytes; little-endian). Parsing and the
-// per-tick step are plain functions; the main window shows their results.
+// second from the start, as the card lays them into its GPS buffer (media/telemetrybuffer.h
+// reads it). Parsing and the per-tick step are plain functions; the main window shows their
+// results.
 #pragma once
+
+#include "media/telemetrybuffer.h"
 
 #include <QString>
 
@@ -13,9 +15,6 @@
 namespace tovra
 {
 
-inline constexpr int kGpsBufferSize = 16384;
-inline constexpr int kGpsRecordSize = 136;
-inline constexpr int kGpsMaxRecords = 70;
 inline constexpr char kGpsZeroStartEnd[] = "0000-00-00 00:00:00 / 0000-00-00 00:00:00";
 inline constexpr char kGpsZeroDate[] = "0000-00-00 00:00:00";
 inline constexpr char kGpsZeroCoordinate[] = "000000";
@@ -70,7 +69,7 @@ struct GpsStep {
 class GpsTrack
 {
 public:
-    // Reads the records from the buffer (exactly kGpsBufferSize bytes).
+    // Reads the records from the buffer (exactly kTelemetryBufferSize bytes).
     void Load(const uint8_t* buffer);
     void Reset();
     // The camera clock's offset from UTC that the dates shown are on; kept over Reset.

@@ -6,38 +6,24 @@
 
 namespace tovra
 {
-namespace
-{
-
-template <typename T>
-T Read(const uint8_t* p)
-{
-    T value;
-    std::memcpy(&value, p, sizeof value); // the buffer is little-endian, as this machine
-    return value;
-}
-
-} // namespace
-
 void GsensorTrack::Load(const uint8_t* buffer, int64_t durationMs)
 {
     Reset();
-    m_size = std::clamp(Read<int32_t>(buffer), 0, kGsensorBufferSize);
-    const int64_t n = m_size / 12;
+    const GsensorBufferContent content = ReadGsensorBuffer(buffer);
+    m_size = std::clamp(content.size, 0, kTelemetryBufferSize);
+    const int64_t n = m_size / kGsensorReadingSize;
     if (n == 0)
         return; // a size below one sample gives no divisor and no samples
     const int64_t step = durationMs / n;
-    for (int i = 0; 4 + 12 * i < m_size && i < kGsensorSlots; ++i) {
-        const uint8_t* s = buffer + 4 + 12 * i;
-        if (4 + 12 * i + 12 > kGsensorBufferSize)
-            break;
+    for (int i = 0; i < int(content.readings.size()) && i < kGsensorSlots; ++i) {
+        const GsensorReading& s = content.readings[static_cast<std::size_t>(i)];
         GsensorSample& slot = m_slots[static_cast<std::size_t>(i)];
         // The low 32 bits of step x (i + 1); multiplied unsigned, so that any duration
         // gives them without overflowing.
         slot.time = static_cast<uint32_t>(static_cast<uint64_t>(step) * uint64_t(i + 1));
-        slot.x = Read<float>(s);
-        slot.y = Read<float>(s + 4);
-        slot.z = Read<float>(s + 8);
+        slot.x = s.x;
+        slot.y = s.y;
+        slot.z = s.z;
     }
 }
 

@@ -1,7 +1,9 @@
-// The G-sensor track of the opened recording: x, y, z samples (floats) from a 16384-byte
-// buffer whose first four bytes bound the samples, each sample given a time spread evenly
-// over the recording's duration.
+// The G-sensor track of the opened recording: x, y, z samples (floats) from the card's
+// G-sensor buffer (media/telemetrybuffer.h reads it), whose first four bytes bound the
+// samples, each sample given a time spread evenly over the recording's duration.
 #pragma once
+
+#include "media/telemetrybuffer.h"
 
 #include <QString>
 
@@ -11,7 +13,6 @@
 namespace tovra
 {
 
-inline constexpr int kGsensorBufferSize = 16384;
 inline constexpr int kGsensorSlots = 2000;
 
 struct GsensorSample {
@@ -26,7 +27,7 @@ using GsensorSlots = std::array<GsensorSample, kGsensorSlots>;
 class GsensorTrack
 {
 public:
-    // Reads the samples from the buffer (exactly kGsensorBufferSize bytes). A size field
+    // Reads the samples from the buffer (exactly kTelemetryBufferSize bytes). A size field
     // beyond the buffer is bounded by it; a negative one counts as no data.
     void Load(const uint8_t* buffer, int64_t durationMs);
     void Reset();

@@ -63,7 +63,7 @@ int MediaGraph::Play()
     if (PositionMs() == DurationMs())
         FlushSeek(0, m_appliedRate);
     if (m_rate != 1.0f)
-        m_rate = std::clamp(m_rate, 0.5f, 2.0f);
+        m_rate = std::clamp(m_rate, kSoundRateMin, kSoundRateMax);
     const double wanted = WantedRate();
     m_stepIndex = -1;
     if (wanted != m_appliedRate && FlushSeek(static_cast<std::int64_t>(PositionMs()), wanted))
@@ -237,7 +237,7 @@ std::optional<bool> MediaGraph::SoundMuted() const
 
 bool MediaGraph::AudioMuted() const
 {
-    return m_speed < 0.5 || m_speed > 2.0;
+    return !IsSoundRate(m_speed);
 }
 
 bool MediaGraph::FrameRate(int& num, int& den) const

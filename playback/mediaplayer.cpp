@@ -1,4 +1,5 @@
 #include "playback/mediaplayer.h"
+#include "courier/courier.h"
 #include "playback/opentrace.h"
 #include "playback/reviewspeed.h"
 
@@ -15,9 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <future>
 
 namespace tovra
 {
@@ -25,7 +25,8 @@ namespace tovra
 Q_LOGGING_CATEGORY(lcOpen, "tovra.open", QtWarningMsg)
 
 MediaPlayer::MediaPlayer(QObject* parent)
-    : QObject(parent), m_factories(FilterFactories::ForThisProcess())
+    : QObject(parent), m_factories(FilterFactories::ForThisProcess()),
+      m_standbyLoads(std::make_unique<Courier>(this))
 {
     gst_init_check(nullptr, nullptr, nullptr);
     // The parts every recording's pipeline is built from are loaded on the worker while
@@ -49,7 +50,7 @@ bool FileIdentity(const QString& path, dev_t& device, ino_t& inode)
     return true;
 }
 
-// A graph loaded aside has answered its Load. Posted by the thread that loaded it.
+// An open's graph has answered its load on the player's worker. Posted by the worker.
 const QEvent::Type kLoadedType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class LoadedEvent : public QEvent
@@ -77,7 +78,11 @@ struct LoadSteps {
 
 struct MediaPlayer::Standby {
     std::unique_ptr<MediaGraph> graph;
-    std::thread loader; // the standby's own loader; an open loads on the player's worker
+    // A standby's load runs as a courier job of its own (an open loads on the player's
+    // worker); this becomes ready when that job no longer touches the standby. Not valid for
+    // an open's load. Every path that lets a standby go before it has loaded goes through
+    // Retire, whose worker step waits for this.
+    std::shared_future<void> loaderDone;
     // Set when the load is given up; a load that has not begun yet then never begins.
     std::atomic<bool> cancelled{false};
     std::uint64_t ticket = 0; // the open it answers; 0 for a standby
@@ -95,8 +100,6 @@ struct MediaPlayer::Standby {
 
     ~Standby()
     {
-        if (loader.joinable())
-            loader.join();
         for (GstMessage* message : pending)
             gst_message_unref(message);
     }
@@ -196,8 +199,7 @@ bool MediaPlayer::Open(const MediaSource& path, int a, int b)
     // The synchronous open waits for a standby of this source to finish its load: what is
     // left of it is shorter than a new one. Only this open waits; OpenAsync never does.
     if (m_standby && m_standby->Holds(path, a, b))
-        while (!m_standby->loaded.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_standby->loaderDone.wait();
     if (TakeStandby(path, a, b))
         return true;
     NewGraph();
@@ -227,7 +229,7 @@ std::uint64_t MediaPlayer::OpenAsync(const MediaSource& path, int a, int b)
             AnswerLater(ticket, TakeStandby(path, a, b));
         } else {
             // Still loading: what is left of its load is shorter than a new one; its
-            // loader's news answers this open.
+            // load answers this open when it ends.
             m_opening = std::move(m_standby);
             m_opening->ticket = ticket;
         }
@@ -299,7 +301,7 @@ void MediaPlayer::FinishOpen()
 {
     std::unique_ptr<Standby> opening = std::move(m_opening);
     const std::uint64_t ticket = opening->ticket;
-    const bool fromStandby = opening->loader.joinable();
+    const bool fromStandby = opening->loaderDone.valid();
     m_openTicket = 0;
     const bool ok = Adopt(std::move(opening));
     if (ok && fromStandby)
@@ -462,13 +464,24 @@ bool MediaPlayer::PrepareStandby(const MediaSource& path, int a, int b)
     standby->graph->PrepareDetached();
     Standby* raw = standby.get();
     MediaGraph* graph = standby->graph.get();
-    standby->loader = std::thread([this, raw, graph, path] {
-        const std::uint64_t generation = graph->Generation();
-        raw->result = graph->Load(path);
-        raw->loaded.store(true, std::memory_order_release);
-        // An open that takes this standby over before it has loaded is answered by this.
-        QCoreApplication::postEvent(this, new LoadedEvent(generation));
-    });
+    // The promise belongs to the job, not to the standby: once loaded is set the standby may
+    // be adopted and gone while the job still keeps its word.
+    auto done = std::make_shared<std::promise<void>>();
+    standby->loaderDone = done->get_future().share();
+    const std::uint64_t generation = graph->Generation();
+    m_standbyLoads->Run(
+        generation,
+        [raw, graph, path, done] {
+            raw->result = graph->Load(path);
+            raw->loaded.store(true, std::memory_order_release);
+            done->set_value();
+        },
+        // An open that takes this standby over before it has loaded is answered by this;
+        // a standby nobody waits for answers nothing.
+        [this](std::uint64_t loadedGeneration) {
+            if (m_opening && m_opening->graph->Generation() == loadedGeneration)
+                FinishOpen();
+        });
     m_standby = std::move(standby);
     return true;
 }
@@ -507,8 +520,7 @@ bool MediaPlayer::TakeStandby(const MediaSource& path, int a, int b)
 
 bool MediaPlayer::Adopt(std::unique_ptr<Standby> standby)
 {
-    if (standby->loader.joinable())
-        standby->loader.join();
+    // Only a loaded standby is adopted: its loader no longer touches it.
     if (standby->result == kGraphNotLoadable) {
         Retire(std::move(standby->graph));
         return false;
@@ -532,6 +544,9 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
         graph->Detach();
         graph->StopReading();
     }
+    // A standby's loader that has not answered yet answers nothing now.
+    if (loading && loading->loaderDone.valid())
+        m_standbyLoads->Drop(graph->Generation());
     auto retired = std::make_shared<Retired>();
     retired->graph = std::move(graph);
     retired->loading = std::move(loading);
@@ -542,8 +557,10 @@ void MediaPlayer::Retire(std::unique_ptr<MediaGraph> graph, std::unique_ptr<Stan
         [this, raw] {
             if (raw->loading && raw->loading->steps)
                 raw->loading->steps->retired = true;
-            if (raw->loading && raw->loading->loader.joinable())
-                raw->loading->loader.join();
+            // The standby's load ends before its graph is stopped (on this worker, never on
+            // the UI thread).
+            if (raw->loading && raw->loading->loaderDone.valid())
+                raw->loading->loaderDone.wait();
             raw->graph->StopStreaming();
             // The stopped decoders freed tens of megabytes from their own threads' heaps;
             // given back now, a viewer that moves from recording to recording for hours
@@ -629,7 +646,7 @@ std::uint64_t MediaPlayer::FramesDelivered(int index) const
 bool MediaPlayer::event(QEvent* event)
 {
     if (event->type() == kLoadedType) {
-        // The news of a load given up since, or of a standby nobody waits for, is dropped.
+        // The news of a load given up since is dropped.
         const auto* loaded = static_cast<LoadedEvent*>(event);
         if (m_opening && m_opening->graph->Generation() == loaded->generation())
             FinishOpen();

@@ -20,9 +20,10 @@
 // StopAndClose.
 //
 // The next recording can be opened aside beforehand (PrepareStandby): a second graph is
-// loaded on a worker thread and rests paused on its first pictures, its panels not yet
-// attached and its sound not yet heard. An Open of that same file then takes the standby
-// over instead of loading the file again, so the panels show its first pictures at once.
+// loaded as a courier job (courier/courier.h) and rests paused on its first pictures, its
+// panels not yet attached and its sound not yet heard. An Open of that same file then takes
+// the standby over instead of loading the file again, so the panels show its first pictures
+// at once.
 // While a standby waits, a closed graph is torn down on the player's worker. At most one
 // standby exists; it goes with every Open of another file, DropStandby and the player.
 //
@@ -51,6 +52,8 @@ class QPainter;
 
 namespace tovra
 {
+
+class Courier;
 
 // CheckFilters' answers: every filter is there, or the first one missing.
 enum FilterCheckResult : int {
@@ -230,6 +233,9 @@ private:
     int m_takeovers = 0;
     // The job that loads the pipeline's parts at start; the first open waits for it.
     GraphWorker::Ticket m_partsLoaded = 0;
+    // Runs the standbys' loads; its answers come on the UI thread, tagged with the standby
+    // graph's generation.
+    std::unique_ptr<Courier> m_standbyLoads;
 };
 
 } // namespace tovra

@@ -1,5 +1,7 @@
 #include "playback/regional.h"
 
+#include "base/cameraclock.h"
+
 #include <QDateTime>
 #include <QSettings>
 
@@ -41,7 +43,7 @@ std::optional<int> ParseUtcOffsetMinutes(const QString& text)
     bool ok = false;
     // QString::toInt reads the same digits in every language.
     const int minutes = text.trimmed().toInt(&ok);
-    if (!ok || std::abs(minutes) > kMaxUtcOffsetMinutes)
+    if (!ok || std::abs(minutes) > base::kMaxUtcOffsetMinutes)
         return std::nullopt;
     return minutes;
 }

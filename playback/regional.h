@@ -19,9 +19,6 @@ enum class SpeedUnit {
     Mph,
 };
 
-// Offsets from UTC as far as any zone of the world goes: UTC-14:00 to UTC+14:00.
-inline constexpr int kMaxUtcOffsetMinutes = 14 * 60;
-
 struct RegionalSettings {
     // Minutes east of UTC: the user's offset when cameraUtcOffsetSet, else the desktop's,
     // which a recording's own GPS fixes go over (playback/cameratime.h).
@@ -35,7 +32,8 @@ int DesktopUtcOffsetMinutes();
 // mph where miles are the measure (the US and the UK's imperial system), km/h elsewhere.
 SpeedUnit SpeedUnitOf(QLocale::MeasurementSystem system);
 
-// "UtcOffsetMinutes" as written: a whole number of minutes in the range; else no value.
+// "UtcOffsetMinutes" as written: a whole number of minutes within base::kMaxUtcOffsetMinutes
+// of UTC; else no value.
 std::optional<int> ParseUtcOffsetMinutes(const QString& text);
 // "kmh" or "mph" (any case); else no value.
 std::optional<SpeedUnit> ParseSpeedUnit(const QString& text);

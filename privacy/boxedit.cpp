@@ -6,8 +6,8 @@
 namespace tovra::privacy
 {
 
-std::vector<ShownBox> BoxesAtTime(const BoxSet& set, Channel channel, int64_t timeMs,
-                                  int64_t slackMs)
+std::vector<ShownBox> ShownBoxesAt(const BoxSet& set, Channel channel, int64_t timeMs,
+                                   int64_t slackMs)
 {
     std::vector<ShownBox> shown;
     for (const BoxTrack& track : set.tracks) {

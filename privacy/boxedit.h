@@ -40,8 +40,8 @@ struct ShownBox {
 // The boxes of channel's tracks at timeMs: each track's box of the last picture at or before
 // that moment, as long as the moment is within slackMs past it (a track that ended is not
 // shown for ever). In the set's order of tracks.
-std::vector<ShownBox> BoxesAtTime(const BoxSet& set, Channel channel, int64_t timeMs,
-                                  int64_t slackMs);
+std::vector<ShownBox> ShownBoxesAt(const BoxSet& set, Channel channel, int64_t timeMs,
+                                   int64_t slackMs);
 
 struct Touch {
     int track = 0;

@@ -15,6 +15,10 @@ echo "== clip: the clip engine against ffmpeg concat copy and drawtext + libx264
 cmake --build "$build" --target clip_bench -j2
 "$build/bench/clip_bench"
 
+echo "== clip blur: a stamped minute with and without one tracked box, on all processors and on 2"
+cmake --build "$build" --target clipblur_bench -j2
+"$build/bench/clipblur_bench"
+
 echo "== privacy: tracking on the reduced copy against the full picture, blur and detection costs"
 cmake --build "$build" --target privacy_bench -j2
 taskset -c 0,1 "$build/bench/privacy_bench"

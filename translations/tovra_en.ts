@@ -111,6 +111,14 @@
         <source>%1: 카드 파일이 없어졌거나 바뀌어 %2초를 뺐습니다.</source>
         <translation>%1: the card&apos;s file is gone or was replaced, %2 s left out.</translation>
     </message>
+    <message>
+        <source>녹화된 그대로 저장하면 흐리게 할 수 없습니다. 얼굴과 번호판을 흐리게 하려면 스탬프 넣기 형식을 고르십시오.</source>
+        <translation>A clip saved as recorded cannot be blurred. To blur faces and plates, choose the stamped form.</translation>
+    </message>
+    <message>
+        <source>%1 파일의 흐림 영역을 읽을 수 없어 클립을 저장하지 않았습니다.</source>
+        <translation>The blur areas of %1 cannot be read, so the clip was not saved.</translation>
+    </message>
 </context>
 <context>
     <name>Controls</name>
@@ -482,6 +490,14 @@ Files that could not be saved: %1</translation>
         <source>%1: 재생할 수 없는 부분이 있어 넘어갔습니다.</source>
         <translation>%1: a part could not be played and was passed.</translation>
     </message>
+    <message>
+        <source>인쇄</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>흐림 영역을 읽을 수 없어 인쇄하지 않았습니다.</source>
+        <translation>The blur areas cannot be read, so nothing was printed.</translation>
+    </message>
 </context>
 <context>
     <name>Recording</name>
@@ -690,6 +706,18 @@ Files that could not be saved: %1</translation>
         <source>이 구간에는 GPS 기록이 없지만, 같은 이름의 경로 파일은 지우지 않았습니다: %1</source>
         <translation>This stretch has no GPS fix, but the track of the same name was not removed: %1</translation>
     </message>
+    <message>
+        <source>얼굴·번호판 흐리게</source>
+        <translation>Blur faces and plates</translation>
+    </message>
+    <message>
+        <source>그려 두거나 찾은 영역을 흐리게 합니다.</source>
+        <translation>Blurs the areas drawn or found.</translation>
+    </message>
+    <message>
+        <source>녹화된 그대로는 흐리게 할 수 없습니다.</source>
+        <translation>A clip as recorded cannot be blurred.</translation>
+    </message>
 </context>
 <context>
     <name>tovra::ClipProgress</name>
@@ -822,6 +850,10 @@ Files that could not be saved: %1</translation>
     <message>
         <source>경로를 저장했습니다.</source>
         <translation>The route was saved.</translation>
+    </message>
+    <message>
+        <source>흐림 영역을 읽을 수 없어 사진을 저장하지 않았습니다.</source>
+        <translation>The blur areas cannot be read, so no picture was saved.</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
+#include "tools/kuvcard/cardseam.h"
 #include "tools/kuvcard/importer.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
 
     // As recorded: ten minutes, a warm-up and then kCopyRuns runs of each, the medians.
     clip::ClipRequest copy;
-    copy.card = card;
+    copy.card = kuvcard::SeamOfCard(card);
     copy.fromMs = kStart;
     copy.toMs = kStart + kRecordings * 60000LL;
     copy.output = (out / "copy.mp4").string();

@@ -75,7 +75,8 @@ void ReadCard(const std::shared_ptr<Card>& card, size_t maxCopies)
     for (const Damage& d : card->Damages())
         if (d.reason.empty())
             __builtin_trap();
-    std::vector<uint8_t> gps(kTelemetryBufferSize), gsensor(kTelemetryBufferSize), photo;
+    std::vector<uint8_t> gps(tovra::kTelemetryBufferSize), gsensor(tovra::kTelemetryBufferSize),
+        photo;
     size_t copies = 0;
     for (const CardEntry& entry : card->Entries()) {
         RecordingReader reader;

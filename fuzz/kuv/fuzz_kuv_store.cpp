@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto card = Card::FromFd(fd, false, "");
     if (!card)
         return 0;
-    std::vector<uint8_t> gps(kTelemetryBufferSize), gsensor(kTelemetryBufferSize), photo;
+    std::vector<uint8_t> gps(tovra::kTelemetryBufferSize), gsensor(tovra::kTelemetryBufferSize),
+        photo;
     for (const auto& entry : card->Entries()) {
         (void)card->Find(entry.entry.name);
         RecordingReader reader;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     tovra::kKoreaUtcOffsetMinutes);
     tovra::HasValidStatus(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
-    std::vector<uint8_t> buffer(tovra::kGpsBufferSize, 0);
+    std::vector<uint8_t> buffer(tovra::kTelemetryBufferSize, 0);
     std::memcpy(buffer.data(), data, std::min<size_t>(size, buffer.size()));
     tovra::GpsTrack track;
     track.Load(buffer.data());

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     int64_t duration = 0;
     std::memcpy(&duration, data, 8);
-    std::vector<uint8_t> buffer(tovra::kGsensorBufferSize, 0);
+    std::vector<uint8_t> buffer(tovra::kTelemetryBufferSize, 0);
     std::memcpy(buffer.data(), data + 8, std::min<size_t>(size - 8, buffer.size()));
     tovra::GsensorTrack track;
     track.Load(buffer.data(), duration);

@@ -73,8 +73,8 @@ TEST_P(ClipOmissionTest, KeepsTheReadableFootageAndNamesWhatItLeftOut)
     QTemporaryDir work;
     auto request = Request("clip.mp4");
     request.stamp = c.stamp;
-    request.card = kuv::Card::Open(DamagedCard(work.path(), c.damage));
-    ASSERT_EQ(request.card->Entries().size(), 3u);
+    request.card = kuvcard::OpenCardSeam(DamagedCard(work.path(), c.damage));
+    ASSERT_EQ(request.card->Recordings().size(), 3u);
     const clip::ClipResult result = clip::ExportClip(request);
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.omissions.size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(ClipTest, ACardGoneSinceItWasListedLeavesNothingAndSaysSo)
     QFile::copy(QString::fromStdString(g_card->folder + "/" + kuv::kStoreFileName),
                 QString::fromStdString(copy + "/" + kuv::kStoreFileName));
     auto request = Request("gone.mp4");
-    request.card = kuv::Card::Open(copy);
+    request.card = kuvcard::OpenCardSeam(copy);
     ASSERT_TRUE(request.card);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(copy + "/" + kuv::kStoreFileName)));
     const clip::ClipResult result = clip::ExportClip(request);
@@ -254,7 +254,7 @@ TEST_P(ClipOneCameraTest, ARecordingOfTheFrontOnlyHasTheRearsPlaceBlackWithACapt
 {
     const OneCameraCase& c = GetParam();
     auto request = Request("both.mp4");
-    request.card = kuv::Card::Open(g_card->oneCameraFolder);
+    request.card = kuvcard::OpenCardSeam(g_card->oneCameraFolder);
     request.fromMs = kDayStart + 13000; // the third recording's last second
     request.toMs = kDayStart + 16000;   // two seconds of the front-only one
     request.channels = c.channels;

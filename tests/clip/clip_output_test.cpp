@@ -64,7 +64,7 @@ protected:
     clip::ClipRequest Request(const QString& output) const
     {
         clip::ClipRequest r;
-        r.card = kuv::Card::Open(g_card->folder);
+        r.card = kuvcard::OpenCardSeam(g_card->folder);
         r.fromMs = kDayStart + 1000;
         r.toMs = kDayStart + 3000;
         r.output = QFile::encodeName(output).toStdString();
@@ -75,7 +75,7 @@ protected:
     clip::ClipRequest RequestWithoutFix(const QString& output) const
     {
         clip::ClipRequest r = Request(output);
-        r.card = kuv::Card::Open(g_card->mixedFolder);
+        r.card = kuvcard::OpenCardSeam(g_card->mixedFolder);
         r.fromMs = kDayStart + 14000;
         r.toMs = kDayStart + 16000;
         return r;

@@ -245,7 +245,7 @@ TEST_F(ClipTest, PicturesOfAnotherSizeAreScaledWhenStampedAndRefusedAsRecorded)
 {
     for (const bool stamp : {false, true}) {
         auto request = Request("mixed.mp4");
-        request.card = kuv::Card::Open(g_card->mixedFolder);
+        request.card = kuvcard::OpenCardSeam(g_card->mixedFolder);
         request.fromMs = kDayStart + 13000;
         request.toMs = kDayStart + 16000;
         request.stamp = stamp;
@@ -353,20 +353,20 @@ TEST_F(ClipTest, AForgedLengthTakesNoTimeFromTheRecordingsAfterIt)
     ASSERT_TRUE(forged);
     ASSERT_EQ(forged->Entries().size(), 3u);
 
-    const auto readable = [&](const kuv::CardEntry& e) {
-        kuv::RecordingReader reader;
-        return reader.Open(forged, e);
+    const auto forgedSeam = kuvcard::SeamOfCard(forged);
+    const auto readable = [&](const ListedRecording& e) {
+        return forgedSeam->Open(e).packets != nullptr;
     };
     std::string error;
-    const auto pieces = clip::PlanPieces(*forged, kFrom, kTo, error, readable);
+    const auto pieces = clip::PlanPieces(*forgedSeam, kFrom, kTo, error, readable);
     ASSERT_EQ(pieces.size(), 3u) << error;
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(pieces[i].entry.entry.name, test::kClipNames[i]);
+        EXPECT_EQ(pieces[i].recording.name, test::kClipNames[i]);
 
     for (const bool stamp : {false, true}) {
         SCOPED_TRACE(stamp ? "stamped" : "as recorded");
         auto request = Request(stamp ? "stamped.mp4" : "recorded.mp4");
-        request.card = forged;
+        request.card = forgedSeam;
         request.stamp = stamp;
         const clip::ClipResult result = clip::ExportClip(request);
         if (result.ok) {

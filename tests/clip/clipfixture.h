@@ -56,7 +56,7 @@ protected:
     clip::ClipRequest Request(const std::string& name)
     {
         clip::ClipRequest r;
-        r.card = card;
+        r.card = tovra::kuvcard::SeamOfCard(card);
         r.fromMs = kFrom;
         r.toMs = kTo;
         r.output = out.path().toStdString() + "/" + name;

@@ -45,7 +45,7 @@ TEST(OneTime, TheCamerasOffsetComesFromTheFixesOnAnyDesktop)
 {
     for (const Camera& c : kCameras) {
         SCOPED_TRACE(c.what);
-        std::array<uint8_t, kGpsBufferSize> buffer{};
+        std::array<uint8_t, kTelemetryBufferSize> buffer{};
         kuv::FillGpsBuffer(Drive(c.offset), buffer.data());
         const std::optional<int> learnt = LearnUtcOffsetMinutes(kName, buffer.data());
         EXPECT_EQ(learnt, c.offset);
@@ -84,7 +84,7 @@ TEST(OneTime, TheStillTheLabelTheClipAndTheTrackNameOnePicturesInstant)
     for (const Camera& c : kCameras) {
         SCOPED_TRACE(c.what);
         const std::vector<kuv::GpsRecord> gps = Drive(c.offset);
-        std::array<uint8_t, kGpsBufferSize> buffer{};
+        std::array<uint8_t, kTelemetryBufferSize> buffer{};
         kuv::FillGpsBuffer(gps, buffer.data());
         RegionalSettings desktop;
         desktop.cameraUtcOffsetMinutes = DesktopUtcOffsetMinutes();

@@ -7,12 +7,14 @@
 #include "base/crc32.h"
 #include "kuv/aviplan.h"
 #include "kuv/bytes.h"
+#include "kuv/card.h"
 
 #include "support/testenv.h"
 
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -274,6 +276,18 @@ TEST_P(KuvDamage, DamageIsFoundEntryByEntry)
     if (damage.opens && damage.listed != kAll) {
         EXPECT_EQ(damaged, 1);
     }
+    // The count of damaged entries the lists leave out, as the card's own index has it, and
+    // in step with the flag.
+    uint32_t count = 99;
+    uint8_t present = 9;
+    EXPECT_EQ(KUV_Get_Card_Condition(h, &count, &present), damage.opens ? 1 : 0);
+    if (damage.opens) {
+        const auto read = kuv::Card::Open(card.path().toStdString());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(count, uint32_t(read->DamagedCount()));
+        EXPECT_EQ(damaged, count > 0 ? 1 : 0);
+        EXPECT_EQ(present, 1);
+    }
 
     std::set<std::string> listed;
     for (uint8_t type = 0; type <= 3; ++type)
@@ -315,5 +329,47 @@ TEST_P(KuvDamage, DamageIsFoundEntryByEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KuvDamage, ::testing::Range(0, int(Damages().size())));
+
+// Whether the card is still the store that was read: not once it is removed or another
+// file takes its name; no card, no answer.
+TEST_F(KuvDamage, TheCardsConditionSaysWhenItsStoreIsGoneOrReplaced)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const QString& store);
+    };
+    const Case cases[] = {
+        {"removed", [](const QString& store) { ASSERT_TRUE(QFile::remove(store)); }},
+        {"replaced",
+         [](const QString& store) {
+             ASSERT_TRUE(QFile::copy(store, store + ".next"));
+             ASSERT_EQ(
+                 std::rename((store + ".next").toUtf8().constData(), store.toUtf8().constData()),
+                 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir card;
+        const QString store = card.path() + "/" + kuv::kStoreFileName;
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(s_store->data()), qint64(s_store->size()));
+        f.close();
+        KuvHandle h;
+        ASSERT_EQ(KUV_Open(h, card.path().toStdString().c_str()), 1);
+        uint8_t present = 0;
+        uint32_t damaged = 99;
+        ASSERT_EQ(KUV_Get_Card_Condition(h, &damaged, &present), 1);
+        EXPECT_EQ(present, 1);
+        EXPECT_EQ(damaged, 0u);
+        c.change(store);
+        ASSERT_EQ(KUV_Get_Card_Condition(h, nullptr, &present), 1);
+        EXPECT_EQ(present, 0);
+        ASSERT_EQ(KUV_Close(h), 1);
+        EXPECT_EQ(KUV_Get_Card_Condition(h, &damaged, &present), 0);
+    }
+    EXPECT_EQ(KUV_Get_Card_Condition(nullptr, nullptr, nullptr), 0);
+}
 
 } // namespace

@@ -48,7 +48,7 @@ TEST(KuvTelemetry, GpsBufferHoldsAtMost70RecordsOf136Bytes)
     for (uint32_t i = 1; i <= 71; ++i)
         records.push_back(
             {i, "$GPRMC,063000.00,A,3733.0000,N,12658.0000,E,10.00,90.0,311216,,,A*00"});
-    std::vector<uint8_t> buffer(kTelemetryBufferSize, 0xAA);
+    std::vector<uint8_t> buffer(tovra::kTelemetryBufferSize, 0xAA);
     FillGpsBuffer(records, buffer.data());
     for (int i = 0; i < 70; ++i) {
         const uint8_t* r = buffer.data() + i * 136;
@@ -58,12 +58,13 @@ TEST(KuvTelemetry, GpsBufferHoldsAtMost70RecordsOf136Bytes)
         for (size_t k = 8 + records[0].text.size(); k < 136; ++k)
             ASSERT_EQ(r[k], 0);
     }
-    for (size_t k = 70 * 136; k < kTelemetryBufferSize; ++k)
+    for (size_t k = 70 * 136; k < tovra::kTelemetryBufferSize; ++k)
         ASSERT_EQ(buffer[k], 0) << k;
     EXPECT_EQ(ReadGpsBuffer(buffer.data()).size(), 70u);
 
     FillGpsBuffer({}, buffer.data());
-    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), std::ptrdiff_t(kTelemetryBufferSize));
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0),
+              std::ptrdiff_t(tovra::kTelemetryBufferSize));
 }
 
 TEST(KuvTelemetry, GsensorBufferSizeBoundsTheSamples)
@@ -76,7 +77,7 @@ TEST(KuvTelemetry, GsensorBufferSizeBoundsTheSamples)
         std::vector<GsensorSample> samples;
         for (size_t i = 0; i < c.stored; ++i)
             samples.push_back({float(i), -float(i) / 4, 1.0f});
-        std::vector<uint8_t> buffer(kTelemetryBufferSize, 0xAA);
+        std::vector<uint8_t> buffer(tovra::kTelemetryBufferSize, 0xAA);
         FillGsensorBuffer(samples, buffer.data());
         EXPECT_EQ(Get32(buffer.data()), c.kept ? 4 + 12 * c.kept : 0) << c.stored;
         for (size_t i = 0; i < c.kept; ++i) {
@@ -84,7 +85,7 @@ TEST(KuvTelemetry, GsensorBufferSizeBoundsTheSamples)
             ASSERT_EQ(GetFloat(buffer.data() + 8 + 12 * i), -float(i) / 4);
             ASSERT_EQ(GetFloat(buffer.data() + 12 + 12 * i), 1.0f);
         }
-        for (size_t k = 4 + 12 * c.kept; k < kTelemetryBufferSize; ++k)
+        for (size_t k = 4 + 12 * c.kept; k < tovra::kTelemetryBufferSize; ++k)
             ASSERT_EQ(buffer[k], 0) << c.stored << " at " << k;
         EXPECT_EQ(ReadGsensorBuffer(buffer.data()).size(), c.kept);
     }

@@ -116,7 +116,7 @@ TEST(ParseRmc, DatesMoveToTheCameraClock)
 // Builds a GPS buffer of records: time, length, text.
 std::vector<uint8_t> Buffer(const std::vector<std::pair<uint32_t, std::string>>& records)
 {
-    std::vector<uint8_t> b(kGpsBufferSize, 0);
+    std::vector<uint8_t> b(kTelemetryBufferSize, 0);
     std::size_t at = 0;
     for (const auto& [time, text] : records) {
         if (at + kGpsRecordSize > b.size())

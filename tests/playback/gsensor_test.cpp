@@ -15,9 +15,9 @@ namespace
 
 std::vector<uint8_t> Buffer(int32_t size, int samples, float x = 0, float y = 0, float z = 0)
 {
-    std::vector<uint8_t> b(kGsensorBufferSize, 0);
+    std::vector<uint8_t> b(kTelemetryBufferSize, 0);
     std::memcpy(b.data(), &size, 4);
-    for (int i = 0; i < samples && 4 + 12 * i + 12 <= kGsensorBufferSize; ++i) {
+    for (int i = 0; i < samples && 4 + 12 * i + 12 <= kTelemetryBufferSize; ++i) {
         const float v[3] = {x, y, z};
         std::memcpy(&b[static_cast<std::size_t>(4 + 12 * i)], v, 12);
     }

@@ -323,6 +323,27 @@ TEST(MediaPlayerOpenAsync, TheLastPictureStaysUntilTheNextRecordingsFirst)
     EXPECT_TRUE(Near(OnScreen(w.panel1, 0.25, 0.25), black));
 }
 
+// The synchronous open of a standby's file right after it was asked for waits for what is
+// left of its load and takes it over; the load's late answer changes nothing afterwards.
+TEST(MediaPlayerStandby, TheSynchronousOpenTakesOverAStandbyStillLoading)
+{
+    PlayerWindow w;
+    QTemporaryDir dir;
+    const QString prepared = PreparedCopy(MakeClip({2, ClipAudio::Aac, 2.0}), dir.path());
+    ASSERT_FALSE(prepared.isEmpty());
+    ASSERT_TRUE(w.player->PrepareStandby(prepared, 0, -1));
+    ASSERT_TRUE(w.player->Open(prepared, 0, -1));
+    EXPECT_EQ(w.player->StandbyTakeovers(), 1);
+    EXPECT_FALSE(w.player->HasStandby());
+    EXPECT_EQ(w.player->GetVideoChannelCount(), 2);
+    ASSERT_NE(w.panel2->NewestFrame(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.player->GetState(), Stopped);
+    EXPECT_FALSE(w.player->Opening());
+    ASSERT_TRUE(w.player->Play());
+    EXPECT_EQ(w.player->GetState(), Running);
+}
+
 struct StandbyDropCase {
     const char* label;
     bool waitReady;
@@ -391,6 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
                                           EXPECT_FALSE(w.panel2->HasSource());
                                       }},
                       StandbyDropCase{"PlayerDestroyed", true,
+                                      [](PlayerWindow& w, const QString&) { w.player.reset(); }},
+                      StandbyDropCase{"PlayerDestroyedWhileLoading", false,
                                       [](PlayerWindow& w, const QString&) { w.player.reset(); }}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -150,14 +150,14 @@ TEST(BoxEdit, TheBoxesOfAMomentAreThoseOfItsPicture)
     };
     for (const MomentCase& c : cases) {
         std::vector<int> ids;
-        for (const ShownBox& s : BoxesAtTime(set, Channel::Front, c.timeMs, 150))
+        for (const ShownBox& s : ShownBoxesAt(set, Channel::Front, c.timeMs, 150))
             ids.push_back(s.track);
         EXPECT_EQ(ids, c.tracks) << c.name;
     }
-    const auto between = BoxesAtTime(set, Channel::Front, 250, 150);
+    const auto between = ShownBoxesAt(set, Channel::Front, 250, 150);
     ASSERT_EQ(between.size(), 1u);
     EXPECT_EQ(between[0].rect.x, 2) << "the picture at or before the moment";
-    EXPECT_EQ(BoxesAtTime(set, Channel::Rear, 20, 50).size(), 1u);
+    EXPECT_EQ(ShownBoxesAt(set, Channel::Rear, 20, 50).size(), 1u);
 }
 
 } // namespace

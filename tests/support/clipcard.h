@@ -9,6 +9,7 @@
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
 #include "support/clips.h"
+#include "tools/kuvcard/cardseam.h"
 #include "tools/kuvcard/importer.h"
 #include "tools/kuvcard/synth.h"
 

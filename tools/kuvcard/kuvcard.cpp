@@ -8,13 +8,18 @@
 //   kuvcard verify CARD
 //   kuvcard format CARD --slots N --slot-size SIZE      (SIZE in bytes, or with K, M, G)
 //   kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS
-//               [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4
+//               [--channels front|rear|side|pip] [--stamp] [--no-sound]
+//               [--blur FILE.blur]... [--blur-auto] -o FILE.mp4
 #include "base/cameraclock.h"
 #include "base/version.h"
 #include "clip/clip.h"
+#include "clip/clipblur.h"
 #include "clip/clipplan.h"
 #include "kuv/card.h"
 #include "kuv/storewriter.h"
+#include "privacy/boxfile.h"
+#include "tools/kuvcard/autoblur.h"
+#include "tools/kuvcard/cardseam.h"
 #include "tools/kuvcard/demo.h"
 #include "tools/kuvcard/importer.h"
 
@@ -53,8 +58,15 @@ int Usage(bool asked = false)
                "  kuvcard verify CARD\n"
                "  kuvcard format CARD --slots N --slot-size SIZE\n"
                "  kuvcard clip CARD --from YYYYMMDD_HHMMSS --to YYYYMMDD_HHMMSS\n"
-               "              [--channels front|rear|side|pip] [--stamp] [--no-sound] -o FILE.mp4\n"
-               "  kuvcard --help | --version\n",
+               "              [--channels front|rear|side|pip] [--stamp] [--no-sound]\n"
+               "              [--blur FILE.blur]... [--blur-auto] -o FILE.mp4\n"
+               "  kuvcard --help | --version\n"
+               "\n"
+               "clip --blur FILE blurs the boxes of a box file the viewer keeps (one recording\n"
+               "each; give it again for more). --blur-auto finds faces and number plates in the\n"
+               "stretch and blurs them without review, each box grown by a margin and held a\n"
+               "few pictures past the last detection. Both need --stamp: a clip as recorded\n"
+               "copies the pictures untouched.\n",
                asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -313,6 +325,8 @@ int Clip(int argc, char** argv)
     const std::string card = argv[2];
     clip::ClipRequest request;
     std::string from, to;
+    std::vector<std::string> blurFiles;
+    bool blurAuto = false;
     for (int i = 3; i < argc; ++i) {
         const std::string key = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -320,6 +334,10 @@ int Clip(int argc, char** argv)
             request.stamp = true;
         } else if (key == "--no-sound") {
             request.sound = false;
+        } else if (key == "--blur" && hasValue) {
+            blurFiles.push_back(argv[++i]);
+        } else if (key == "--blur-auto") {
+            blurAuto = true;
         } else if (key == "--from" && hasValue) {
             from = argv[++i];
         } else if (key == "--to" && hasValue) {
@@ -353,11 +371,24 @@ int Clip(int argc, char** argv)
         (request.channels == clip::Channels::Side || request.channels == clip::Channels::Pip))
         return Fail("--channels side and pip need --stamp: a clip as recorded copies the "
                     "pictures of one camera");
-    request.card = kuv::Card::Open(card);
+    if (!request.stamp && (blurAuto || !blurFiles.empty()))
+        return Fail(std::string(blurAuto ? "--blur-auto" : "--blur") +
+                    " needs --stamp: a clip as recorded copies the pictures untouched");
+    request.card = kuvcard::OpenCardSeam(card);
     if (!request.card)
         return Fail(card + " holds no readable card");
     request.fromMs = *fromMs;
     request.toMs = *toMs;
+    request.cancel = &g_stop;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    if (blurAuto || !blurFiles.empty()) {
+        std::vector<privacy::BoxSet> sets;
+        if (const std::string error = kuvcard::BlurSets(request, blurFiles, blurAuto, sets);
+            !error.empty())
+            return Fail(error + "; nothing was saved");
+        request.blur = clip::BlurOfSets(std::move(sets));
+    }
     int shown = -1;
     request.progress = [&shown](double share) {
         const int percent = int(share * 100);
@@ -366,9 +397,6 @@ int Clip(int argc, char** argv)
             std::fprintf(stderr, "\rkuvcard: clip %3d%%", percent);
         }
     };
-    request.cancel = &g_stop;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
     const clip::ClipResult result = clip::ExportClip(request);
     if (shown >= 0)
         std::fputc('\n', stderr);
