@@ -533,14 +533,18 @@ bool BlurTool::FindFacesAndPlates()
     m_find->window = window;
 
     auto found = std::make_shared<std::optional<std::vector<privacy::BoxTrack>>>();
+    auto noDetector = std::make_shared<bool>(false);
     const std::array<int, 2> counts{int(m_times[0].size()), int(m_times[1].size())};
     m_find->total->store(counts[0] + counts[1]);
     m_courier->Run(
         m_generation,
-        [packets = m_packets, cancel = m_find->cancel, done = m_find->done, found, counts] {
+        [packets = m_packets, cancel = m_find->cancel, done = m_find->done, found, counts,
+         noDetector] {
             privacy::Detector detector;
-            if (!detector.Load())
+            if (!detector.Load()) {
+                *noDetector = true;
                 return;
+            }
             std::vector<privacy::BoxTrack> all;
             for (int c = 0; c < 2; ++c) {
                 auto pictures = RecordingPictures::Open(packets, c);
@@ -558,8 +562,12 @@ bool BlurTool::FindFacesAndPlates()
             }
             *found = std::move(all);
         },
-        [this, found](std::uint64_t) {
+        [this, found, noDetector](std::uint64_t) {
             EndFind();
+            if (*noDetector)
+                m_host.ShowNotify(tr("얼굴과 번호판 찾기"),
+                                  tr("얼굴과 번호판을 찾는 데 필요한 파일이 없습니다."), 0,
+                                  kMessageFormat);
             if (!*found) {
                 Repaint();
                 Q_EMIT jobDone();

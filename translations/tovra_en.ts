@@ -589,6 +589,10 @@ Files that could not be saved: %1</translation>
         <source>얼굴과 번호판 찾기</source>
         <translation>Find faces and plates</translation>
     </message>
+    <message>
+        <source>얼굴과 번호판을 찾는 데 필요한 파일이 없습니다.</source>
+        <translation>The files needed to find faces and plates are missing.</translation>
+    </message>
 </context>
 <context>
     <name>tovra::CInformation</name>
