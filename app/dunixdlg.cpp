@@ -1,4 +1,5 @@
 #include "app/dunixdlg.h"
+#include "app/blurtool.h"
 #include "app/openreader.h"
 #include "app/playbackwords.h"
 
@@ -69,6 +70,7 @@ CDunixDlg::CDunixDlg(Folders folders, QWidget* parent)
 CDunixDlg::~CDunixDlg()
 {
     qApp->removeEventFilter(this);
+    m_blur.reset();
     m_review.reset();
     m_playbackTimer.stop();
     m_waitPrefetchTimer.stop();

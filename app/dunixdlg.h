@@ -50,6 +50,7 @@ namespace tovra
 {
 
 class BBMapDlg;
+class BlurTool;
 class CBitmapSlider;
 class CGraphStatic;
 class CLoadingDlg;
@@ -181,6 +182,8 @@ public:
     // the clip window has its own tick), and the folder of the recordings' boxes.
     bool blurOn() const { return m_blurOn; }
     const privacy::BoxStore& boxStore() const { return m_boxStore; }
+    // The blur tool that draws, tracks and shows the open recording's boxes.
+    BlurTool& blurTool() { return *m_blur; }
     KuvBinding& kuv() { return m_kuv; }
     MediaPlayer& player() { return *m_player; }
     RecordingLists& lists() { return m_lists; }
@@ -450,6 +453,7 @@ private:
 
     std::unique_ptr<ReviewHost> m_reviewHost;
     std::unique_ptr<ReviewTools> m_review;
+    std::unique_ptr<BlurTool> m_blur;
 };
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 // The playback control: what follows an open (telemetry, playback start), the 300 ms
 // playback tick, the preparation of the next row on a worker, and the user's playback
 // actions.
+#include "app/blurtool.h"
 #include "app/dunixdlg.h"
 #include "app/playbackwords.h"
 #include "app/reviewtools.h"
@@ -92,6 +93,8 @@ void CDunixDlg::StartPlayback()
         LayoutVideo();
     if (m_review)
         m_review->OnPlaybackStarted();
+    if (m_blur)
+        m_blur->OnRecordingOpened();
 }
 
 void CDunixDlg::SetPlayState(PlayState state)

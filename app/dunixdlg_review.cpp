@@ -1,4 +1,5 @@
 // The review tools' view of the main window: the host they are given instead of the window.
+#include "app/blurtool.h"
 #include "app/dunixdlg.h"
 #include "app/reviewtools.h"
 
@@ -122,6 +123,10 @@ void CDunixDlg::CreateReviewTools()
 {
     m_reviewHost = std::make_unique<ReviewAccess>(*this);
     m_review = std::make_unique<ReviewTools>(*m_reviewHost);
+    m_blur = std::make_unique<BlurTool>(*m_reviewHost, m_boxStore, m_blurOn,
+                                        [this] { return m_kuv.OpenSibling(false); });
+    m_review->setRecordingActions(
+        [this](QMenu* menu, const QString& name) { m_blur->AddRecordingActions(menu, name); });
 }
 
 } // namespace tovra

@@ -286,6 +286,10 @@ QMenu* ReviewTools::FileRowMenu(int row)
                       m_host.nowPlaying().m_nPlaybackKind != PlaybackKind::Photo);
     connect(still, &QAction::triggered, this, [this] { SaveStills(); });
     m_clips->AddFileRowActions(menu, row);
+    if (m_recordingActions) {
+        menu->addSeparator();
+        m_recordingActions(menu, name);
+    }
     return menu;
 }
 

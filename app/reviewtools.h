@@ -98,6 +98,9 @@ public:
     using ChooseSaveFile =
         std::function<QString(QWidget* owner, const QString& suggested, const QString& filter)>;
     void setChooseSaveFile(ChooseSaveFile choose) { m_chooseSaveFile = std::move(choose); }
+    // More actions of a file row's menu (the blur tool's), given the row's recording.
+    using RecordingActions = std::function<void(QMenu* menu, const QString& name)>;
+    void setRecordingActions(RecordingActions add) { m_recordingActions = std::move(add); }
 
 Q_SIGNALS:
     // The stills asked for by SaveStills are written: the paths (empty when none could be).
@@ -129,6 +132,7 @@ private:
     QString m_routeKey;
     QHash<QString, RecordingTrack> m_trackCache; // by card root + name
     ChooseSaveFile m_chooseSaveFile;
+    RecordingActions m_recordingActions;
     std::unique_ptr<ClipTools> m_clips;
     // Last, so that it goes first: it waits for the stills under way, and no answer comes
     // once the tools are going.

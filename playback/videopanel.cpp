@@ -18,6 +18,18 @@ void VideoPanel::SetSource(std::shared_ptr<FrameMailbox> source)
     update();
 }
 
+void VideoPanel::SetOverlay(Overlay overlay)
+{
+    m_overlay = std::move(overlay);
+    update();
+}
+
+void VideoPanel::DrawOverlay(QPainter& painter, const VideoFrame& frame)
+{
+    if (m_overlay)
+        m_overlay(painter, frame && !frame->isNull() ? frame.get() : nullptr, size());
+}
+
 void VideoPanel::HoldPicture()
 {
     m_held = m_onScreen;
@@ -40,6 +52,7 @@ void VideoPanel::paintEvent(QPaintEvent*)
             painter.drawImage(rect(), *m_held);
         else
             painter.fillRect(rect(), Qt::black);
+        DrawOverlay(painter, m_held);
         m_onScreen = m_held;
         m_painted.reset();
         return;
@@ -48,6 +61,7 @@ void VideoPanel::paintEvent(QPaintEvent*)
     m_onScreen = frame;
     // Stretched over the whole panel, whatever the picture's aspect.
     painter.drawImage(rect(), *frame);
+    DrawOverlay(painter, frame);
     if (frame != m_painted) {
         m_painted = std::move(frame);
         Q_EMIT framePainted();

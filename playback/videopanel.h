@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+class QPainter;
+
+#include <functional>
 #include <memory>
 
 namespace tovra
@@ -33,6 +36,12 @@ public:
     // UI thread. The picture the next paint shows, null when none.
     VideoFrame NewestFrame() const { return m_source ? m_source->Newest() : nullptr; }
 
+    // What is drawn over the picture after each paint (the blur tool's boxes), given the
+    // picture on screen (null when none) and the panel's area; empty draws nothing.
+    // UI thread; called from the panel's paint.
+    using Overlay = std::function<void(QPainter& painter, const QImage* picture, QSize size)>;
+    void SetOverlay(Overlay overlay);
+
 Q_SIGNALS:
     // A picture that this panel had not painted before is on screen now.
     void framePainted();
@@ -44,7 +53,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void DrawOverlay(QPainter& painter, const VideoFrame& frame);
+
     std::shared_ptr<FrameMailbox> m_source;
+    Overlay m_overlay;
     VideoFrame m_painted;
     VideoFrame m_onScreen; // what the last paint showed; null for black
     VideoFrame m_held;

@@ -7,7 +7,7 @@ own virtual X server under openbox, used with mouse clicks and key presses as a 
     screenshots.py --program-dir BUILD/bin --points BUILD/tests/journey_windowpoints
                    --out docs/screenshots [--work DIR]
 
-Writes main-window-playing.png, review-still.png, review-marks-speed.png,
+Writes main-window-playing.png, review-still.png, blur-preview.png, review-marks-speed.png,
 review-day-route.png, main-window-photo.png and main-window-maximised.png. The exit status
 is 0 when every picture was written, 1 otherwise (the message says which step failed).
 """
@@ -23,8 +23,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "journeys"))
 
+from blurjourney import draw_box  # noqa: E402
 from desk import (ELAPSED, Desk, Journey, JourneyFailed, User, Viewer, Window,  # noqa: E402
-                  fail, poll, run, write_png)
+                  categories_on, fail, poll, run, write_png)
 
 # The demo card's first day, hour 15: two continuous recordings, the event recording
 # (30 s, a bump 12 s in) and a photo, in this order.
@@ -34,6 +35,8 @@ DRIVE_ROW, EVENT_ROW, PHOTO_ROW = 0, 2, 3
 MAP_CENTRE = (928, 470)
 MAP_WHEEL_STEPS = 1
 RESTING_POINTER = (60, 690)
+# The box of the blur picture, over the date the demo card burns into its front picture.
+BLUR_BOX = (305, 36, 757, 121)
 
 
 def window_shot(desk, viewer, path):
@@ -74,7 +77,7 @@ def make_pictures(j, card, out):
     pictures = os.path.join(user.home, "Pictures")
     os.makedirs(pictures)
     os.environ["XDG_PICTURES_DIR"] = pictures
-    v = Viewer(j, desk, user, card)
+    v = Viewer(j, desk, user, card, extra_env=categories_on("tovra.blur"))
     v.wait_window()
     win = Window(j, desk, v)
 
@@ -97,6 +100,20 @@ def make_pictures(j, card, out):
     time.sleep(0.5)  # the file is complete once its rear partner is there too
     poll(lambda: glob.glob(os.path.join(pictures, "TOVRA", "*_B.png")), 10)
     scale_png(stills[0], os.path.join(out, "review-still.png"), 720)
+
+    # Still paused, the blur tool (B) and a box drawn over the date; once the tracker has
+    # followed it, the recording plays on with the preview, and B turns the tool off again.
+    mark = v.mark()
+    desk.key("b")
+    draw_box(desk, v, *BLUR_BOX)
+    v.wait_line(r"box \d+ tracked over \d+ pictures", 120, since=mark,
+                what="the tracker following the box over the date")
+    desk.x(["xdotool", "mousemove", "--sync", *map(str, v.at(*RESTING_POINTER))])
+    desk.key("space")
+    wait_elapsed(win, 2, "the first recording with the blur preview")
+    window_shot(desk, v, os.path.join(out, "blur-preview.png"))
+    desk.key("b")
+    desk.key("space")
 
     # The event recording, paused, at its mark (M), at 2x: the marks over the graph and
     # the slider, the speed banner and the corner mark.

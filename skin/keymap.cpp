@@ -48,6 +48,9 @@ constexpr std::array kBindings{
                QT_TRANSLATE_NOOP("KeyTable", "클립의 시작 / 끝 표시, 클립 저장")},
     KeyBinding{Qt::Key_O, M::None, A::ClipOut, 0, false, nullptr, nullptr},
     KeyBinding{Qt::Key_E, M::None, A::ClipWindow, 0, false, nullptr, nullptr},
+    KeyBinding{Qt::Key_B, M::None, A::BlurTool, 0, false, "B , Delete",
+               QT_TRANSLATE_NOOP("KeyTable", "블러 도구 켜기 / 끄기, 선택한 상자 지우기")},
+    KeyBinding{Qt::Key_Delete, M::None, A::BlurDelete, 0, false, nullptr, nullptr},
     // Kept from the controls without an action of their own: Enter never presses a button,
     // the arrows never move a slider or a list, and Tab never moves the focus onto one.
     KeyBinding{Qt::Key_Return, M::Any, A::None, 0, true, nullptr, nullptr},

@@ -34,6 +34,8 @@ enum class KeyAction {
     ClipIn,
     ClipOut,
     ClipWindow,
+    BlurTool, // the blur tool, acting on release at the main window
+    BlurDelete,
 };
 
 enum class KeyModifiers {

@@ -13,9 +13,9 @@ namespace
 {
 
 // Where the rows go: under the title strip, above the button bar of the background
-// picture (its darker band begins at y 246).
+// picture (its darker band begins at y 246): thirteen rows of 15 pixels fit.
 constexpr int kTop = 39;
-constexpr int kRowHeight = 17;
+constexpr int kRowHeight = 15;
 constexpr int kKeysLeft = 22;
 constexpr int kWhatLeft = 118;
 

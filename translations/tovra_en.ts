@@ -280,6 +280,10 @@
         <source>클립의 시작 / 끝 표시, 클립 저장</source>
         <translation>Mark a clip&apos;s start / end, save the clip</translation>
     </message>
+    <message>
+        <source>블러 도구 켜기 / 끄기, 선택한 상자 지우기</source>
+        <translation>Blur tool on / off, delete the chosen box</translation>
+    </message>
 </context>
 <context>
     <name>Lists</name>
@@ -533,6 +537,61 @@ Files that could not be saved: %1</translation>
     <message>
         <source>시간 : %1</source>
         <translation>Time : %1</translation>
+    </message>
+</context>
+<context>
+    <name>tovra::BlurTool</name>
+    <message>
+        <source>블러 편집</source>
+        <translation>Blur editing</translation>
+    </message>
+    <message>
+        <source>찾는 중</source>
+        <translation>finding</translation>
+    </message>
+    <message>
+        <source>추적 중</source>
+        <translation>tracking</translation>
+    </message>
+    <message>
+        <source>상자 파일을 읽지 못했습니다</source>
+        <translation>the box file could not be read</translation>
+    </message>
+    <message>
+        <source>블러 상자 지우기	Delete</source>
+        <translation>Delete blur box	Delete</translation>
+    </message>
+    <message>
+        <source>블러 도구	B</source>
+        <translation>Blur tool	B</translation>
+    </message>
+    <message>
+        <source>얼굴과 번호판 찾기...</source>
+        <translation>Find faces and plates...</translation>
+    </message>
+    <message>
+        <source>블러</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>블러 상자를 저장하지 못했습니다.</source>
+        <translation>The blur boxes could not be saved.</translation>
+    </message>
+    <message>
+        <source>얼굴과 번호판을 찾고 있습니다...</source>
+        <translation>Finding faces and plates...</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>얼굴과 번호판 찾기</source>
+        <translation>Find faces and plates</translation>
+    </message>
+    <message>
+        <source>얼굴과 번호판을 찾는 데 필요한 파일이 없습니다.</source>
+        <translation>The files needed to find faces and plates are missing.</translation>
     </message>
 </context>
 <context>

@@ -116,7 +116,8 @@ TEST_F(EnglishWindow, ControlsAndMenus)
     EXPECT_EQ(ActionTexts(file.get()),
               QStringList({"Save Route as GPX File...", "Save Route as KML File...",
                            "Save Still Pictures\tS", "Save clip...\tE",
-                           "Save this recording as a clip...", "Clear the clip marks"}));
+                           "Save this recording as a clip...", "Clear the clip marks",
+                           "Blur tool\tB", "Find faces and plates..."}));
 }
 
 TEST_F(EnglishWindow, KeyTableInEnglishFitsItsColumns)

@@ -10,7 +10,7 @@ and by the files it leaves behind.
 --points names the helper that prints where the window's controls sit. NAME is one of: playback, keys, close, two_users, card_removal, german, english, clip, and those of openjourneys.py: handover, next_fast, close_during_open, sigterm,
 unmount_paused, route_click (routejourney.py), clock_utc, clock_seoul and
 clock_los_angeles (clockjourney.py), and wrong_folder, paused_mirror, zoom_window and
-card_words (windowjourneys.py). Screenshots of every
+card_words (windowjourneys.py), and blur (blurjourney.py). Screenshots of every
 judged step and the viewer's output go to DIR/NAME/. The exit status is 0 when the
 journey passes, 1 when the user would have met a fault (the message says what they would
 have seen), 77 when the machine lacks a tool the journeys need.
@@ -747,12 +747,14 @@ JOURNEYS = {
 
 
 def all_journeys():
+    import blurjourney
     import clockjourney
     import openjourneys
     import routejourney
     import windowjourneys
 
-    return dict(JOURNEYS, **openjourneys.JOURNEYS, **routejourney.JOURNEYS,
+    return dict(JOURNEYS, **blurjourney.JOURNEYS, **openjourneys.JOURNEYS,
+                **routejourney.JOURNEYS,
                 **clockjourney.JOURNEYS, **windowjourneys.JOURNEYS)
 
 

@@ -82,7 +82,7 @@ TEST(KeyMap, KeysSharingARowAreListedOnceAndUnlistedKeysMakeNoRow)
         EXPECT_FALSE(row.what.isEmpty()) << row.keys.toStdString();
     }
     EXPECT_EQ(keys, QStringList({"F1, ?", "Space", "←, →", "Page Up", "Page Down", "Esc", "[ , ]",
-                                 "\\", ". , ,", "S", "M", "I , O , E"}));
+                                 "\\", ". , ,", "S", "M", "I , O , E", "B , Delete"}));
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST(KeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
     EXPECT_EQ(table.windowTitle(), "키 목록"); // its name for task bars and screen readers
     EXPECT_EQ(table.OkButton()->geometry(), QRect(125, 256, 150, 32));
     const std::vector<KeyTableRow> rows = KeyTableRows();
-    ASSERT_EQ(rows.size(), 12u);
+    ASSERT_EQ(rows.size(), 13u);
     EXPECT_EQ(rows.front().keys, "F1, ?");
     // No text is cut at its column's edge.
     QFont font(QStringLiteral("Arial"));
@@ -171,11 +171,11 @@ TEST(KeyTable, EveryKeyFitsItsRowAndTheButtonCloses)
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(row.what), 400 - 118 - 12)
             << row.what.toStdString();
     }
-    // Dark writing in every row's band of the painted window.
+    // Dark writing in every row's band of the painted window (rows 15 pixels apart from 39).
     const QImage image = table.grab().toImage();
     for (int i = 0; i < int(rows.size()); ++i) {
         int dark = 0;
-        for (int y = 38 + i * 18; y < 38 + (i + 1) * 18; ++y)
+        for (int y = 39 + i * 15; y < 39 + (i + 1) * 15; ++y)
             for (int x = 22; x < 390; ++x)
                 dark += qGray(image.pixel(x, y)) < 60;
         EXPECT_GT(dark, 10) << "row " << i;

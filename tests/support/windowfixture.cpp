@@ -28,8 +28,9 @@ void MainWindowTest::StartWindow(const WindowStart& how)
     qputenv("TOVRA_AUDIO_SINK", "fakesink");
     qputenv("TOVRA_ONLINE", how.online ? "1" : "0");
     const QString program = how.programFolder.isEmpty() ? ProgramDir() + "/" : how.programFolder;
-    dlg =
-        std::make_unique<CDunixDlg>(Folders{program, working.path() + "/", settings.path() + "/"});
+    Folders folders{program, working.path() + "/", settings.path() + "/"};
+    folders.blur = how.blurFolder;
+    dlg = std::make_unique<CDunixDlg>(folders);
     dlg->setNotify([this](const QString& t, const QString& m, int, int flags) {
         notices << NoticeText(t, m, flags);
         return answer;

@@ -26,6 +26,7 @@ struct WindowStart {
     std::optional<QSize> screen; // a fixed screen size, so window modes give known sizes
     bool waitExposed = false;    // wait until the window system has shown the window
     bool online = false;         // the computer taken as online (the map fetches tiles)
+    QString blurFolder;          // where the blur boxes are kept; empty: nowhere
 
     // On a 1280x800 screen and shown before the test goes on: for window modes and keys.
     static WindowStart OnKnownScreen()
