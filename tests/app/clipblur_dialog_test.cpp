@@ -38,8 +38,8 @@ protected:
 
     void SetUp() override
     {
-        window = std::make_unique<ClipDialog>(nullptr, kuvcard::OpenCardSeam(g_card->folder), kFirst,
-                                              kFirst + 2000, 540, true);
+        window = std::make_unique<ClipDialog>(nullptr, kuvcard::OpenCardSeam(g_card->folder),
+                                              kFirst, kFirst + 2000, 540, true);
         window->setTell([this](const QString&, const QString& message) { notices << message; });
         window->setBoxStore(privacy::BoxStore(boxes.path().toStdString()));
     }
