@@ -48,9 +48,9 @@ std::optional<QString> NextOfTrip(const QStringList& names, const QString& name,
     return next;
 }
 
-std::optional<privacy::BoxTrack> CarryTrack(KuvBinding& kuv, const std::string& next,
-                                            privacy::Channel channel, const cv::Rect& rect,
-                                            const privacy::JobControl& control)
+std::optional<CarryStep> CarryTrack(KuvBinding& kuv, const std::string& next,
+                                    privacy::Channel channel, const cv::Rect& rect,
+                                    const privacy::JobControl& control)
 {
     kuv.ChooseNotedCard();
     auto recording = CardRecording::Open(kuv, next);
@@ -69,7 +69,36 @@ std::optional<privacy::BoxTrack> CarryTrack(KuvBinding& kuv, const std::string& 
     track.boxes[0] = privacy::PictureBox{rect, privacy::BoxState::Tracked, pictures->TimeMs(0)};
     for (const auto& [picture, box] : *followed)
         track.boxes[picture] = box;
-    return track;
+    CarryStep step;
+    const auto& [last, box] = *track.boxes.rbegin();
+    step.toTheEnd = last == pictures->Count() - 1 && box.state != privacy::BoxState::Lost;
+    step.lastMs = pictures->TimeMs(pictures->Count() - 1);
+    step.track = std::move(track);
+    return step;
+}
+
+std::vector<Carried> CarryAlongTrip(const QStringList& names, const QString& from, int64_t lastMs,
+                                    cv::Rect rect, const CarryOne& carry, int maxRecordings)
+{
+    std::vector<Carried> out;
+    QString current = from;
+    for (int n = 0; n < maxRecordings; ++n) {
+        const auto next = NextOfTrip(names, current, lastMs);
+        if (!next)
+            break;
+        const std::string name = next->toStdString();
+        std::optional<CarryStep> step = carry(name, rect);
+        if (!step || step->track.boxes.empty())
+            break;
+        rect = step->track.boxes.rbegin()->second.rect;
+        lastMs = step->lastMs;
+        const bool onwards = step->toTheEnd;
+        out.push_back({name, std::move(step->track)});
+        if (!onwards)
+            break;
+        current = *next;
+    }
+    return out;
 }
 
 void PutCarried(privacy::BoxSet& set, privacy::BoxTrack carried, int sourceId)

@@ -461,44 +461,50 @@ void BlurTool::CarryOn(int track)
     const RecordingLists& lists = m_host.lists();
     for (int r = 0; r < lists.FileCount(); ++r)
         names << lists.FileText(r, 3);
-    const auto next = NextOfTrip(names, QString::fromStdString(m_set.recording), times.back());
-    if (!next)
-        return;
     std::shared_ptr<KuvBinding> card = m_card();
     if (!card)
         return;
-    auto carried = std::make_shared<std::optional<privacy::BoxTrack>>();
-    const std::string nextName = next->toStdString();
+    auto carried = std::make_shared<std::vector<Carried>>();
+    const QString from = QString::fromStdString(m_set.recording);
+    const int64_t lastMs = times.back();
     const privacy::Channel on = found->channel;
     const cv::Rect rect = box.rect;
     ++m_carrying;
-    // Generation 0 is never dropped: the carry belongs to the next recording, not the open one.
+    // Generation 0 is never dropped: the carry belongs to the next recordings, not the open
+    // one.
     m_courier->Run(
         0,
-        [card, closing = m_closing, carried, nextName, on, rect] {
+        [card, closing = m_closing, carried, names, from, lastMs, on, rect] {
             privacy::JobControl control;
             control.cancel = closing.get();
-            *carried = CarryTrack(*card, nextName, on, rect, control);
+            *carried = CarryAlongTrip(names, from, lastMs, rect,
+                                      [&](const std::string& next, const cv::Rect& at) {
+                                          return CarryTrack(*card, next, on, at, control);
+                                      });
         },
-        [this, carried, nextName, track](std::uint64_t) {
+        [this, carried, track](std::uint64_t) {
             --m_carrying;
-            if (*carried && nextName == m_set.recording) {
-                PutCarried(m_set, std::move(**carried), track);
-                Keep();
-            } else if (*carried) {
-                privacy::BoxStore::Loaded loaded = m_store.Load(nextName);
-                std::string error;
-                if (!loaded.refused.empty()) {
-                    qCWarning(lcBlur, "box file of %s refused; nothing carried", nextName.c_str());
+            for (Carried& c : *carried) {
+                if (c.recording == m_set.recording) {
+                    PutCarried(m_set, std::move(c.track), track);
+                    Keep();
                 } else {
-                    loaded.set.recording = nextName;
-                    PutCarried(loaded.set, std::move(**carried), track);
-                    if (!m_store.Save(loaded.set, error))
+                    privacy::BoxStore::Loaded loaded = m_store.Load(c.recording);
+                    std::string error;
+                    if (!loaded.refused.empty()) {
+                        qCWarning(lcBlur, "box file of %s refused; nothing carried",
+                                  c.recording.c_str());
+                        break;
+                    }
+                    loaded.set.recording = c.recording;
+                    PutCarried(loaded.set, std::move(c.track), track);
+                    if (!m_store.Save(loaded.set, error)) {
                         qCWarning(lcBlur, "carried box not saved: %s", error.c_str());
+                        break;
+                    }
                 }
+                qCInfo(lcBlur, "box %d carried on into %s", track, c.recording.c_str());
             }
-            if (*carried)
-                qCInfo(lcBlur, "box %d carried on into %s", track, nextName.c_str());
             Q_EMIT jobDone();
         });
 }

@@ -1,8 +1,13 @@
 // Which recording a box is carried on into (the next of the trip, not one after a pause),
-// and where a carried track goes in the next recording's set.
+// how far along the trip it goes, and where a carried track goes in the next recording's
+// set.
 #include "app/blurcarry.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tovra
 {
@@ -92,6 +97,65 @@ TEST(BlurCarry, ACarriedTrackTakesItsSourcesPlaceOrIsAdded)
     PutCarried(set, Carried(privacy::Channel::Front, 6), faceId);
     EXPECT_EQ(set.tracks.size(), 4u);
     EXPECT_EQ(set.Find(faceId)->kind, privacy::TargetKind::Face);
+}
+
+// Along the trip: on while the tracker has the target at a recording's end, each
+// recording's carry starting from the box where the one before left it.
+TEST(BlurCarry, ABoxGoesOnAlongTheTripWhileItIsFollowedToTheEnd)
+{
+    const QStringList rows = {"20161231_153000_N.avi", "20161231_153100_N.avi",
+                              "20161231_153200_N.avi", "20161231_153300_N.avi",
+                              "20161231_154000_N.avi"};
+    struct Case {
+        const char* what;
+        std::set<std::string> lostIn;     // the tracker loses the target in these
+        std::set<std::string> unreadable; // these cannot be read
+        int most;
+        std::vector<std::string> carried;
+    };
+    const Case cases[] = {
+        {"to the pause before 15:40",
+         {},
+         {},
+         30,
+         {"20161231_153100_N.avi", "20161231_153200_N.avi", "20161231_153300_N.avi"}},
+        {"lost in the second",
+         {"20161231_153200_N.avi"},
+         {},
+         30,
+         {"20161231_153100_N.avi", "20161231_153200_N.avi"}},
+        {"the third cannot be read",
+         {},
+         {"20161231_153300_N.avi"},
+         30,
+         {"20161231_153100_N.avi", "20161231_153200_N.avi"}},
+        {"at most two", {}, {}, 2, {"20161231_153100_N.avi", "20161231_153200_N.avi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<cv::Rect> starts;
+        const auto carry = [&](const std::string& name,
+                               const cv::Rect& at) -> std::optional<CarryStep> {
+            if (c.unreadable.count(name))
+                return std::nullopt;
+            starts.push_back(at);
+            CarryStep step;
+            step.track.boxes[0] = {at, privacy::BoxState::Tracked, 0};
+            // The target drifts right by ten pixels over each recording.
+            step.track.boxes[599] = {at + cv::Point(10, 0), privacy::BoxState::Tracked, 59966};
+            step.toTheEnd = !c.lostIn.count(name);
+            step.lastMs = 59966;
+            return step;
+        };
+        const auto carried = CarryAlongTrip(rows, "20161231_153000_N.avi", 59966,
+                                            cv::Rect(100, 100, 40, 20), carry, c.most);
+        std::vector<std::string> names;
+        for (const tovra::Carried& one : carried)
+            names.push_back(one.recording);
+        EXPECT_EQ(names, c.carried);
+        for (size_t k = 0; k < starts.size(); ++k)
+            EXPECT_EQ(starts[k], cv::Rect(100 + 10 * int(k), 100, 40, 20)) << k;
+    }
 }
 
 } // namespace
