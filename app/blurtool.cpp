@@ -10,6 +10,7 @@
 #include "privacy/boxtracker.h"
 #include "privacy/detector.h"
 #include "privacy/findtargets.h"
+#include "skin/skinmenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -42,18 +43,6 @@ constexpr int64_t kShowSlackMs = 50;
 privacy::Channel ChannelOf(int panel)
 {
     return panel == 0 ? privacy::Channel::Front : privacy::Channel::Rear;
-}
-
-QMenu* NewMenu(QWidget* owner)
-{
-    auto* menu = new QMenu(owner);
-    menu->setStyleSheet(
-        QStringLiteral("QMenu { background: #22262a; color: #e0e0e0; border: 1px solid #4a5058; }"
-                       "QMenu::item { padding: 5px 18px; }"
-                       "QMenu::item:selected { background: #737ba5; color: #ffffff; }"
-                       "QMenu::item:disabled { color: #70757a; }"
-                       "QMenu::separator { height: 1px; background: #4a5058; margin: 3px 6px; }"));
-    return menu;
 }
 
 } // namespace
@@ -244,12 +233,8 @@ bool BlurTool::eventFilter(QObject* watched, QEvent* event)
         if (m_panels[k] && watched == m_panels[k].data())
             return OnPanelMouse(int(k), event);
     // Like the window's other keys: on release, at the window, not while held down.
-    if (event->type() == QEvent::KeyRelease && watched == m_host.owner()->windowHandle()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            if (const KeyBinding* binding = FindKey(key->key(), key->modifiers()))
-                HandleKey(binding->action);
-    }
+    if (const KeyBinding* binding = ReleasedKey(watched, event, m_host.owner()->windowHandle()))
+        HandleKey(binding->action);
     return false;
 }
 
@@ -333,7 +318,7 @@ bool BlurTool::OnPanelMouse(int panel, QEvent* event)
 
 void BlurTool::ShowPanelMenu(const QPoint& global, std::optional<int> track)
 {
-    QMenu* menu = NewMenu(m_host.owner());
+    QMenu* menu = NewSkinMenu(m_host.owner());
     if (track) {
         m_selected = *track;
         Repaint();

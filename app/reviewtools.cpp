@@ -13,6 +13,7 @@
 #include "playback/reviewoverlay.h"
 #include "skin/bitmapslider.h"
 #include "skin/keytable.h"
+#include "skin/skinmenu.h"
 
 #include <QApplication>
 #include <QDir>
@@ -178,12 +179,8 @@ bool ReviewTools::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     // Like the window's other keys: on release, at the window, not while held down.
-    if (type == QEvent::KeyRelease && watched == m_host.owner()->windowHandle()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            if (const KeyBinding* binding = FindKey(key->key(), key->modifiers()))
-                HandleKey(binding->action);
-    }
+    if (const KeyBinding* binding = ReleasedKey(watched, event, m_host.owner()->windowHandle()))
+        HandleKey(binding->action);
     return false;
 }
 
@@ -247,28 +244,11 @@ void ReviewTools::ShowContextMenu(QWidget* list, const QPoint& pos)
     delete menu;
 }
 
-namespace
-{
-
-QMenu* NewMenu(QWidget* owner)
-{
-    auto* menu = new QMenu(owner);
-    menu->setStyleSheet(
-        QStringLiteral("QMenu { background: #22262a; color: #e0e0e0; border: 1px solid #4a5058; }"
-                       "QMenu::item { padding: 5px 18px; }"
-                       "QMenu::item:selected { background: #737ba5; color: #ffffff; }"
-                       "QMenu::item:disabled { color: #70757a; }"
-                       "QMenu::separator { height: 1px; background: #4a5058; margin: 3px 6px; }"));
-    return menu;
-}
-
-} // namespace
-
 QMenu* ReviewTools::FileRowMenu(int row)
 {
     if (row < 0 || row >= m_host.lists().FileCount())
         return nullptr;
-    QMenu* menu = NewMenu(m_host.owner());
+    QMenu* menu = NewSkinMenu(m_host.owner());
     const QString name = m_host.lists().FileText(row, 3);
     const bool video =
         PlaybackKindOfName(QStringView(name)).value_or(PlaybackKind::Photo) != PlaybackKind::Photo;
@@ -297,7 +277,7 @@ QMenu* ReviewTools::HourRowMenu(int row)
 {
     if (row < 0 || row >= m_host.lists().HourCount())
         return nullptr;
-    QMenu* menu = NewMenu(m_host.owner());
+    QMenu* menu = NewSkinMenu(m_host.owner());
     m_clips->AddHourRowActions(menu, row);
     return menu;
 }
@@ -306,7 +286,7 @@ QMenu* ReviewTools::DateRowMenu(int row)
 {
     if (row < 0 || row >= m_host.lists().DateCount())
         return nullptr;
-    QMenu* menu = NewMenu(m_host.owner());
+    QMenu* menu = NewSkinMenu(m_host.owner());
     QAction* gpx = menu->addAction(tr("이 날의 경로를 GPX 파일로 저장..."));
     QAction* kml = menu->addAction(tr("이 날의 경로를 KML 파일로 저장..."));
     connect(gpx, &QAction::triggered, this, [this, row] { SaveDayTrack(row, TrackFormat::Gpx); });

@@ -2,6 +2,7 @@
 
 #include "skin/privatemessage.h"
 
+#include <QKeyEvent>
 #include <QtGlobal>
 
 #include <array>
@@ -99,6 +100,14 @@ const KeyBinding* FindKeyMessage(unsigned message)
         if (b.message == message)
             return &b;
     return nullptr;
+}
+
+const KeyBinding* ReleasedKey(const QObject* watched, const QEvent* event, const QObject* window)
+{
+    if (event->type() != QEvent::KeyRelease || !window || watched != window)
+        return nullptr;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->isAutoRepeat() ? nullptr : FindKey(key->key(), key->modifiers());
 }
 
 } // namespace tovra

@@ -9,6 +9,9 @@
 
 #include <Qt>
 
+class QEvent;
+class QObject;
+
 #include <span>
 
 namespace tovra
@@ -60,5 +63,8 @@ std::span<const KeyBinding> KeyBindings();
 const KeyBinding* FindKey(int key, Qt::KeyboardModifiers modifiers);
 // The binding that posts the private message, null when none does.
 const KeyBinding* FindKeyMessage(unsigned message);
+// The binding of a key released at window (not one repeated while held down): how the
+// window's tools take their keys. Null for any other event.
+const KeyBinding* ReleasedKey(const QObject* watched, const QEvent* event, const QObject* window);
 
 } // namespace tovra

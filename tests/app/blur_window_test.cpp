@@ -45,21 +45,7 @@ protected:
         dlg->OpenCardFolder(*card);
     }
 
-    bool Open(const QString& name)
-    {
-        for (int h = 0; h < dlg->lists().HourCount(); ++h) {
-            if (dlg->lists().HourText(h) != name.mid(9, 2))
-                continue;
-            Q_EMIT dlg->lists().hourClicked(h);
-            for (int r = 0; r < dlg->lists().FileCount(); ++r)
-                if (dlg->lists().FileText(r, 3) == name) {
-                    dlg->OnFileDoubleClicked(r);
-                    WaitOpen();
-                    return dlg->playState() == kPlayPlaying && dlg->fileName() == name;
-                }
-        }
-        return false;
-    }
+    bool Open(const QString& name) { return OpenByName(name); }
 
     // Opens the recording, lets it play a moment and pauses it.
     void OpenPaused(const QString& name)

@@ -64,22 +64,7 @@ protected:
         qunsetenv("XDG_PICTURES_DIR");
     }
 
-    // Opens a recording of the first day by name, through its hour and its row.
-    bool Open(const QString& name)
-    {
-        for (int h = 0; h < dlg->lists().HourCount(); ++h) {
-            if (dlg->lists().HourText(h) != name.mid(9, 2))
-                continue;
-            Q_EMIT dlg->lists().hourClicked(h);
-            for (int r = 0; r < dlg->lists().FileCount(); ++r)
-                if (dlg->lists().FileText(r, 3) == name) {
-                    dlg->OnFileDoubleClicked(r);
-                    WaitOpen();
-                    return dlg->playState() == 1 && dlg->fileName() == name;
-                }
-        }
-        return false;
-    }
+    bool Open(const QString& name) { return OpenByName(name); }
     int RowOf(const QString& name) const
     {
         for (int r = 0; r < dlg->lists().FileCount(); ++r)

@@ -63,4 +63,20 @@ void MainWindowTest::WaitOpen()
         << "the open did not end";
 }
 
+bool MainWindowTest::OpenByName(const QString& name)
+{
+    for (int h = 0; h < dlg->lists().HourCount(); ++h) {
+        if (dlg->lists().HourText(h) != name.mid(9, 2))
+            continue;
+        Q_EMIT dlg->lists().hourClicked(h);
+        for (int r = 0; r < dlg->lists().FileCount(); ++r)
+            if (dlg->lists().FileText(r, 3) == name) {
+                dlg->OnFileDoubleClicked(r);
+                WaitOpen();
+                return dlg->playState() == kPlayPlaying && dlg->fileName() == name;
+            }
+    }
+    return false;
+}
+
 } // namespace tovra::test

@@ -61,6 +61,9 @@ protected:
     // Waits until the open under way (if any) has ended; a fatal failure when it does not
     // within 20 s.
     void WaitOpen();
+    // Opens a recording of the first day by name, through its hour and its row; true when
+    // it then plays.
+    bool OpenByName(const QString& name);
 
     static QString* card;
     QTemporaryDir working, settings;
